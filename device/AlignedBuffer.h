@@ -1,0 +1,33 @@
+// Owned, zero-filled, page-aligned memory for unbuffered I/O: both
+// FILE_FLAG_NO_BUFFERING and O_DIRECT want sector-aligned buffer addresses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class AlignedBuffer {
+public:
+    static constexpr size_t kAlignment = 4096;
+
+    AlignedBuffer() = default;
+    // Allocates `size` zero-filled bytes; on failure the buffer stays empty
+    // (check with valid()), it never throws.
+    explicit AlignedBuffer(size_t size);
+    ~AlignedBuffer();
+
+    AlignedBuffer(AlignedBuffer &&other) noexcept;
+    AlignedBuffer &operator=(AlignedBuffer &&other) noexcept;
+    AlignedBuffer(const AlignedBuffer &) = delete;
+    AlignedBuffer &operator=(const AlignedBuffer &) = delete;
+
+    bool valid() const { return data_ != nullptr; }
+    uint8_t *data() { return data_; }
+    const uint8_t *data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    void release();
+
+    uint8_t *data_ = nullptr;
+    size_t size_ = 0;
+};

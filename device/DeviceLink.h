@@ -1,0 +1,113 @@
+// The device link: how the client reaches the dumper. Plain C++, no Qt.
+//
+// The dumper is a removable drive with three files in its root:
+//   H-DRIVER.DMP  identity block (16 bytes at 0x8000)
+//   DUMP.ROM      the cartridge window, read unbuffered at 1024-byte aligned offsets
+//   CMD.CMD       512-byte command sectors, one whole-file write per command
+//
+// Every function is synchronous, logs nothing and reports failure as 0.
+// One device operation runs at a time (the Dump tab guarantees it), so the
+// process-wide record below is used without a lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The dumper drive in use. Written only by discovery.
+struct DeviceRecord {
+    // Root of the drive that holds the device files. On Windows a drive root
+    // such as "E:\"; on Linux the mount point. Empty: no drive probed (yet).
+    std::string driveLetter;
+    // Volume label of the last removable drive probed, NUL-terminated.
+    char volumeLabel[256] = {};
+    // Bytes 0..15: the device's identity block; the rest stays zero, so it
+    // always reads as a text of at most 16 characters.
+    char identity[256] = {};
+};
+extern DeviceRecord CurrentDevice;
+
+constexpr uint32_t kAlignUnit = 1024;    // unbuffered reads keep to this
+constexpr uint32_t kBounceSize = 2048;   // block for reads shorter than kAlignUnit
+constexpr uint32_t kSectorSize = 512;    // one command sector
+constexpr uint32_t kIdentityOffset = 0x8000;
+constexpr uint32_t kIdentityLength = 16;
+
+extern const char *const kDriverFileName;   // "H-DRIVER.DMP"
+extern const char *const kDumpFileName;     // "DUMP.ROM"
+extern const char *const kCommandFileName;  // "CMD.CMD"
+
+// Path of a device file on the drive whose root is `drive`.
+std::string deviceFilePath(const std::string &drive, const char *fileName);
+
+// ---- Device files and raw access ----------------------------------------
+
+// Reads `length` bytes at `offset` of the file at `path`, bypassing the system
+// cache. Reads of 1024 bytes or more go straight to the destination from the
+// offset as given; shorter reads fetch the 2048 bytes at the offset rounded
+// down to 1024 and copy the requested bytes out of that block. Returns the
+// bytes delivered (a long read may come back short), 0 on failure.
+int readAligned(const char *path, uint8_t *destination, uint32_t length, uint32_t offset);
+int readDriverFile(uint32_t offset, uint8_t *destination, uint32_t length);
+int readDumpFile(uint32_t offset, uint8_t *destination, uint32_t length);
+
+// Reads `length` bytes of an 8-bit cartridge from cartridge address `address`:
+// cartridge byte A lies at DUMP.ROM offset 2A + 1. Returns the count of
+// cartridge bytes delivered (`length`), 0 when the read failed or came back
+// short; the destination is zero where nothing was delivered.
+int readByteLane(uint32_t address, uint8_t *destination, uint32_t length);
+
+// Creates or empties the file at `path` and writes `length` bytes in one
+// write, synced to the device before the file is closed (the dumper must see
+// a command before the next read). Returns the bytes written, 0 on failure.
+int writeWholeFile(const char *path, const uint8_t *data, uint32_t length);
+
+// Saves a dump: writes `length` bytes to a temporary file in the target's
+// folder, syncs it and renames it over `utf8Path` only when complete, so a
+// failure leaves an existing file untouched and no temporary file behind.
+// The path is UTF-8 and reaches the file system in full (wide on Windows).
+// Returns true on success; on failure `error` (if given) says why.
+bool saveFileSafely(const std::string &utf8Path, const uint8_t *data, size_t length,
+                    std::string *error = nullptr);
+
+// ---- Discovery --------------------------------------------------------------
+
+// Finds the dumper. `drive` is the remembered drive (CurrentDevice.driveLetter)
+// to re-test, or empty to scan every candidate drive in order. A failed
+// discovery leaves no drive remembered, so the next one scans again.
+// Returns 1 when found (CurrentDevice then names it), 0 when not.
+int findDevice(const std::string &drive);
+// Tests one drive: removable, label read, identity block readable.
+int probeDrive(const std::string &drive);
+
+// Uses the dumper whose files lie in `folder` instead of scanning (--drive).
+// The folder need not be a removable drive. An empty folder restores scanning.
+void setFixedDrive(const std::string &folder);
+
+// What discovery asks of the system; replaceable so tests can give a drive list.
+struct DriveQueries {
+    // Candidate drive roots in scan order.
+    std::function<std::vector<std::string>()> listDrives;
+    std::function<bool(const std::string &drive)> isRemovable;
+    // Volume label of the drive; false when the system could not tell.
+    std::function<bool(const std::string &drive, std::string &label)> volumeLabel;
+};
+void setDriveQueries(const DriveQueries &queries);
+void resetDriveQueries();   // back to the platform's own
+
+// ---- Command sectors and checksums -----------------------------------------
+
+constexpr uint16_t CMD_BUS_WRITE = 0x0613;
+
+// Seals each 512-byte sector of `buffer` (marker 'Z' at byte 0, CRC-16/XMODEM
+// of bytes 0..509 stored high byte first at 510) and writes them all to
+// CMD.CMD in one write. Returns the bytes written, 0 on failure.
+int sendCommandSectors(uint8_t *buffer, uint32_t length);
+// One CMD_BUS_WRITE sector: writes the low 16 bits of `value` at cartridge
+// address `address` (bus address 2 * address). Returns sendCommandSectors'.
+int writeByteLane(uint32_t address, int value);
+
+uint16_t calcCrc16(const uint8_t *data, size_t length);   // CRC-16/XMODEM
+uint32_t calcCrc32(const uint8_t *data, size_t length);   // CRC-32 (IEEE, zlib's); 0 for no bytes

@@ -1,0 +1,59 @@
+// Starts the emulated dumper (the harix-emu FUSE program) on a temporary
+// mount point and removes the mount again when destroyed. Used by tests,
+// benchmarks and the demo. Plain C++, no Qt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct EmulatorOptions {
+    enum class Console { MegaDrive, MasterSystem };
+    Console console = Console::MegaDrive;
+    std::string imagePath;            // cartridge image file (required)
+    std::string identity = "HARIX-EMU-1.00";
+    std::string label = "HARIX";
+    int64_t failReadsFromOffset = -1; // DUMP.ROM reads touching this offset or beyond fail (-1: never)
+    int64_t failAfterReads = -1;      // every DUMP.ROM read after this many succeeds fails (-1: never)
+    int64_t bytesPerSecond = 0;       // throttle of DUMP.ROM reads (0: full speed)
+    int64_t dropCommands = 0;         // this many command sectors are ignored silently
+    bool failCommandWrites = false;   // writes of CMD.CMD fail with EIO
+    std::string recordPath;           // where every command sector received is recorded (empty: a file in the temp folder)
+};
+
+// One line of the command record.
+struct RecordedCommand {
+    std::string status;   // "ok", "bad-marker", "bad-crc", "unknown", "dropped"
+    uint16_t word = 0;    // command word
+    uint32_t busAddress = 0;
+    uint16_t value = 0;
+    std::vector<uint8_t> sector;   // the 512 bytes as received
+};
+
+class EmulatorMount {
+public:
+    EmulatorMount() = default;
+    ~EmulatorMount();   // unmounts, waits for the program, removes the temp folder
+    EmulatorMount(const EmulatorMount &) = delete;
+    EmulatorMount &operator=(const EmulatorMount &) = delete;
+
+    // Whether FUSE can be used here (/dev/fuse present and fusermount3 or root).
+    static bool fuseAvailable(std::string *why = nullptr);
+    // Path of the harix-emu program (beside the test binaries, or from
+    // HARIX_EMU when set).
+    static std::string programPath();
+
+    // Mounts and waits until the three files are visible. False on failure,
+    // with the reason in `error`.
+    bool start(const EmulatorOptions &options, std::string *error = nullptr);
+    void stop();
+
+    const std::string &mountPoint() const { return mountPoint_; }
+    std::vector<RecordedCommand> commands() const;   // parsed command record
+
+private:
+    std::string tempDir_;
+    std::string mountPoint_;
+    std::string recordPath_;
+    int pid_ = -1;
+};

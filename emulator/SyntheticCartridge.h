@@ -1,0 +1,25 @@
+// Synthetic cartridge images made by the project; never real game ROMs.
+// Every 16 KiB bank is filled so that a wrong bank, a swapped byte lane or a
+// missed command shows in the dumped data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A Mega Drive image of `size` bytes with a valid header ("SEGA MEGA DRIVE "
+// at 0x100, ROM end, checksum at 0x18E). `seed` varies the content.
+std::vector<uint8_t> makeMegaDriveImage(size_t size, uint32_t seed = 1);
+
+// A Master System image of `size` bytes with a "TMR SEGA" header at 0x7FF0
+// when the image is at least 32 KiB.
+std::vector<uint8_t> makeMasterSystemImage(size_t size, uint32_t seed = 1);
+
+// Changes 4 bytes of the image below offset 8192 (at 0x1000..0x1003, away from
+// the headers) so that the CRC-32 of the first 8192 bytes becomes `key`; the
+// image must hold at least 8192 bytes. CRC-32 is linear, so 4 free bytes
+// reach any value. Mega Drive images keep a valid header checksum.
+void forceFirst8kCrc(std::vector<uint8_t> &image, uint32_t key, bool megaDrive);
+
+bool writeImageFile(const std::string &path, const std::vector<uint8_t> &image);
