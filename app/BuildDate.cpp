@@ -1,0 +1,6 @@
+#include "app/BuildDate.h"
+
+const char *buildDate()
+{
+    return __DATE__;
+}

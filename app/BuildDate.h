@@ -1,0 +1,4 @@
+#pragma once
+
+// The date this program was compiled, as "Mmm dd yyyy" (11 characters).
+const char *buildDate();

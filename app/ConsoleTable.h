@@ -1,0 +1,19 @@
+// The consoles the client supports. The selector buttons are built from
+// consoleTable and a clicked button is matched back to its row by short name.
+#pragma once
+
+#include <cstdint>
+
+using ConsoleType = int;
+constexpr ConsoleType CONSOLE_MD = 19;    // Mega Drive / Genesis
+constexpr ConsoleType CONSOLE_SMS = 18;   // Master System
+
+struct ConsoleEntry {
+    int32_t index;
+    int32_t type;
+    char icon_path[17];
+    char short_name[19];
+};
+
+constexpr int kConsoleCount = 2;
+extern const ConsoleEntry consoleTable[kConsoleCount];

@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with warnings as errors, and runs the whole test suite through ctest.
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" tests
+build="$root/build-test"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=address,undefined -DHARIX_WERROR=ON >/dev/null
+cmake --build "$build" -j2
+cd "$build"
+ctest --output-on-failure --timeout 900 "$@"

@@ -1,0 +1,249 @@
+// The Dump tab: log console, status lines, buttons, the Dump flow up to the
+// worker's start, and the guard against overlapping device operations.
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "LogLines.h"
+#include "app/ConsoleTable.h"
+#include "device/DeviceLink.h"
+#include "ui/Settings.h"
+#include "ui/TabGui.h"
+
+namespace {
+// A drive scan that waits until the test lets it go, so a worker stays busy.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+        cv.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [this] { return open; });
+    }
+};
+
+void noDrives()
+{
+    setDriveQueries({[] { return std::vector<std::string>{}; }, [](const std::string &) { return false; },
+                     [](const std::string &, std::string &) { return false; }});
+}
+
+void gatedDrives(Gate &gate)
+{
+    setDriveQueries({[&gate] {
+                         gate.wait();
+                         return std::vector<std::string>{};
+                     },
+                     [](const std::string &) { return false; },
+                     [](const std::string &, std::string &) { return false; }});
+}
+
+bool operationButtonsEnabled(const TabGui &page, bool on)
+{
+    for (int i = 0; i < 5; ++i)
+        if (page.button(i)->isEnabled() != on)
+            return false;
+    return page.cancelButton()->isEnabled() != on;
+}
+}   // namespace
+
+class DumpTabTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        CurrentDevice.driveLetter.clear();
+        noDrives();
+    }
+    void cleanup()
+    {
+        TabGui::setSaveDialog([](QWidget *, const QString &, const QString &, const QString &) { return QString(); });
+        resetDriveQueries();
+    }
+
+    void startState()
+    {
+        TabGui page;
+        QCOMPARE(logLines(page), QStringList({"Please select a console", "Default is MD", ""}));
+        QVERIFY(operationButtonsEnabled(page, true));
+        QCOMPARE(page.progressBar()->minimum(), 0);
+        QCOMPARE(page.progressBar()->maximum(), 1);
+        QCOMPARE(page.progressBar()->value(), 0);
+        QVERIFY(page.console()->isReadOnly());
+        QCOMPARE(page.console()->font().family(), QStringLiteral("Courier"));
+        QCOMPARE(page.console()->font().pointSize(), 9);
+        QCOMPARE(page.console()->palette().color(QPalette::Inactive, QPalette::Base), QColor(112, 146, 190));
+        QCOMPARE(page.console()->minimumWidth(), 400);
+        QStringList captions;
+        for (int i = 0; i < 5; ++i)
+            captions << page.button(i)->text();
+        QCOMPARE(captions, QStringList({"Info", "Dump", "Flash", "Read SRAM", "Write SRAM"}));
+    }
+
+    void printError_data()
+    {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("failure") << 0 << QStringList{">Operation failure."};
+        QTest::newRow("success") << 1 << QStringList{">Success!"};
+        QTest::newRow("other") << 2 << QStringList{};
+    }
+
+    void printError()
+    {
+        QFETCH(int, err);
+        QFETCH(QStringList, lines);
+        TabGui page;
+        page.setProgress(300, 1000);
+        const int before = logLines(page).size();
+        page.print_error(err);
+        const QStringList added = logLines(page).mid(before);
+        QCOMPARE(added.mid(0, lines.size()), lines);
+        // The separator is a horizontal rule, the page's only markup.
+        QVERIFY(page.console()->toHtml().contains(QStringLiteral("<hr")));
+        QVERIFY(added.size() > lines.size());
+        QCOMPARE(page.progressBar()->maximum(), 1);
+        QCOMPARE(page.progressBar()->value(), 0);
+        QVERIFY(operationButtonsEnabled(page, true));
+    }
+
+    void outsideTextShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bold tag") << "<b>bold</b>";
+        QTest::newRow("angle brackets") << "a < b > c";
+        QTest::newRow("image tag") << "<img src=x>";
+        QTest::newRow("entity") << "&amp; &lt;";
+    }
+
+    void outsideTextShownAsWritten()
+    {
+        QFETCH(QString, text);
+        TabGui page;
+        page.print_error(1);   // a rule before must not leak its format
+        page.info(QStringLiteral("Driver label: ") + text);
+        QCOMPARE(logLines(page).last(), QStringLiteral("Driver label: ") + text);
+        QVERIFY(!page.console()->toHtml().contains(QStringLiteral("<img")));
+        QVERIFY(!page.console()->toHtml().contains(QStringLiteral("<b>")));
+    }
+
+    void dumpDialogCancelled()
+    {
+        TabGui page;
+        int asked = 0;
+        QString caption, dir, filter;
+        TabGui::setSaveDialog([&](QWidget *, const QString &c, const QString &d, const QString &f) {
+            ++asked;
+            caption = c;
+            dir = d;
+            filter = f;
+            return QString();
+        });
+        const QStringList before = logLines(page);
+        page.button(1)->click();
+        QCOMPARE(asked, 1);
+        QCOMPARE(caption, QStringLiteral("Read ROM to..."));
+        QCOMPARE(dir, QStringLiteral("."));
+        QCOMPARE(filter, QStringLiteral("MD Rom (*.md)"));
+        QCOMPARE(logLines(page), before);
+        QVERIFY(operationButtonsEnabled(page, true));
+        QVERIFY(!page.anyWorkerRunning());
+
+        page.select_console(CONSOLE_SMS);
+        page.button(1)->click();
+        QCOMPARE(filter, QStringLiteral("SMS Rom (*.sms)"));
+    }
+
+    void dumpStartsWorkerWithSizeAtPress()
+    {
+        TabGui page;
+        Gate gate;
+        gatedDrives(gate);
+        const QString path = QStringLiteral("/tmp/<b>not bold</b> & more.md");
+        TabGui::setSaveDialog([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        page.settingsPanel()->selectRomSize(1048576);
+        auto *dump = static_cast<DumpWorker *>(page.worker(CONSOLE_MD, true));
+        QSignalSpy status(dump, &WorkerThread::error);
+
+        page.button(1)->click();
+        QVERIFY(operationButtonsEnabled(page, false));
+        page.settingsPanel()->selectRomSize(131072);   // later changes do not reach the run
+        QCOMPARE(dump->rom_size, 1048576);
+        QCOMPARE(dump->file_name, path);
+        const QStringList lines = logLines(page);
+        QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Reading data from ROM to file:", path}));
+
+        gate.release();
+        QVERIFY(status.wait(10000));
+        QTRY_VERIFY(operationButtonsEnabled(page, true));
+        QCOMPARE(status.first().first().toInt(), 0);
+        QVERIFY(logLines(page).contains(QStringLiteral("Can not open dump device.")));
+        QVERIFY(logLines(page).contains(QStringLiteral(">Operation failure.")));
+    }
+
+    void noSecondOperationWhileOneRuns()
+    {
+        TabGui page;
+        Gate gate;
+        gatedDrives(gate);
+        int asked = 0;
+        TabGui::setSaveDialog([&](QWidget *, const QString &, const QString &, const QString &) {
+            ++asked;
+            return QStringLiteral("/tmp/x.md");
+        });
+        page.button(0)->click();   // Info
+        QVERIFY(page.worker(CONSOLE_MD, false)->isRunning());
+        QVERIFY(operationButtonsEnabled(page, false));
+        // Presses that reach the slots anyway start nothing.
+        page.push_read_rom();
+        page.select_console(CONSOLE_SMS);
+        page.push_info();
+        QCOMPARE(asked, 0);
+        QVERIFY(!page.worker(CONSOLE_MD, true)->isRunning());
+        QVERIFY(!page.worker(CONSOLE_SMS, false)->isRunning());
+        // A status from elsewhere does not free the buttons while the run goes on.
+        page.print_error(1);
+        QVERIFY(!page.button(0)->isEnabled());
+
+        gate.release();
+        QTRY_VERIFY(operationButtonsEnabled(page, true));
+        QVERIFY(logLines(page).contains(QStringLiteral("Can not open dump device.")));
+    }
+
+    void closingWaitsForTheRunningWorker()
+    {
+        Gate gate;
+        gatedDrives(gate);
+        auto page = std::make_unique<TabGui>();
+        WorkerThread *info = page->worker(CONSOLE_MD, false);
+        page->button(0)->click();
+        QVERIFY(info->isRunning());
+        std::atomic<bool> released{false};
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            released = true;
+            gate.release();
+        });
+        page.reset();   // cancels and waits; the worker is gone with the page
+        QVERIFY(released);
+        opener.join();
+    }
+};
+
+QTEST_MAIN(DumpTabTests)
+#include "test_dump_tab.moc"

@@ -1,0 +1,121 @@
+// The cartridge settings panel: option lists per console, ROM size selection.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+#include "app/ConsoleTable.h"
+#include "ui/Settings.h"
+
+namespace {
+QStringList entries(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+}   // namespace
+
+class SettingsTests : public QObject {
+    Q_OBJECT
+private slots:
+    void megaDriveLists()
+    {
+        Settings s;
+        QCOMPARE(s.title(), QStringLiteral("Settings"));
+        QCOMPARE(entries(s.mmcTypeList()),
+                 QStringList({"Normal", "Supter Street Fighter", "Homebrew"}));
+        QCOMPARE(entries(s.romSizeList()),
+                 QStringList({"128 Kbytes", "256 Kbytes", "384 Kbytes", "512 Kbytes", "640 Kbytes",
+                              "768 Kbytes", "1024 Kbytes", "1280 Kbytes", "1536 Kbytes", "2048 Kbytes",
+                              "2560 Kbytes", "3072 Kbytes", "4096 Kbytes", "5120 Kbytes"}));
+        QCOMPARE(entries(s.ramTypeList()), QStringList({"SRAM", "EEP"}));
+        QCOMPARE(entries(s.ramSizeList()), QStringList({"16 K", "32 K", "64 K", "128 K"}));
+        const CartSettings &c = s.cartSettings();
+        QCOMPARE(c.mmcType, 0);
+        QCOMPARE(c.romSize, 131072);
+        QCOMPARE(c.ramType, 0);
+        QCOMPARE(c.ramSize, 16384);
+        QCOMPARE(s.label(0)->text(), QStringLiteral("MMC TYPE:"));
+        QCOMPARE(s.label(3)->text(), QStringLiteral("RAM SIZE:"));
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(!s.checkBox(i)->isEnabled());
+            QVERIFY(s.checkBox(i)->isChecked());
+            QCOMPARE(s.checkBox(i)->text(), QStringLiteral("Not Used       "));
+        }
+    }
+
+    void masterSystemLists()
+    {
+        Settings s;
+        s.setConsole(CONSOLE_SMS);
+        QCOMPARE(entries(s.romSizeList()),
+                 QStringList({"256 Kbytes", "128 Kbytes", "1024 Kbytes", "512 Kbytes", "32 Kbytes",
+                              "432 Kbytes", "64 Kbytes", "48 Kbytes", "800 Kbytes", "8 Kbytes",
+                              "16 Kbytes"}));
+        for (QComboBox *box : {s.mmcTypeList(), s.ramTypeList(), s.ramSizeList()}) {
+            QCOMPARE(entries(box), QStringList{"NOT USED"});
+            QVERIFY(!box->isEnabled());
+        }
+        QVERIFY(s.romSizeList()->isEnabled());
+        QCOMPARE(s.label(0)->text(), QStringLiteral("Not Used:"));
+        QCOMPARE(s.label(1)->text(), QStringLiteral("ROM SIZE:"));
+        QCOMPARE(s.cartSettings().romSize, 262144);
+        QCOMPARE(s.cartSettings().ramSize, 0);
+    }
+
+    void userChoiceSetsValues()
+    {
+        Settings s;
+        // activated(int) is what a user's pick emits.
+        emit s.romSizeList()->activated(9);
+        emit s.ramSizeList()->activated(3);
+        emit s.mmcTypeList()->activated(2);
+        emit s.ramTypeList()->activated(1);
+        QCOMPARE(s.cartSettings().romSize, 2097152);
+        QCOMPARE(s.cartSettings().ramSize, 131072);
+        QCOMPARE(s.cartSettings().mmcType, 2);
+        QCOMPARE(s.cartSettings().ramType, 1);
+        // Reselecting the loaded console keeps the choice; a switch and back resets it.
+        s.setConsole(CONSOLE_MD);
+        QCOMPARE(s.cartSettings().romSize, 2097152);
+        s.setConsole(CONSOLE_SMS);
+        s.setConsole(CONSOLE_MD);
+        QCOMPARE(s.cartSettings().romSize, 131072);
+        QCOMPARE(s.romSizeList()->currentIndex(), 0);
+    }
+
+    void selectRomSize_data()
+    {
+        QTest::addColumn<int>("console");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("romSize");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("md 2 MiB") << CONSOLE_MD << 2097152 << 2097152 << "2048 Kbytes";
+        QTest::newRow("md 5 MiB") << CONSOLE_MD << 5242880 << 5242880 << "5120 Kbytes";
+        QTest::newRow("md 48 KiB unchanged") << CONSOLE_MD << 49152 << 131072 << "128 Kbytes";
+        QTest::newRow("md odd size unchanged") << CONSOLE_MD << 99792 << 131072 << "128 Kbytes";
+        QTest::newRow("md 0 unchanged") << CONSOLE_MD << 0 << 131072 << "128 Kbytes";
+        QTest::newRow("sms 48 KiB") << CONSOLE_SMS << 49152 << 49152 << "48 Kbytes";
+        QTest::newRow("sms 8 KiB") << CONSOLE_SMS << 8192 << 8192 << "8 Kbytes";
+        QTest::newRow("sms 432 KiB") << CONSOLE_SMS << 442368 << 442368 << "432 Kbytes";
+        QTest::newRow("sms 2 MiB unchanged") << CONSOLE_SMS << 2097152 << 262144 << "256 Kbytes";
+    }
+
+    void selectRomSize()
+    {
+        QFETCH(int, console);
+        QFETCH(int, size);
+        QFETCH(int, romSize);
+        QFETCH(QString, shown);
+        Settings s;
+        s.setConsole(console);
+        s.selectRomSize(size);
+        QCOMPARE(s.romSize(), romSize);
+        QCOMPARE(s.romSizeList()->currentText(), shown);
+    }
+};
+
+QTEST_MAIN(SettingsTests)
+#include "test_settings.moc"

@@ -1,0 +1,19 @@
+// The entries of the settings panel's drop-down lists, per console.
+#pragma once
+
+#include <cstdint>
+
+struct OptionRow {
+    int32_t rowIndex;      // position in the list; -1 ends the table
+    int32_t optionValue;   // value that becomes the CartSettings field
+    char optionText[32];
+};
+
+constexpr int kMaxOptionRows = 256;   // no table is read further
+
+extern const OptionRow mdMmcTypes[];
+extern const OptionRow mdRomSizes[];
+extern const OptionRow mdRamTypes[];
+extern const OptionRow mdRamSizes[];
+extern const OptionRow smsRomSizes[];
+extern const OptionRow notUsedOptions[];

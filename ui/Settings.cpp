@@ -1,0 +1,133 @@
+#include "ui/Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/ConsoleTable.h"
+#include "ui/OptionTables.h"
+
+Settings::Settings(QWidget *parent) : QGroupBox(parent)
+{
+    setTitle(tr("Settings"));
+
+    labelColumn = new QVBoxLayout;
+    listColumn = new QVBoxLayout;
+    upperRow = new QHBoxLayout;
+    lowerRow = new QHBoxLayout;
+    mainLayout = new QVBoxLayout;
+
+    mmcTypeLabel = new QLabel(tr("MMC TYPE:"));
+    romSizeLabel = new QLabel(tr("ROM SIZE:"));
+    ramTypeLabel = new QLabel(tr("RAM TYPE:"));
+    ramSizeLabel = new QLabel(tr("RAM SIZE:"));
+    for (QLabel *l : {mmcTypeLabel, romSizeLabel, ramTypeLabel, ramSizeLabel})
+        labelColumn->addWidget(l);
+    mmcTypeBox = new QComboBox;
+    romSizeBox = new QComboBox;
+    ramTypeBox = new QComboBox;
+    ramSizeBox = new QComboBox;
+    for (QComboBox *b : {mmcTypeBox, romSizeBox, ramTypeBox, ramSizeBox})
+        listColumn->addWidget(b);
+    upperRow->addLayout(labelColumn);
+    upperRow->addLayout(listColumn);
+
+    checkBox1 = new QCheckBox(tr("Check file size"));
+    checkBox2 = new QCheckBox(tr("Check file size"));
+    checkBox1->setChecked(true);
+    checkBox2->setChecked(true);
+    lowerRow->addWidget(checkBox1);
+    lowerRow->addWidget(checkBox2);
+    mainLayout->addLayout(upperRow);
+    mainLayout->addLayout(lowerRow);
+    setLayout(mainLayout);
+
+    setConsole(CONSOLE_MD);
+
+    connect(mmcTypeBox, QOverload<int>::of(&QComboBox::activated), this, &Settings::setMMCType);
+    connect(romSizeBox, QOverload<int>::of(&QComboBox::activated), this, &Settings::setRomSize);
+    connect(ramTypeBox, QOverload<int>::of(&QComboBox::activated), this, &Settings::setRamType);
+    connect(ramSizeBox, QOverload<int>::of(&QComboBox::activated), this, &Settings::setRamSize);
+}
+
+Settings::~Settings() = default;
+
+QLabel *Settings::label(int list) const
+{
+    QLabel *const labels[] = {mmcTypeLabel, romSizeLabel, ramTypeLabel, ramSizeLabel};
+    return labels[list];
+}
+
+void Settings::setConsole(int type)
+{
+    if (type == currentConsole)
+        return;   // keeps the user's choices and a preselected size
+    if (type != CONSOLE_MD && type != CONSOLE_SMS)
+        return;
+
+    const bool md = type == CONSOLE_MD;
+    for (QCheckBox *box : {checkBox1, checkBox2}) {
+        box->setEnabled(false);
+        box->setText(tr("Not Used       "));
+    }
+    mmcTypeLabel->setText(md ? tr("MMC TYPE:") : tr("Not Used:"));
+    romSizeLabel->setText(tr("ROM SIZE:"));
+    ramTypeLabel->setText(md ? tr("RAM TYPE:") : tr("Not Used:"));
+    ramSizeLabel->setText(md ? tr("RAM SIZE:") : tr("Not Used:"));
+    mmcTypeBox->setEnabled(md);
+    romSizeBox->setEnabled(true);
+    ramTypeBox->setEnabled(md);
+    ramSizeBox->setEnabled(md);
+    mmcTypeTable = md ? mdMmcTypes : notUsedOptions;
+    romSizeTable = md ? mdRomSizes : smsRomSizes;
+    ramTypeTable = md ? mdRamTypes : notUsedOptions;
+    ramSizeTable = md ? mdRamSizes : notUsedOptions;
+
+    fillList(mmcTypeBox, mmcTypeTable, cart.mmcType);
+    fillList(romSizeBox, romSizeTable, cart.romSize);
+    fillList(ramTypeBox, ramTypeTable, cart.ramType);
+    fillList(ramSizeBox, ramSizeTable, cart.ramSize);
+    currentConsole = type;
+}
+
+void Settings::fillList(QComboBox *list, const OptionRow *table, int32_t &value)
+{
+    list->clear();
+    for (int row = 0; row < kMaxOptionRows && table[row].rowIndex != -1; ++row)
+        list->addItem(QString::fromLatin1(table[row].optionText));
+    list->setCurrentIndex(0);
+    value = table[0].optionValue;
+}
+
+void Settings::setMMCType(int position)
+{
+    cart.mmcType = mmcTypeTable[position].optionValue;
+}
+
+void Settings::setRomSize(int position)
+{
+    cart.romSize = romSizeTable[position].optionValue;
+}
+
+void Settings::setRamType(int position)
+{
+    cart.ramType = ramTypeTable[position].optionValue;
+}
+
+void Settings::setRamSize(int position)
+{
+    cart.ramSize = ramSizeTable[position].optionValue;
+}
+
+void Settings::selectRomSize(int32_t size)
+{
+    for (int row = 0; row < kMaxOptionRows && romSizeTable[row].rowIndex != -1; ++row) {
+        if (romSizeTable[row].optionValue == size) {
+            romSizeBox->setCurrentIndex(romSizeTable[row].rowIndex);
+            cart.romSize = size;
+            return;
+        }
+    }
+}

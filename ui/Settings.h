@@ -1,0 +1,78 @@
+// The cartridge settings panel: MMC type, ROM size, RAM type and RAM size,
+// with entries that depend on the selected console. Only the ROM size is
+// used elsewhere (it is the number of bytes a dump reads).
+#pragma once
+
+#include <QGroupBox>
+
+#include <cstdint>
+
+struct OptionRow;
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+struct CartSettings {
+    int32_t mmcType = 0;
+    int32_t romSize = 0;   // bytes
+    int32_t ramType = 0;
+    int32_t ramSize = 0;   // bytes
+};
+
+class Settings : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit Settings(QWidget *parent = nullptr);
+    ~Settings() override;
+
+    // Loads the option lists of a console, unless they are loaded already.
+    void setConsole(int type);
+    // Selects the ROM size entry of `size` bytes, if the list has one.
+    void selectRomSize(int32_t size);
+
+    const CartSettings &cartSettings() const { return cart; }
+    int32_t romSize() const { return cart.romSize; }
+    int currentConsoleType() const { return currentConsole; }
+
+    QComboBox *mmcTypeList() const { return mmcTypeBox; }
+    QComboBox *romSizeList() const { return romSizeBox; }
+    QComboBox *ramTypeList() const { return ramTypeBox; }
+    QComboBox *ramSizeList() const { return ramSizeBox; }
+    QLabel *label(int list) const;
+    QCheckBox *checkBox(int which) const { return which == 0 ? checkBox1 : checkBox2; }
+
+public slots:
+    void setMMCType(int position);
+    void setRomSize(int position);
+    void setRamType(int position);
+    void setRamSize(int position);
+
+private:
+    static void fillList(QComboBox *list, const OptionRow *table, int32_t &value);
+
+    QComboBox *mmcTypeBox;
+    QComboBox *romSizeBox;
+    QComboBox *ramTypeBox;
+    QComboBox *ramSizeBox;
+    QLabel *mmcTypeLabel;
+    QLabel *romSizeLabel;
+    QLabel *ramTypeLabel;
+    QLabel *ramSizeLabel;
+    QCheckBox *checkBox1;
+    QCheckBox *checkBox2;
+    QVBoxLayout *labelColumn;
+    QVBoxLayout *listColumn;
+    QHBoxLayout *upperRow;
+    QHBoxLayout *lowerRow;
+    QVBoxLayout *mainLayout;
+    int32_t currentConsole = 0;
+    CartSettings cart;
+
+    // The tables the four lists currently show.
+    const OptionRow *mmcTypeTable = nullptr;
+    const OptionRow *romSizeTable = nullptr;
+    const OptionRow *ramTypeTable = nullptr;
+    const OptionRow *ramSizeTable = nullptr;
+};

@@ -1,0 +1,80 @@
+// The Dump tab: settings panel, operation buttons, log console, progress bar
+// and "Cancel". It starts the worker that matches the pressed button and the
+// selected console, and shows what the workers report.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "ui/Workers.h"
+
+class Console;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class Settings;
+
+class TabGui : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabGui(QWidget *parent = nullptr);
+    // Cancels a running worker and waits for it, so a dump is never cut off
+    // in the middle of writing its file.
+    ~TabGui() override;
+
+    void select_console(int type);
+
+    // The save dialog; replaceable so tests can answer it.
+    using SaveDialog = std::function<QString(QWidget *parent, const QString &caption,
+                                             const QString &dir, const QString &filter)>;
+    static void setSaveDialog(SaveDialog dialog);
+
+    Settings *settingsPanel() const { return settings; }
+    Console *console() const { return logConsole; }
+    QProgressBar *progressBar() const { return progress; }
+    QPushButton *button(int index) const;   // 0..4: Info, Dump, Flash, Read SRAM, Write SRAM
+    QPushButton *cancelButton() const { return cancel; }
+    int consoleType() const { return console_type; }
+    WorkerThread *worker(int type, bool dump) const;
+    bool anyWorkerRunning() const;
+
+public slots:
+    void setProgress(int ile, int max);
+    void info(QString text);
+    void print_error(int err);
+    void push_info();
+    void push_read_rom();
+    void push_read_ram();
+    void push_write_flash();
+    void push_write_ram();
+
+private slots:
+    void workerFinished();
+
+private:
+    void enable_buttons(bool on);
+    void connectWorker(WorkerThread *worker);
+    void startWorker(WorkerThread *worker);
+
+    Settings *settings;
+    QVBoxLayout *buttonsColumn;
+    QHBoxLayout *topRow;
+    QHBoxLayout *bottomRow;
+    QVBoxLayout *pageLayout;
+    QPushButton *infoButton;
+    QPushButton *dumpButton;
+    QPushButton *flashButton;
+    QPushButton *readRamButton;
+    QPushButton *writeRamButton;
+    Console *logConsole;
+    QProgressBar *progress;
+    QPushButton *cancel;
+    std::unique_ptr<smsThreadInfo> smsInfo;
+    std::unique_ptr<smsThreadDump> smsDump;
+    std::unique_ptr<mdThreadInfo> mdInfo;
+    std::unique_ptr<mdThreadDump> mdDump;
+    int console_type;
+};
