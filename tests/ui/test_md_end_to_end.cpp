@@ -1,0 +1,302 @@
+// The Mega Drive from end to end: "Info" and "Dump" on the real Dump tab,
+// through the emulated dumper mounted with FUSE.
+#include <QComboBox>
+#include <QtTest>
+
+#include <sys/mount.h>
+
+#include "DumperRig.h"
+#include "app/ConsoleTable.h"
+
+namespace {
+const QStringList kMissLines = {"Can not auto detect cartridge information",
+                                "Please set ROM SIZE by yourself to dump the ROM", "", ""};
+
+std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0, uint32_t seed = 7)
+{
+    std::vector<uint8_t> image = makeMegaDriveImage(size, seed);
+    if (key)
+        forceFirst8kCrc(image, key, true);
+    return image;
+}
+
+EmulatorOptions md()
+{
+    EmulatorOptions o;
+    o.console = EmulatorOptions::Console::MegaDrive;
+    o.label = "HARIX <b>MD</b>";
+    o.identity = "HX-FW 2.10";
+    return o;
+}
+
+QList<QPair<int, int>> expectedProgress(int size)
+{
+    QList<QPair<int, int>> p{{1, size}};
+    for (int offset = 0; offset < size; offset += 131072)
+        p.append({offset, size});
+    p.append({1, 1});
+    return p;
+}
+}   // namespace
+
+class MdEndToEndTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        CurrentDevice.driveLetter.clear();
+        // No real drive takes part: only the emulated one, given as --drive.
+        setDriveQueries({[] { return std::vector<std::string>{}; }, [](const std::string &) { return false; },
+                         [](const std::string &, std::string &) { return false; }});
+    }
+    void cleanup() { resetDriveQueries(); }
+
+    void infoIdentifiesAndPreselects()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(1048576, 0x75BDD5A7), md(), &error), error.c_str());
+        TabGui page;
+        const Operation info = runInfo(page);
+        QCOMPARE(info.lines, QStringList({"--Device information--", "Driver label: HARIX <b>MD</b>",
+                                          "Device firmware: HX-FW 2.10", "", "",
+                                          "--MD/GENS Cartridge information--", "Title: Gunstar Heroes (USA)",
+                                          "Year: 1993", "Publisher: Sega", "Alt Title: ", "Size: 1024KB"}));
+        QVERIFY(info.progress.isEmpty() && info.statuses.isEmpty());
+        QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), QStringLiteral("1024 Kbytes"));
+
+        // The following Dump takes the preselected size.
+        const QString out = rig.path("gunstar.md");
+        const Operation dump = runDump(page, out);
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QCOMPARE(fileBytes(out), rig.imageBytes(1048576));
+    }
+
+    void infoShowsGbkAltTitle()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(1048576, 0x204253C6), md(), &error), error.c_str());
+        TabGui page;
+        const Operation info = runInfo(page);
+        QVERIFY2(info.lines.contains(QStringLiteral("Alt Title: ") + QString::fromUtf8("ガンスターヒーローズ")),
+                 qPrintable(info.lines.join('|')));
+        QVERIFY(info.lines.contains(QStringLiteral("Title: Gunstar Heroes (Jpn)")));
+    }
+
+    void infoSharedKeyTakesEarliestRow()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(2621440, 0x9FD07B6A), md(), &error), error.c_str());
+        TabGui page;
+        const Operation info = runInfo(page);
+        QVERIFY(info.lines.contains(QStringLiteral("Title: Sonic & Knuckles (World)")));
+        QCOMPARE(info.lines.last(), QStringLiteral("Size: 2048KB"));
+        QCOMPARE(page.settingsPanel()->romSize(), 2097152);
+    }
+
+    void infoUnknownAndOddSizedCartridges()
+    {
+        REQUIRE_FUSE();
+        {
+            DumperRig rig;
+            std::string error;
+            QVERIFY2(rig.start(cartridge(262144), md(), &error), error.c_str());
+            TabGui page;
+            page.settingsPanel()->selectRomSize(524288);
+            const Operation info = runInfo(page);
+            QCOMPARE(info.lines.mid(5), kMissLines);
+            QCOMPARE(page.settingsPanel()->romSize(), 524288);
+        }
+        {
+            // A hit whose size no panel entry has: logged, panel unchanged, no miss lines.
+            DumperRig rig;
+            std::string error;
+            QVERIFY2(rig.start(cartridge(131072, 0x0647AFCD), md(), &error), error.c_str());
+            TabGui page;
+            const Operation info = runInfo(page);
+            QCOMPARE(info.lines.last(), QStringLiteral("Size: 97KB"));
+            QVERIFY(info.lines.contains(QStringLiteral("Title: Frog Dude (Prototype)")));
+            QCOMPARE(page.settingsPanel()->romSize(), 131072);
+        }
+    }
+
+    void infoWithoutDrive()
+    {
+        TabGui page;
+        page.settingsPanel()->selectRomSize(1048576);
+        const Operation info = runInfo(page);
+        QCOMPARE(info.lines, QStringList{"Can not open dump device."} + kMissLines);
+        QCOMPARE(page.settingsPanel()->romSize(), 1048576);
+    }
+
+    void dumps_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("128 KiB") << 131072;
+        QTest::newRow("5 MiB") << 5242880;
+    }
+
+    void dumps()
+    {
+        QFETCH(int, size);
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(size_t(size)), md(), &error), error.c_str());
+        TabGui page;
+        const QString out = rig.path("dump.md");
+        QVERIFY(writeBytes(out, QByteArray(100, 'x')));   // replaced, not appended to
+        const Operation dump = runDump(page, out, size);
+        const QByteArray saved = fileBytes(out);
+        QCOMPARE(saved.size(), size);
+        QVERIFY(saved == rig.imageBytes(size_t(size)));
+        QCOMPARE(dump.lines.mid(0, 5), QStringList({"Reading data from ROM to file:", out,
+                                                    "Save file success." + out, crcLine(saved), ">Success!"}));
+        QCOMPARE(dump.progress, expectedProgress(size));
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("dump.md")).size() == 1);
+    }
+
+    void dumpWithoutDriveCreatesNothing()
+    {
+        TabGui page;
+        QTemporaryDir dir;
+        const QString out = dir.filePath("none.md");
+        const Operation dump = runDump(page, out);
+        QCOMPARE(dump.lines.at(2), QStringLiteral("Can not open dump device."));
+        QCOMPARE(dump.progress, (QList<QPair<int, int>>{{1, 1}}));
+        QCOMPARE(dump.statuses, QList<int>{0});
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void pathsAreWrittenAndShownAsChosen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("non-ASCII") << QString::fromUtf8("ガンスター Ω ü.md");
+        QTest::newRow("markup") << QStringLiteral("<b>x</b> & <img src=y>.md");
+    }
+
+    void pathsAreWrittenAndShownAsChosen()
+    {
+        QFETCH(QString, name);
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(131072), md(), &error), error.c_str());
+        TabGui page;
+        const QString out = rig.path(name);
+        const Operation dump = runDump(page, out, 131072);
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY(QDir(rig.dir.path()).exists(name));
+        QCOMPARE(fileBytes(out), rig.imageBytes(131072));
+        QCOMPARE(dump.lines.mid(1, 2), QStringList({out, "Save file success." + out}));
+    }
+
+    // Every fault ends in status 0, no success line and the existing file untouched.
+    void faults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("unplugged after the first chunk") << "unplug";
+        QTest::newRow("read fails in the last chunk") << "last-chunk";
+        QTest::newRow("folder cannot be written") << "folder";
+        QTest::newRow("disk full") << "full";
+        QTest::newRow("cancelled") << "cancel";
+    }
+
+    void faults()
+    {
+        QFETCH(QString, fault);
+        REQUIRE_FUSE();
+        const int size = fault == "full" ? 1048576 : 524288;
+        EmulatorOptions options = md();
+        if (fault == "unplug")
+            options.failAfterReads = 1;
+        if (fault == "last-chunk")
+            options.failReadsFromOffset = size - 1000;
+        if (fault == "cancel")
+            options.bytesPerSecond = 1000000;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(size_t(size)), options, &error), error.c_str());
+
+        QString out = rig.path("keep.md");
+        QString smallDisk;
+        if (fault == "folder")
+            out = rig.path("missing-folder/keep.md");
+        if (fault == "full") {
+            smallDisk = rig.path("small");
+            QDir().mkpath(smallDisk);
+            if (mount("tmpfs", smallDisk.toLocal8Bit().constData(), "tmpfs", 0, "size=256k") != 0)
+                QSKIP("a small tmpfs cannot be mounted here (needs root)");
+            out = smallDisk + "/keep.md";
+        }
+        const QByteArray previous("the user's earlier dump");
+        if (fault != "folder")
+            QVERIFY(writeBytes(out, previous));
+
+        TabGui page;
+        if (fault == "cancel") {
+            page.settingsPanel()->selectRomSize(size);
+            TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+            OperationRecorder recorder(page);
+            page.button(1)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.result().progress.size() >= 2, 20000);
+            page.cancelButton()->click();
+            QVERIFY(waitIdle(page));
+            const Operation dump = recorder.result();
+            QVERIFY2(dump.lines.contains(QStringLiteral("Dump cancelled.")), qPrintable(dump.lines.join('|')));
+            QCOMPARE(dump.progress.last(), qMakePair(1, 1));
+            QCOMPARE(dump.statuses, QList<int>{0});
+            QVERIFY(dump.progress.size() < expectedProgress(size).size());
+        } else {
+            const Operation dump = runDump(page, out, size);
+            QCOMPARE(dump.statuses, QList<int>{0});
+            QVERIFY2(dump.lines.filter(QStringLiteral("Save file success.")).isEmpty(), qPrintable(dump.lines.join('|')));
+            QVERIFY(dump.lines.filter(QStringLiteral("File CRC")).isEmpty());
+            QCOMPARE(dump.progress.last(), qMakePair(1, 1));
+            if (fault == "unplug")
+                QVERIFY(dump.lines.contains(QStringLiteral("Read error at ROM offset 0x20000.")));
+            if (fault == "last-chunk")
+                QVERIFY(dump.lines.contains(QStringLiteral("Read error at ROM offset 0x60000.")));
+            if (fault == "folder" || fault == "full")
+                QVERIFY(dump.lines.contains(QStringLiteral("Save file error.") + out));
+        }
+        if (fault != "folder") {
+            QCOMPARE(fileBytes(out), previous);
+            // No temporary file is left beside it.
+            QCOMPARE(QDir(QFileInfo(out).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+        if (!smallDisk.isEmpty())
+            umount2(smallDisk.toLocal8Bit().constData(), MNT_DETACH);
+    }
+
+    void closingTheWindowDuringADump()
+    {
+        REQUIRE_FUSE();
+        EmulatorOptions options = md();
+        options.bytesPerSecond = 1000000;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(1048576), options, &error), error.c_str());
+        const QString out = rig.path("keep.md");
+        QVERIFY(writeBytes(out, "earlier"));
+        auto page = std::make_unique<TabGui>();
+        page->settingsPanel()->selectRomSize(1048576);
+        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+        WorkerThread *dump = page->worker(CONSOLE_MD, true);
+        page->button(1)->click();
+        QVERIFY(dump->isRunning());
+        QTest::qWait(300);
+        page.reset();   // cancels the dump and waits for it
+        QCOMPARE(fileBytes(out), QByteArray("earlier"));
+        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).filter("keep").size(), 1);
+    }
+};
+
+QTEST_MAIN(MdEndToEndTests)
+#include "test_md_end_to_end.moc"

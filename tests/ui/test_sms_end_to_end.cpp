@@ -1,0 +1,244 @@
+// The Master System from end to end: "Info" and "Dump" on the real Dump tab,
+// through the emulated dumper mounted with FUSE, with every command sector
+// the client sends checked in the dumper's command record.
+#include <QComboBox>
+#include <QtTest>
+
+#include "DumperRig.h"
+#include "app/ConsoleTable.h"
+
+namespace {
+const QStringList kMissLines = {"Can not auto detect cartridge information",
+                                "Please set ROM SIZE by yourself to dump the ROM", "", ""};
+
+std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0, uint32_t seed = 11)
+{
+    std::vector<uint8_t> image = makeMasterSystemImage(size, seed);
+    if (key)
+        forceFirst8kCrc(image, key, false);
+    return image;
+}
+
+EmulatorOptions sms()
+{
+    EmulatorOptions o;
+    o.console = EmulatorOptions::Console::MasterSystem;
+    o.label = "HARIX";
+    o.identity = "HX-FW 2.10";
+    return o;
+}
+
+// (cartridge address, value) of each command the dumper carried out.
+QList<QPair<uint32_t, uint16_t>> busWrites(const EmulatorMount &emulator)
+{
+    QList<QPair<uint32_t, uint16_t>> writes;
+    for (const RecordedCommand &c : emulator.commands()) {
+        if (c.status == "ok" && c.word == 0x0613)
+            writes.append({c.busAddress / 2, c.value});
+    }
+    return writes;
+}
+
+QList<QPair<uint32_t, uint16_t>> pagingSequence(int banks)
+{
+    QList<QPair<uint32_t, uint16_t>> writes;
+    for (int i = 0; i < banks; ++i)
+        writes.append({0xFFFF, uint16_t(i)});
+    return writes;
+}
+
+TabGui *smsPage(TabGui &page)
+{
+    page.select_console(CONSOLE_SMS);
+    return &page;
+}
+}   // namespace
+
+class SmsEndToEndTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        CurrentDevice.driveLetter.clear();
+        setDriveQueries({[] { return std::vector<std::string>{}; }, [](const std::string &) { return false; },
+                         [](const std::string &, std::string &) { return false; }});
+    }
+    void cleanup() { resetDriveQueries(); }
+
+    void infoIdentifies_data()
+    {
+        QTest::addColumn<int>("cartSize");
+        QTest::addColumn<uint>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kbytes");
+        QTest::addColumn<QString>("panel");
+        // A shared key resolves to the earliest row, also for the 32 KiB cartridge.
+        QTest::newRow("shared key") << 32768 << 0xC4507250u << "Teddy Boy Blues (Japan) (Proto) (Ep-MyCard)" << 48
+                                    << "48 Kbytes";
+        QTest::newRow("8 KiB system ROM") << 8192 << 0x0072ED54u << "[BIOS] Sega Master System (USA, Europe) (v1.3)"
+                                          << 8 << "8 Kbytes";
+        QTest::newRow("432 KiB") << 442368 << 0xFF478834u << "Dallyeora Pigu-Wang (Korea) (Unl)" << 432
+                                 << "432 Kbytes";
+    }
+
+    void infoIdentifies()
+    {
+        QFETCH(int, cartSize);
+        QFETCH(uint, key);
+        QFETCH(QString, name);
+        QFETCH(int, kbytes);
+        QFETCH(QString, panel);
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(size_t(cartSize), key), sms(), &error), error.c_str());
+        TabGui page;
+        smsPage(page);
+        const Operation info = runInfo(page);
+        QCOMPARE(info.lines, QStringList({"--Device information--", "Driver label: HARIX", "Device firmware: HX-FW 2.10",
+                                          "", "", "Find game: " + name,
+                                          QStringLiteral("Please set ROM SIZE to %1 Kbytes to dump ROM.").arg(kbytes)}));
+        QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), panel);
+        QCOMPARE(busWrites(rig.emulator),
+                 (QList<QPair<uint32_t, uint16_t>>{{0xFFFD, 0}, {0xFFFE, 0}, {0xFFFF, 0}, {0xFFFF, 0}}));
+        QCOMPARE(int(rig.emulator.commands().size()), 4);
+    }
+
+    void infoUnknownCartridge()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(131072), sms(), &error), error.c_str());
+        TabGui page;
+        smsPage(page);
+        const Operation info = runInfo(page);
+        QCOMPARE(info.lines.mid(5), kMissLines);
+        QCOMPARE(page.settingsPanel()->romSize(), 262144);
+    }
+
+    void infoWithoutDriveWritesNoCommand()
+    {
+        REQUIRE_FUSE();
+        // The dumper is mounted but not the drive the client uses: nothing reaches it.
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(131072), sms(), &error), error.c_str());
+        setFixedDrive(std::string());
+        TabGui page;
+        smsPage(page);
+        const Operation info = runInfo(page);
+        QCOMPARE(info.lines, QStringList{"Can not open dump device."} + kMissLines);
+        QVERIFY(rig.emulator.commands().empty());
+        QCOMPARE(page.settingsPanel()->romSize(), 262144);
+    }
+
+    void dumps_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("banks");   // paging commands expected; 0 for the linear path
+        QTest::newRow("8 KiB") << 8192 << 0;
+        QTest::newRow("32 KiB") << 32768 << 0;
+        QTest::newRow("48 KiB") << 49152 << 0;
+        QTest::newRow("64 KiB") << 65536 << 4;
+        QTest::newRow("256 KiB") << 262144 << 16;
+        QTest::newRow("432 KiB") << 442368 << 27;
+        QTest::newRow("800 KiB") << 819200 << 50;
+        QTest::newRow("1 MiB") << 1048576 << 64;
+    }
+
+    void dumps()
+    {
+        QFETCH(int, size);
+        QFETCH(int, banks);
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(size_t(std::max(size, 49152))), sms(), &error), error.c_str());
+        TabGui page;
+        smsPage(page);
+        const QString out = rig.path("dump.sms");
+        QVERIFY(writeBytes(out, QByteArray(70000, 'x')));   // replaced, not kept in part
+        const Operation dump = runDump(page, out, size);
+        const QByteArray saved = fileBytes(out);
+        QCOMPARE(saved.size(), size);
+        QVERIFY(saved == rig.imageBytes(size_t(size)));
+        QCOMPARE(dump.lines.mid(0, 5), QStringList({"Reading data from ROM to file:", out,
+                                                    "Save file success." + out, crcLine(saved), ">Success!"}));
+        QList<QPair<int, int>> progress{{1, size}};
+        if (banks == 0) {
+            progress << qMakePair(16384, size) << qMakePair(32768, size) << qMakePair(49152, size);
+        } else {
+            for (int i = 0; i < banks; ++i)
+                progress << qMakePair(i * 16384, size);
+        }
+        progress << qMakePair(1, 1);
+        QCOMPARE(dump.progress, progress);
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QCOMPARE(busWrites(rig.emulator), pagingSequence(banks));
+    }
+
+    // On the banked path every fault ends in status 0, no success line, and
+    // the user's existing file untouched.
+    void faults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("unplugged between banks") << "unplug";
+        QTest::newRow("command file cannot be written") << "command";
+        QTest::newRow("bank read fails") << "bank";
+        QTest::newRow("cancelled between banks") << "cancel";
+    }
+
+    void faults()
+    {
+        QFETCH(QString, fault);
+        REQUIRE_FUSE();
+        const int size = 262144;
+        EmulatorOptions options = sms();
+        if (fault == "unplug")
+            options.failAfterReads = 3;
+        if (fault == "command")
+            options.failCommandWrites = true;
+        if (fault == "bank")
+            options.failReadsFromOffset = 0x8000;   // the bank window
+        if (fault == "cancel")
+            options.bytesPerSecond = 200000;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(size_t(size)), options, &error), error.c_str());
+        const QString out = rig.path("keep.sms");
+        const QByteArray previous("the user's earlier dump");
+        QVERIFY(writeBytes(out, previous));
+        TabGui page;
+        smsPage(page);
+        page.settingsPanel()->selectRomSize(size);
+        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+        OperationRecorder recorder(page);
+        page.button(1)->click();
+        if (fault == "cancel") {
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.result().progress.size() >= 3, 20000);
+            page.cancelButton()->click();
+        }
+        QVERIFY(waitIdle(page));
+        const Operation dump = recorder.result();
+        QCOMPARE(dump.statuses, QList<int>{0});
+        QCOMPARE(dump.progress.last(), qMakePair(1, 1));
+        QVERIFY2(dump.lines.filter(QStringLiteral("Save file success.")).isEmpty(), qPrintable(dump.lines.join('|')));
+        QVERIFY(dump.lines.filter(QStringLiteral("File CRC")).isEmpty());
+        if (fault == "unplug")
+            QVERIFY2(dump.lines.contains(QStringLiteral("Read error at ROM offset 0xc000.")), qPrintable(dump.lines.join('|')));
+        if (fault == "command")
+            QVERIFY(dump.lines.contains(QStringLiteral("Paging command for bank 0 could not be sent.")));
+        if (fault == "bank")
+            QVERIFY(dump.lines.contains(QStringLiteral("Read error at ROM offset 0x0.")));
+        if (fault == "cancel") {
+            QVERIFY(dump.lines.contains(QStringLiteral("Dump cancelled.")));
+            QVERIFY(busWrites(rig.emulator).size() < 16);
+        }
+        QCOMPARE(fileBytes(out), previous);
+        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).filter("keep").size(), 1);
+    }
+};
+
+QTEST_MAIN(SmsEndToEndTests)
+#include "test_sms_end_to_end.moc"
