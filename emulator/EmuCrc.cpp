@@ -1,0 +1,33 @@
+#include "emulator/EmuCrc.h"
+
+#include <zlib.h>
+
+namespace emu {
+
+uint16_t crc16Xmodem(const uint8_t *data, size_t length)
+{
+    uint16_t crc = 0;
+    for (size_t i = 0; i < length; ++i) {
+        crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                                 : static_cast<uint16_t>(crc << 1);
+        }
+    }
+    return crc;
+}
+
+uint32_t crc32Ieee(const uint8_t *data, size_t length)
+{
+    // zlib takes uInt lengths; feed large buffers in pieces.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (length > 0) {
+        const uInt piece = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
+        crc = crc32(crc, data, piece);
+        data += piece;
+        length -= piece;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+}  // namespace emu

@@ -1,0 +1,17 @@
+// Checksums of the emulated dumper. Written apart from the client's own so
+// that a fault in either side shows up against the other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace emu {
+
+// CRC-16/XMODEM (polynomial 0x1021, preset 0, no reflection, no final XOR),
+// bit by bit: slow, but short and obviously right for 510-byte sectors.
+uint16_t crc16Xmodem(const uint8_t *data, size_t length);
+
+// Standard CRC-32 (IEEE 802.3, zlib's).
+uint32_t crc32Ieee(const uint8_t *data, size_t length);
+
+}  // namespace emu
