@@ -16,14 +16,14 @@ struct EmulatorOptions {
     int64_t failReadsFromOffset = -1; // DUMP.ROM reads touching this offset or beyond fail (-1: never)
     int64_t failAfterReads = -1;      // every DUMP.ROM read after this many succeeds fails (-1: never)
     int64_t bytesPerSecond = 0;       // throttle of DUMP.ROM reads (0: full speed)
-    int64_t dropCommands = 0;         // this many command sectors are ignored silently
-    bool failCommandWrites = false;   // writes of CMD.CMD fail with EIO
+    int64_t dropCommands = 0;         // the first this many sound command sectors are lost (recorded "dropped")
+    bool failCommandWrites = false;   // writes of CMD.CMD fail with EIO (recorded "failed-write")
     std::string recordPath;           // where every command sector received is recorded (empty: a file in the temp folder)
 };
 
 // One line of the command record.
 struct RecordedCommand {
-    std::string status;   // "ok", "bad-marker", "bad-crc", "unknown", "dropped"
+    std::string status;   // "ok", "bad-marker", "bad-crc", "unknown", "dropped", "failed-write"
     uint16_t word = 0;    // command word
     uint32_t busAddress = 0;
     uint16_t value = 0;
@@ -39,21 +39,26 @@ public:
 
     // Whether FUSE can be used here (/dev/fuse present and fusermount3 or root).
     static bool fuseAvailable(std::string *why = nullptr);
-    // Path of the harix-emu program (beside the test binaries, or from
-    // HARIX_EMU when set).
+    // Path of the harix-emu program: HARIX_EMU when set, else the one built
+    // with this harness.
     static std::string programPath();
 
-    // Mounts and waits until the three files are visible. False on failure,
-    // with the reason in `error`.
+    // Mounts in a fresh folder under /tmp and waits (up to 10 s) until the
+    // files are visible. False on failure, with the reason (and the
+    // program's output) in `error`.
     bool start(const EmulatorOptions &options, std::string *error = nullptr);
+    // SIGTERM (the program unmounts), then SIGKILL and a lazy fusermount3
+    // unmount if it hangs; removes the temporary folder. Safe to repeat.
     void stop();
 
     const std::string &mountPoint() const { return mountPoint_; }
-    std::vector<RecordedCommand> commands() const;   // parsed command record
+    // The command record so far, one entry per sector received, in order.
+    std::vector<RecordedCommand> commands() const;
 
 private:
     std::string tempDir_;
     std::string mountPoint_;
     std::string recordPath_;
+    std::string logPath_;   // the program's output, quoted when mounting fails
     int pid_ = -1;
 };

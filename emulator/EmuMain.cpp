@@ -1,0 +1,45 @@
+// harix-emu: the emulated Harix dumper, mounted as a folder with FUSE.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "emulator/CommandRecord.h"
+#include "emulator/DumperModel.h"
+#include "emulator/EmuOptions.h"
+#include "emulator/FuseFrontEnd.h"
+
+int main(int argc, char **argv)
+{
+    EmuCommandLine commandLine;
+    std::string error;
+    if (!parseEmuCommandLine(argc, argv, commandLine, error)) {
+        std::fprintf(stderr, "harix-emu: %s\n\n%s", error.c_str(), emuUsage());
+        return 2;
+    }
+    if (commandLine.help) {
+        std::fputs(emuUsage(), stdout);
+        return 0;
+    }
+    if (!loadImageFile(commandLine.imagePath, commandLine.config.image, error)) {
+        std::fprintf(stderr, "harix-emu: %s\n", error.c_str());
+        return 1;
+    }
+
+    emu::DumperModel model(std::move(commandLine.config));
+    std::unique_ptr<emu::CommandRecordFile> record;
+    if (!commandLine.recordPath.empty()) {
+        record = std::make_unique<emu::CommandRecordFile>(commandLine.recordPath);
+        if (!record->isOpen()) {
+            std::fprintf(stderr, "harix-emu: cannot write the command record %s\n",
+                         commandLine.recordPath.c_str());
+            return 1;
+        }
+        model.setSectorObserver([&record](emu::SectorStatus status, const uint8_t *sector) {
+            record->append(status, sector);
+        });
+    }
+
+    FuseMountOptions mount{argv[0], commandLine.mountPoint, commandLine.label};
+    return runFuseFrontEnd(model, mount);
+}

@@ -1,0 +1,156 @@
+#include "emulator/EmuOptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <getopt.h>
+#include <memory>
+
+namespace {
+
+// Largest image taken: bigger than any cartridge either console had.
+constexpr long kMaxImageSize = 64L << 20;
+
+enum OptionId {
+    kConsole = 1000,
+    kImage,
+    kIdentity,
+    kLabel,
+    kFailFrom,
+    kFailAfter,
+    kRate,
+    kDropCommands,
+    kFailCommandWrites,
+    kRecord,
+    kHelp,
+};
+
+const option kOptions[] = {
+    {"console", required_argument, nullptr, kConsole},
+    {"image", required_argument, nullptr, kImage},
+    {"identity", required_argument, nullptr, kIdentity},
+    {"label", required_argument, nullptr, kLabel},
+    {"fail-from", required_argument, nullptr, kFailFrom},
+    {"fail-after", required_argument, nullptr, kFailAfter},
+    {"rate", required_argument, nullptr, kRate},
+    {"drop-commands", required_argument, nullptr, kDropCommands},
+    {"fail-command-writes", no_argument, nullptr, kFailCommandWrites},
+    {"record", required_argument, nullptr, kRecord},
+    {"help", no_argument, nullptr, kHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A non-negative number, decimal or 0x-prefixed hexadecimal, nothing after it.
+bool parseCount(const char *text, int64_t &value)
+{
+    errno = 0;
+    char *end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || parsed < 0)
+        return false;
+    value = parsed;
+    return true;
+}
+
+}  // namespace
+
+const char *emuUsage()
+{
+    return "Usage: harix-emu [options] MOUNTPOINT\n"
+           "Mounts an emulated Harix dumper (H-DRIVER.DMP, DUMP.ROM, CMD.CMD) at MOUNTPOINT\n"
+           "and serves it until interrupted (Ctrl+C or SIGTERM), then unmounts.\n"
+           "\n"
+           "  --console md|sms        cartridge console (default md)\n"
+           "  --image FILE            cartridge image (required)\n"
+           "  --identity TEXT         identity block, up to 16 bytes (default HARIX-EMU-1.00)\n"
+           "  --label TEXT            volume label (default HARIX)\n"
+           "  --fail-from OFFSET      DUMP.ROM reads touching OFFSET or beyond fail\n"
+           "  --fail-after N          DUMP.ROM reads fail once N reads have succeeded\n"
+           "  --rate BYTES_PER_SEC    pace DUMP.ROM reads (about 1000000 is full-speed USB)\n"
+           "  --drop-commands N       lose the first N sound command sectors\n"
+           "  --fail-command-writes   writes of CMD.CMD fail with an I/O error\n"
+           "  --record FILE           write one line per command sector received\n"
+           "  --help                  show this text\n";
+}
+
+bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std::string &error)
+{
+    optind = 1;
+    opterr = 0;
+    int id;
+    while ((id = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
+        const std::string argument = optarg ? optarg : "";
+        bool numberOk = true;
+        switch (id) {
+        case kConsole:
+            if (argument == "md")
+                commandLine.config.console = emu::Console::MegaDrive;
+            else if (argument == "sms")
+                commandLine.config.console = emu::Console::MasterSystem;
+            else {
+                error = "--console takes md or sms, not \"" + argument + "\"";
+                return false;
+            }
+            break;
+        case kImage: commandLine.imagePath = argument; break;
+        case kIdentity: commandLine.config.identity = argument; break;
+        case kLabel: commandLine.label = argument; break;
+        case kFailFrom: numberOk = parseCount(optarg, commandLine.config.failReadsFromOffset); break;
+        case kFailAfter: numberOk = parseCount(optarg, commandLine.config.failAfterReads); break;
+        case kRate: numberOk = parseCount(optarg, commandLine.config.bytesPerSecond); break;
+        case kDropCommands: numberOk = parseCount(optarg, commandLine.config.dropCommands); break;
+        case kFailCommandWrites: commandLine.config.failCommandWrites = true; break;
+        case kRecord: commandLine.recordPath = argument; break;
+        case kHelp: commandLine.help = true; return true;
+        case ':':
+            error = std::string("option ") + argv[optind - 1] + " needs a value";
+            return false;
+        default:
+            error = std::string("unknown option ") + argv[optind - 1];
+            return false;
+        }
+        if (!numberOk) {
+            error = std::string("option ") + argv[optind - 1 > 0 ? optind - 1 : 0] +
+                    " takes a number, not \"" + argument + "\"";
+            return false;
+        }
+    }
+    if (optind != argc - 1) {
+        error = optind >= argc ? "no mount point given" : "more than one mount point given";
+        return false;
+    }
+    commandLine.mountPoint = argv[optind];
+    if (commandLine.imagePath.empty()) {
+        error = "no cartridge image given (--image FILE)";
+        return false;
+    }
+    return true;
+}
+
+bool loadImageFile(const std::string &path, std::vector<uint8_t> &image, std::string &error)
+{
+    struct Closer {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+        error = "cannot read " + path;
+        return false;
+    }
+    const long size = std::ftell(file.get());
+    if (size < 0 || size > kMaxImageSize) {
+        error = path + " is not a cartridge image of at most 64 MiB";
+        return false;
+    }
+    std::rewind(file.get());
+    image.assign(static_cast<size_t>(size), 0);
+    if (size > 0 && std::fread(image.data(), 1, image.size(), file.get()) != image.size()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}

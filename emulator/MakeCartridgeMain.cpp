@@ -1,0 +1,108 @@
+// harix-mkcart: writes a synthetic cartridge image for the emulated dumper.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <getopt.h>
+#include <string>
+#include <vector>
+
+#include "emulator/SyntheticCartridge.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: harix-mkcart --console md|sms --size SIZE [--seed N] [--key CRC32] OUTPUT\n"
+    "Writes a synthetic cartridge image (never a real game) for the emulated dumper.\n"
+    "\n"
+    "  --console md|sms   Mega Drive (valid header and checksum) or Master System\n"
+    "                     (\"TMR SEGA\" header from 32 KiB)\n"
+    "  --size SIZE        bytes, or with a K or M suffix (512K, 4M)\n"
+    "  --seed N           varies the content (default 1)\n"
+    "  --key CRC32        make the CRC-32 of the first 8192 bytes this value (hex)\n";
+
+bool parseNumber(const char *text, int base, unsigned long long &value)
+{
+    errno = 0;
+    char *end = nullptr;
+    value = std::strtoull(text, &end, base);
+    return errno == 0 && end != text && *end == '\0' && text[0] != '-';
+}
+
+bool parseSize(std::string text, size_t &size)
+{
+    unsigned long long multiplier = 1;
+    if (!text.empty() && (text.back() == 'K' || text.back() == 'k'))
+        multiplier = 1024;
+    else if (!text.empty() && (text.back() == 'M' || text.back() == 'm'))
+        multiplier = 1024 * 1024;
+    if (multiplier != 1)
+        text.pop_back();
+    unsigned long long value = 0;
+    if (!parseNumber(text.c_str(), 0, value) || value == 0 || value > (64ull << 20) / multiplier)
+        return false;
+    size = static_cast<size_t>(value * multiplier);
+    return true;
+}
+
+int usageError(const std::string &message)
+{
+    std::fprintf(stderr, "harix-mkcart: %s\n\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const option options[] = {
+        {"console", required_argument, nullptr, 'c'}, {"size", required_argument, nullptr, 's'},
+        {"seed", required_argument, nullptr, 'r'},    {"key", required_argument, nullptr, 'k'},
+        {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0},
+    };
+    std::string console;
+    size_t size = 0;
+    unsigned long long seed = 1;
+    unsigned long long key = 0;
+    bool haveKey = false;
+    opterr = 0;
+    int id;
+    while ((id = getopt_long(argc, argv, ":", options, nullptr)) != -1) {
+        switch (id) {
+        case 'c': console = optarg; break;
+        case 's':
+            if (!parseSize(optarg, size))
+                return usageError(std::string("bad size \"") + optarg + "\" (1 byte to 64M)");
+            break;
+        case 'r':
+            if (!parseNumber(optarg, 0, seed) || seed > 0xFFFFFFFFull)
+                return usageError(std::string("bad seed \"") + optarg + "\"");
+            break;
+        case 'k':
+            if (!parseNumber(optarg, 16, key) || key > 0xFFFFFFFFull)
+                return usageError(std::string("bad key \"") + optarg + "\" (hexadecimal CRC-32)");
+            haveKey = true;
+            break;
+        case 'h': std::fputs(kUsage, stdout); return 0;
+        case ':': return usageError(std::string(argv[optind - 1]) + " needs a value");
+        default: return usageError(std::string("unknown option ") + argv[optind - 1]);
+        }
+    }
+    if (console != "md" && console != "sms")
+        return usageError("--console md or --console sms is needed");
+    if (size == 0)
+        return usageError("--size is needed");
+    if (optind != argc - 1)
+        return usageError("one output file is needed");
+
+    const bool megaDrive = console == "md";
+    std::vector<uint8_t> image = megaDrive ? makeMegaDriveImage(size, static_cast<uint32_t>(seed))
+                                           : makeMasterSystemImage(size, static_cast<uint32_t>(seed));
+    if (haveKey && !forceFirst8kCrc(image, static_cast<uint32_t>(key), megaDrive))
+        return usageError(megaDrive ? "--key needs an image of more than 8 KiB"
+                                    : "--key needs an image of at least 8 KiB");
+    if (!writeImageFile(argv[optind], image)) {
+        std::fprintf(stderr, "harix-mkcart: cannot write %s\n", argv[optind]);
+        return 1;
+    }
+    return 0;
+}

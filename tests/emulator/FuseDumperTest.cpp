@@ -1,0 +1,323 @@
+// The emulated dumper mounted through FUSE, reached with the client's own
+// device link exactly as the workers reach a real dumper.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "device/DeviceLink.h"
+#include "emulator/EmulatorMount.h"
+#include "emulator/SyntheticCartridge.h"
+#include "tests/emulator/SectorBuilder.h"
+
+namespace {
+
+constexpr uint32_t kBank = 0x4000;
+
+bool mountListed(const std::string &mountPoint)
+{
+    std::ifstream mounts("/proc/mounts");
+    std::string device, point;
+    std::string rest;
+    while (mounts >> device >> point && std::getline(mounts, rest)) {
+        if (point == mountPoint)
+            return true;
+    }
+    return false;
+}
+
+// A cartridge image in a temporary file, removed afterwards.
+class ImageFile {
+public:
+    explicit ImageFile(const std::vector<uint8_t> &image)
+    {
+        char pattern[] = "/tmp/harix-cart.XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd >= 0) {
+            close(fd);
+            path_ = pattern;
+            written_ = writeImageFile(path_, image);
+        }
+    }
+    ~ImageFile()
+    {
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+    ImageFile(const ImageFile &) = delete;
+    ImageFile &operator=(const ImageFile &) = delete;
+
+    bool written() const { return written_; }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+    bool written_ = false;
+};
+
+class FuseDumper : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifdef HARIX_EMU_NOT_BUILT
+        if (!std::getenv("HARIX_EMU"))
+            GTEST_SKIP() << "harix-emu was not built (no libfuse3 development files found at configure time)";
+#endif
+        std::string why;
+        if (!EmulatorMount::fuseAvailable(&why))
+            GTEST_SKIP() << "FUSE is not usable here, the emulated dumper cannot be mounted: " << why;
+    }
+
+    void TearDown() override
+    {
+        setFixedDrive("");
+        CurrentDevice = DeviceRecord{};
+    }
+
+    // Mounts `image` and makes it the client's drive.
+    bool mount(const std::vector<uint8_t> &image, EmulatorOptions options)
+    {
+        imageFile_ = std::make_unique<ImageFile>(image);
+        if (!imageFile_->written()) {
+            ADD_FAILURE() << "cannot write the cartridge image";
+            return false;
+        }
+        options.imagePath = imageFile_->path();
+        std::string error;
+        if (!emulator_.start(options, &error)) {
+            ADD_FAILURE() << "emulated dumper did not mount: " << error;
+            return false;
+        }
+        setFixedDrive(emulator_.mountPoint());
+        if (findDevice(CurrentDevice.driveLetter) != 1) {
+            ADD_FAILURE() << "the device link did not find the dumper at " << emulator_.mountPoint();
+            return false;
+        }
+        return true;
+    }
+
+    static EmulatorOptions sms()
+    {
+        EmulatorOptions options;
+        options.console = EmulatorOptions::Console::MasterSystem;
+        return options;
+    }
+
+    std::unique_ptr<ImageFile> imageFile_;
+    EmulatorMount emulator_;   // declared last: unmounts first
+};
+
+std::vector<uint8_t> slice(const std::vector<uint8_t> &image, size_t from, size_t length)
+{
+    return std::vector<uint8_t>(image.begin() + from, image.begin() + from + length);
+}
+
+std::vector<uint8_t> laneRead(uint32_t address, uint32_t length, int *result = nullptr)
+{
+    std::vector<uint8_t> bytes(length, 0xEE);
+    const int got = readByteLane(address, bytes.data(), length);
+    if (result)
+        *result = got;
+    return bytes;
+}
+
+TEST_F(FuseDumper, DiscoveryFindsIdentityAndLabel)
+{
+    struct Case {
+        std::string identity, label;
+    };
+    const Case cases[] = {
+        {"HARIX-EMU-1.00", "HARIX"},
+        {"FW 2.31 EMULATED", "MY DUMPER"},    // identity of exactly 16 bytes; label with a space
+        {"X", "DUMPER,B\\2"},                  // characters FUSE's option list treats specially
+    };
+    const std::vector<uint8_t> image = makeMegaDriveImage(128 * 1024);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EmulatorOptions options;
+        options.identity = c.identity;
+        options.label = c.label;
+        ASSERT_TRUE(mount(image, options));
+        EXPECT_EQ(CurrentDevice.driveLetter, emulator_.mountPoint());
+        EXPECT_EQ(std::string(CurrentDevice.identity), c.identity);
+        EXPECT_EQ(std::string(CurrentDevice.volumeLabel), c.label);
+
+        // Unplugged: the next discovery fails.
+        const std::string mountPoint = emulator_.mountPoint();
+        emulator_.stop();
+        EXPECT_FALSE(mountListed(mountPoint));
+        EXPECT_EQ(findDevice(CurrentDevice.driveLetter), 0);
+        setFixedDrive("");
+    }
+}
+
+TEST_F(FuseDumper, MegaDriveDumpOf5MiBEqualsImage)
+{
+    constexpr uint32_t kSize = 5u << 20;
+    constexpr uint32_t kChunk = 131072;
+    std::vector<uint8_t> image = makeMegaDriveImage(kSize, 21);
+    ASSERT_TRUE(forceFirst8kCrc(image, 0x5EED1234u, true));
+    ASSERT_TRUE(mount(image, EmulatorOptions{}));
+
+    // The information read: the first 8 KiB give the database key.
+    std::vector<uint8_t> head(8192);
+    ASSERT_EQ(readDumpFile(0, head.data(), 8192), 8192);
+    EXPECT_EQ(calcCrc32(head.data(), head.size()), 0x5EED1234u);
+
+    // The dump: 128 KiB chunks, as the dump worker reads them.
+    std::vector<uint8_t> dumped(kSize, 0);
+    for (uint32_t offset = 0; offset < kSize; offset += kChunk)
+        ASSERT_EQ(readDumpFile(offset, dumped.data() + offset, kChunk), static_cast<int>(kChunk)) << offset;
+    EXPECT_TRUE(dumped == image) << "dumped data differs from the cartridge image";
+    EXPECT_EQ(calcCrc32(dumped.data(), dumped.size()), calcCrc32(image.data(), image.size()));
+
+    // Sending no command leaves the record empty.
+    EXPECT_TRUE(emulator_.commands().empty());
+}
+
+TEST_F(FuseDumper, MasterSystemPagingThroughCommandWrites)
+{
+    const std::vector<uint8_t> image = makeMasterSystemImage(256 * 1024, 8);   // 16 banks
+    ASSERT_TRUE(mount(image, sms()));
+
+    int result = 0;
+    EXPECT_EQ(laneRead(0, 0xC000, &result), slice(image, 0, 0xC000)) << "unpaged window";
+    EXPECT_EQ(result, 0xC000);
+
+    // The identification sequence, then the first 8 KiB at 0x4000.
+    for (uint32_t address : {0xFFFDu, 0xFFFEu, 0xFFFFu, 0xFFFFu})
+        ASSERT_EQ(writeByteLane(address, 0), 512);
+    EXPECT_EQ(laneRead(0x4000, 8192), slice(image, 0, 8192));
+
+    // Every bank through the slot at 0x4000, in an order that a missed
+    // command cannot hide in (the bank before it differs).
+    for (int bank : {5, 0, 15, 1, 14, 2, 13, 3, 12, 4, 11, 6, 10, 7, 9, 8}) {
+        ASSERT_EQ(writeByteLane(0xFFFF, bank), 512);
+        EXPECT_EQ(laneRead(0x4000, kBank), slice(image, bank * kBank, kBank)) << "bank " << bank;
+    }
+}
+
+TEST_F(FuseDumper, RecordHoldsTheExactSectorsSent)
+{
+    const std::vector<uint8_t> image = makeMasterSystemImage(128 * 1024, 2);
+    ASSERT_TRUE(mount(image, sms()));
+    const std::vector<std::pair<uint32_t, int>> sent = {
+        {0xFFFD, 0}, {0xFFFE, 0}, {0xFFFF, 0}, {0xFFFF, 0}, {0xFFFF, 7}, {0xFFFF, 0x12345}};
+    for (const auto &command : sent)
+        ASSERT_EQ(writeByteLane(command.first, command.second), 512);
+
+    const std::vector<RecordedCommand> record = emulator_.commands();
+    ASSERT_EQ(record.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        const uint16_t value = static_cast<uint16_t>(sent[i].second);   // low 16 bits go out
+        const Sector expected = busWriteSector(sent[i].first, value);
+        EXPECT_EQ(record[i].status, "ok");
+        EXPECT_EQ(record[i].word, 0x0613);
+        EXPECT_EQ(record[i].busAddress, 2 * sent[i].first);
+        EXPECT_EQ(record[i].value, value);
+        EXPECT_EQ(record[i].sector, std::vector<uint8_t>(expected.begin(), expected.end()));
+    }
+}
+
+// Two sectors in one write of the command file are both carried out, in order.
+TEST_F(FuseDumper, MultiSectorWriteRunsEachInOrder)
+{
+    const std::vector<uint8_t> image = makeMasterSystemImage(128 * 1024, 3);
+    ASSERT_TRUE(mount(image, sms()));
+    const Sector first = busWriteSector(0xFFFF, 3);
+    const Sector second = busWriteSector(0xFFFF, 6);
+    std::vector<uint8_t> buffer(1024, 0);
+    // Unsealed: the device link adds marker and trailer to each sector.
+    std::copy(first.begin() + 1, first.begin() + 510, buffer.begin() + 1);
+    std::copy(second.begin() + 1, second.begin() + 510, buffer.begin() + 513);
+    ASSERT_EQ(sendCommandSectors(buffer.data(), 1024), 1024);
+
+    EXPECT_EQ(laneRead(0x4000, kBank), slice(image, 6 * kBank, kBank));
+    const std::vector<RecordedCommand> record = emulator_.commands();
+    ASSERT_EQ(record.size(), 2u);
+    EXPECT_EQ(record[0].sector, std::vector<uint8_t>(first.begin(), first.end()));
+    EXPECT_EQ(record[1].sector, std::vector<uint8_t>(second.begin(), second.end()));
+    EXPECT_EQ(record[0].status, "ok");
+    EXPECT_EQ(record[1].status, "ok");
+}
+
+TEST_F(FuseDumper, ReadFaultsReachTheDeviceLink)
+{
+    struct Case {
+        const char *name;
+        int64_t failFrom, failAfter;
+        std::vector<std::pair<uint32_t, int>> reads;   // offset, expected result
+    };
+    const Case cases[] = {
+        {"pulled from 256 KiB", 0x40000, -1,
+         {{0, 131072}, {0x20000, 131072}, {0x40000, 0}, {0x60000, 0}, {0, 131072}}},
+        {"unplugged after two reads", -1, 2, {{0, 131072}, {0x20000, 131072}, {0x40000, 0}, {0, 0}}},
+    };
+    const std::vector<uint8_t> image = makeMegaDriveImage(1u << 20, 4);
+    std::vector<uint8_t> buffer(131072);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorOptions options;
+        options.failReadsFromOffset = c.failFrom;
+        options.failAfterReads = c.failAfter;
+        // Discovery reads only the identity file, which never fails.
+        ASSERT_TRUE(mount(image, options));
+        for (const auto &read : c.reads)
+            EXPECT_EQ(readDumpFile(read.first, buffer.data(), 131072), read.second) << read.first;
+        emulator_.stop();
+        setFixedDrive("");
+    }
+}
+
+TEST_F(FuseDumper, CommandFaultsReachTheDeviceLink)
+{
+    const std::vector<uint8_t> image = makeMasterSystemImage(128 * 1024, 6);
+    struct Case {
+        const char *name;
+        bool failWrites;
+        int64_t drop;
+        int firstResult;
+        const char *firstStatus;
+    };
+    const Case cases[] = {
+        {"failing command writes", true, 0, 0, "failed-write"},
+        {"dropped command", false, 1, 512, "dropped"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorOptions options = sms();
+        options.failCommandWrites = c.failWrites;
+        options.dropCommands = c.drop;
+        ASSERT_TRUE(mount(image, options));
+        EXPECT_EQ(writeByteLane(0xFFFF, 3), c.firstResult);
+        // The command never took effect: 0x4000 still shows unpaged ROM.
+        EXPECT_EQ(laneRead(0x4000, kBank), slice(image, 0x4000, kBank));
+        const std::vector<RecordedCommand> record = emulator_.commands();
+        ASSERT_EQ(record.size(), 1u);
+        EXPECT_EQ(record[0].status, c.firstStatus);
+        EXPECT_EQ(record[0].value, 3);
+        emulator_.stop();
+        setFixedDrive("");
+    }
+}
+
+TEST_F(FuseDumper, StopLeavesNoMountBehind)
+{
+    ASSERT_TRUE(mount(makeMegaDriveImage(64 * 1024), EmulatorOptions{}));
+    const std::string mountPoint = emulator_.mountPoint();
+    ASSERT_TRUE(mountListed(mountPoint));
+    emulator_.stop();
+    EXPECT_FALSE(mountListed(mountPoint));
+    struct stat st;
+    EXPECT_NE(stat(mountPoint.c_str(), &st), 0) << "temporary mount folder left behind";
+    emulator_.stop();   // a second stop is harmless
+}
+
+}  // namespace
