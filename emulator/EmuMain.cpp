@@ -1,4 +1,5 @@
 // harix-emu: the emulated Harix dumper, mounted as a folder with FUSE.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ int main(int argc, char **argv)
             record->append(status, sector);
         });
     }
+
+    // A shell starts background jobs with SIGINT ignored, and FUSE only
+    // takes over signals left at their default: restore it, so that both
+    // SIGINT and SIGTERM end the program with a clean unmount.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 
     FuseMountOptions mount{argv[0], commandLine.mountPoint, commandLine.label};
     return runFuseFrontEnd(model, mount);

@@ -78,7 +78,8 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
     optind = 1;
     opterr = 0;
     int id;
-    while ((id = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
+    int index = -1;
+    while ((id = getopt_long(argc, argv, ":", kOptions, &index)) != -1) {
         const std::string argument = optarg ? optarg : "";
         bool numberOk = true;
         switch (id) {
@@ -110,10 +111,10 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
             return false;
         }
         if (!numberOk) {
-            error = std::string("option ") + argv[optind - 1 > 0 ? optind - 1 : 0] +
-                    " takes a number, not \"" + argument + "\"";
+            error = std::string("--") + kOptions[index].name + " takes a number, not \"" + argument + "\"";
             return false;
         }
+        index = -1;
     }
     if (optind != argc - 1) {
         error = optind >= argc ? "no mount point given" : "more than one mount point given";

@@ -320,4 +320,14 @@ TEST_F(FuseDumper, StopLeavesNoMountBehind)
     emulator_.stop();   // a second stop is harmless
 }
 
+TEST_F(FuseDumper, FailedStartSaysWhy)
+{
+    EmulatorOptions options;
+    options.imagePath = "/nonexistent/cartridge.bin";
+    std::string error;
+    EXPECT_FALSE(emulator_.start(options, &error));
+    EXPECT_NE(error.find("cannot open /nonexistent/cartridge.bin"), std::string::npos) << error;
+    EXPECT_TRUE(emulator_.mountPoint().empty());
+}
+
 }  // namespace
