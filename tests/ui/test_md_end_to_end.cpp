@@ -46,8 +46,7 @@ private slots:
     {
         CurrentDevice.driveLetter.clear();
         // No real drive takes part: only the emulated one, given as --drive.
-        setDriveQueries({[] { return std::vector<std::string>{}; }, [](const std::string &) { return false; },
-                         [](const std::string &, std::string &) { return false; }});
+        setDriveQueries({[] { return std::vector<std::string>{}; }, {}, {}});
     }
     void cleanup() { resetDriveQueries(); }
 
@@ -178,7 +177,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("non-ASCII") << QString::fromUtf8("ガンスター Ω ü.md");
-        QTest::newRow("markup") << QStringLiteral("<b>x</b> & <img src=y>.md");
+        QTest::newRow("markup") << QStringLiteral("<b>x<b> a < b > c & <img src=y>.md");
     }
 
     void pathsAreWrittenAndShownAsChosen()
@@ -191,7 +190,7 @@ private slots:
         TabGui page;
         const QString out = rig.path(name);
         const Operation dump = runDump(page, out, 131072);
-        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY2(dump.statuses == QList<int>{1}, qPrintable(dump.lines.join('|')));
         QVERIFY(QDir(rig.dir.path()).exists(name));
         QCOMPARE(fileBytes(out), rig.imageBytes(131072));
         QCOMPARE(dump.lines.mid(1, 2), QStringList({out, "Save file success." + out}));
@@ -224,10 +223,11 @@ private slots:
         std::string error;
         QVERIFY2(rig.start(cartridge(size_t(size)), options, &error), error.c_str());
 
-        QString out = rig.path("keep.md");
+        QDir().mkpath(rig.path("out"));
+        QString out = rig.path("out/keep.md");
         QString smallDisk;
         if (fault == "folder")
-            out = rig.path("missing-folder/keep.md");
+            out = rig.path("out/missing-folder/keep.md");
         if (fault == "full") {
             smallDisk = rig.path("small");
             QDir().mkpath(smallDisk);

@@ -60,8 +60,7 @@ private slots:
     void init()
     {
         CurrentDevice.driveLetter.clear();
-        setDriveQueries({[] { return std::vector<std::string>{}; }, [](const std::string &) { return false; },
-                         [](const std::string &, std::string &) { return false; }});
+        setDriveQueries({[] { return std::vector<std::string>{}; }, {}, {}});
     }
     void cleanup() { resetDriveQueries(); }
 
