@@ -46,9 +46,10 @@ std::string deviceFilePath(const std::string &drive, const char *fileName);
 
 // Reads `length` bytes at `offset` of the file at `path`, bypassing the system
 // cache. Reads of 1024 bytes or more go straight to the destination from the
-// offset as given; shorter reads fetch the 2048 bytes at the offset rounded
-// down to 1024 and copy the requested bytes out of that block. Returns the
-// bytes delivered (a long read may come back short), 0 on failure.
+// offset as given (through a page-aligned block of the same size when the
+// destination is not page-aligned); shorter reads fetch the 2048 bytes at the
+// offset rounded down to 1024 and copy the requested bytes out of that block.
+// Returns the bytes delivered (a long read may come back short), 0 on failure.
 int readAligned(const char *path, uint8_t *destination, uint32_t length, uint32_t offset);
 int readDriverFile(uint32_t offset, uint8_t *destination, uint32_t length);
 int readDumpFile(uint32_t offset, uint8_t *destination, uint32_t length);

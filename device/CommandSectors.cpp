@@ -1,0 +1,49 @@
+// Command sectors: sealing with marker and CRC-16 trailer, and the one command the client sends.
+#include "device/DeviceLink.h"
+
+#include <array>
+
+namespace {
+
+constexpr uint8_t kMarker = 'Z';
+constexpr uint32_t kTrailerOffset = kSectorSize - 2;
+
+void putLe16(uint8_t *at, uint16_t value)
+{
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void putLe32(uint8_t *at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+} // namespace
+
+int sendCommandSectors(uint8_t *buffer, uint32_t length)
+{
+    // A partial sector would be sealed past the caller's buffer.
+    if (!buffer || length == 0 || length % kSectorSize != 0)
+        return 0;
+    for (uint32_t s = 0; s < length; s += kSectorSize) {
+        uint8_t *sector = buffer + s;
+        sector[0] = kMarker;
+        const uint16_t crc = calcCrc16(sector, kTrailerOffset);
+        sector[kTrailerOffset] = static_cast<uint8_t>(crc >> 8);
+        sector[kTrailerOffset + 1] = static_cast<uint8_t>(crc);
+    }
+    const std::string path = deviceFilePath(CurrentDevice.driveLetter, kCommandFileName);
+    return writeWholeFile(path.c_str(), buffer, length);
+}
+
+int writeByteLane(uint32_t address, int value)
+{
+    std::array<uint8_t, kSectorSize> sector{};
+    putLe16(&sector[1], CMD_BUS_WRITE);
+    putLe32(&sector[3], 2 * address);   // the cartridge sits on one lane of the 16-bit bus
+    sector[7] = 1;                      // count
+    putLe16(&sector[9], static_cast<uint16_t>(value & 0xFFFF));
+    return sendCommandSectors(sector.data(), kSectorSize);
+}

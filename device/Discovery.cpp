@@ -1,0 +1,85 @@
+// Finding the dumper's drive and reading its label and identity block.
+#include "device/DeviceLink.h"
+
+#include "device/platform/Platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+DriveQueries platformQueries()
+{
+    DriveQueries queries;
+    queries.listDrives = platform::listDrives;
+    queries.isRemovable = platform::isRemovableDrive;
+    queries.volumeLabel = platform::driveVolumeLabel;
+    return queries;
+}
+
+DriveQueries activeQueries = platformQueries();
+std::string fixedDrive;
+
+void storeLabel(const std::string &label)
+{
+    const size_t n = std::min(label.size(), sizeof CurrentDevice.volumeLabel - 1);
+    std::memcpy(CurrentDevice.volumeLabel, label.data(), n);
+    std::memset(CurrentDevice.volumeLabel + n, 0, sizeof CurrentDevice.volumeLabel - n);
+}
+
+// The drive becomes current first: the identity read opens its file there.
+int probe(const std::string &drive, bool requireRemovable)
+{
+    CurrentDevice.driveLetter = drive;
+    if (requireRemovable && !activeQueries.isRemovable(drive))
+        return 0;
+    std::string label;
+    if (activeQueries.volumeLabel(drive, label))
+        storeLabel(label);
+    // Bytes 16 and up are never written, so the identity stays a text of at most 16 characters.
+    if (readDriverFile(kIdentityOffset, reinterpret_cast<uint8_t *>(CurrentDevice.identity),
+                       kIdentityLength) == 0)
+        return 0;
+    return 1;
+}
+
+int scan()
+{
+    for (const std::string &drive : activeQueries.listDrives()) {
+        if (probe(drive, true))
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int probeDrive(const std::string &drive) { return probe(drive, true); }
+
+int findDevice(const std::string &drive)
+{
+    int found;
+    if (!fixedDrive.empty())
+        found = probe(fixedDrive, false);
+    else if (!drive.empty())
+        found = probe(drive, true);
+    else
+        found = scan();
+    // Remembering a drive that failed would keep a dumper plugged in later
+    // from ever being found: the next discovery scans again instead.
+    if (!found)
+        CurrentDevice.driveLetter.clear();
+    return found;
+}
+
+void setFixedDrive(const std::string &folder) { fixedDrive = folder; }
+
+void setDriveQueries(const DriveQueries &queries)
+{
+    const DriveQueries own = platformQueries();
+    activeQueries.listDrives = queries.listDrives ? queries.listDrives : own.listDrives;
+    activeQueries.isRemovable = queries.isRemovable ? queries.isRemovable : own.isRemovable;
+    activeQueries.volumeLabel = queries.volumeLabel ? queries.volumeLabel : own.volumeLabel;
+}
+
+void resetDriveQueries() { activeQueries = platformQueries(); }

@@ -1,0 +1,54 @@
+// What the device link asks of the operating system. One implementation per
+// system (PlatformLinux.cpp, PlatformWindows.cpp), chosen by CMake; no other
+// file of the link makes a system call.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+#ifdef _WIN32
+inline bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr char kPathSeparator = '\\';
+#else
+inline bool isPathSeparator(char c) { return c == '/'; }
+constexpr char kPathSeparator = '/';
+#endif
+
+// Opens `path`, reads `length` bytes at `offset` past the system cache in one
+// transfer and closes it again. The destination is page-aligned. Returns the
+// bytes read (fewer at the end of the file), -1 on failure.
+long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length, uint32_t offset);
+
+// Creates or empties `path`, writes `length` bytes in one write and has them
+// on the device before the file is closed. Returns the bytes written, -1 on failure.
+long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length);
+
+// Writes a temporary file beside `utf8Path`, syncs it and renames it over the
+// target; on failure removes the temporary file and says why in `error`.
+bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length,
+                 std::string *error);
+
+// Drive roots that discovery may test, in scan order.
+std::vector<std::string> listDrives();
+bool isRemovableDrive(const std::string &drive);
+// False when the system could not tell; an unlabelled drive gives true and "".
+bool driveVolumeLabel(const std::string &drive, std::string &label);
+
+// Counts of the reads above, so tests can tell how a read reached the device.
+struct IoCounters {
+    std::atomic<uint64_t> opens{0};          // files opened for reading
+    std::atomic<uint64_t> directReads{0};    // reads that bypassed the cache
+    std::atomic<uint64_t> bufferedReads{0};  // reads after dropping the cached range
+};
+inline IoCounters &ioCounters()
+{
+    static IoCounters counters;
+    return counters;
+}
+
+} // namespace platform

@@ -1,0 +1,301 @@
+// The device link on Linux: mount points stand for drive letters, O_DIRECT
+// for FILE_FLAG_NO_BUFFERING, fdatasync for the device seeing a command.
+#include "device/platform/Platform.h"
+
+#include "device/platform/LinuxMounts.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now, so that a failing close (a FUSE flush, say) is seen.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string systemMessage(int error) { return std::generic_category().message(error); }
+
+ssize_t preadOnce(int fd, uint8_t *destination, uint32_t length, uint32_t offset)
+{
+    ssize_t got;
+    do
+        got = ::pread(fd, destination, length, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// Drops the range from the page cache first, so the read still reaches the device.
+ssize_t preadUncached(int fd, uint8_t *destination, uint32_t length, uint32_t offset)
+{
+    ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
+    ioCounters().bufferedReads++;
+    return preadOnce(fd, destination, length, offset);
+}
+
+bool writeAll(int fd, const uint8_t *data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int openForReading(const char *path, bool &direct)
+{
+    direct = true;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_DIRECT);
+    if (fd >= 0 || errno != EINVAL)
+        return fd;
+    // This file system refuses O_DIRECT altogether.
+    direct = false;
+    return ::open(path, O_RDONLY | O_CLOEXEC);
+}
+
+std::vector<MountEntry> currentMounts()
+{
+    std::ifstream file("/proc/self/mountinfo");
+    std::stringstream text;
+    text << file.rdbuf();
+    return parseMountInfo(text.str());
+}
+
+// The mount that holds `path`: the longest mount point that contains it, the
+// topmost one where several share that point.
+bool findMount(const std::string &path, MountEntry &found)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved))
+        return false;
+    const std::string target = resolved;
+    bool any = false;
+    for (MountEntry &entry : currentMounts()) {
+        const std::string &mp = entry.mountPoint;
+        const bool contains = target == mp || mp == "/" ||
+                              (target.size() > mp.size() && target.compare(0, mp.size(), mp) == 0 &&
+                               target[mp.size()] == '/');
+        if (contains && (!any || mp.size() >= found.mountPoint.size())) {
+            found = std::move(entry);
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::string firstLine(const std::string &path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+} // namespace
+
+long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length, uint32_t offset)
+{
+    bool direct = true;
+    FileDescriptor fd(openForReading(path, direct));
+    if (!fd.valid())
+        return -1;
+    ioCounters().opens++;
+
+    ssize_t got;
+    if (direct) {
+        got = preadOnce(fd.get(), destination, length, offset);
+        if (got >= 0) {
+            ioCounters().directReads++;
+        } else if (errno == EINVAL) {
+            // The file system wants a stricter alignment than this read has.
+            const int flags = ::fcntl(fd.get(), F_GETFL);
+            if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_DIRECT) < 0)
+                return -1;
+            got = preadUncached(fd.get(), destination, length, offset);
+        }
+    } else {
+        got = preadUncached(fd.get(), destination, length, offset);
+    }
+    return got < 0 ? -1 : static_cast<long long>(got);
+}
+
+long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length)
+{
+    FileDescriptor fd(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid())
+        return -1;
+    ssize_t written;
+    do
+        written = ::write(fd.get(), data, length);
+    while (written < 0 && errno == EINTR);
+    if (written < 0)
+        return -1;
+    // A command left in the page cache would reach the device after the next
+    // read. EINVAL: a special file that has nothing to sync.
+    if (::fdatasync(fd.get()) != 0 && errno != EINVAL)
+        return -1;
+    if (!fd.close())
+        return -1;
+    return written;
+}
+
+bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, std::string *error)
+{
+    auto fail = [error](const std::string &what, int code) {
+        if (error)
+            *error = what + ": " + systemMessage(code);
+        return false;
+    };
+
+    const size_t slash = utf8Path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : utf8Path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
+    if (name.empty())
+        return fail("cannot save to " + utf8Path, EISDIR);
+
+    static std::atomic<unsigned> serial{0};
+    std::string temporary;
+    int fdNumber = -1;
+    for (int attempt = 0; attempt < 100 && fdNumber < 0; ++attempt) {
+        temporary = folder + "/." + name + "." + std::to_string(::getpid()) + "-" +
+                    std::to_string(serial++) + ".part";
+        fdNumber = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fdNumber < 0 && errno != EEXIST)
+            return fail("cannot create a file in " + folder, errno);
+    }
+    if (fdNumber < 0)
+        return fail("cannot create a file in " + folder, EEXIST);
+
+    FileDescriptor fd(fdNumber);
+    int code = 0;
+    std::string what;
+    if (!writeAll(fd.get(), data, length)) {
+        code = errno;
+        what = "cannot write " + utf8Path;
+    } else if (::fsync(fd.get()) != 0) {
+        code = errno;
+        what = "cannot write " + utf8Path;
+    } else if (!fd.close()) {
+        code = errno;
+        what = "cannot write " + utf8Path;
+    } else if (::rename(temporary.c_str(), utf8Path.c_str()) != 0) {
+        code = errno;
+        what = "cannot replace " + utf8Path;
+    }
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        return fail(what, code);
+    }
+    // The rename itself lives in the folder.
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
+    return true;
+}
+
+std::vector<std::string> listDrives()
+{
+    // Only the topmost mount at each point is reachable.
+    std::map<std::string, MountEntry> topmost;
+    for (MountEntry &entry : currentMounts())
+        topmost[entry.mountPoint] = std::move(entry);
+    std::vector<std::string> drives;
+    for (const auto &[mountPoint, entry] : topmost) {
+        if (entry.major != 0 && entry.root == "/")
+            drives.push_back(mountPoint);
+    }
+    return drives;   // std::map keeps them in ascending order
+}
+
+bool isRemovableDrive(const std::string &drive)
+{
+    MountEntry mount;
+    if (!findMount(drive, mount) || mount.major == 0)
+        return false;
+    char resolved[PATH_MAX];
+    const std::string link = "/sys/dev/block/" + std::to_string(mount.major) + ":" + std::to_string(mount.minor);
+    if (!::realpath(link.c_str(), resolved))
+        return false;
+    std::string device = resolved;
+    if (device.find("/usb") != std::string::npos)
+        return true;
+    // `removable` sits on the whole disk; a partition's folder lies inside the disk's.
+    if (::access((device + "/partition").c_str(), F_OK) == 0)
+        device.erase(device.rfind('/'));
+    return firstLine(device + "/removable") == "1";
+}
+
+bool driveVolumeLabel(const std::string &drive, std::string &label)
+{
+    MountEntry mount;
+    if (!findMount(drive, mount))
+        return false;
+    label.clear();
+    if (mount.major == 0) {
+        // A FUSE program names itself through its fsname: that is its label,
+        // unless it is the path of a device the program serves.
+        if (isFuseMount(mount) && !mount.source.empty() && mount.source[0] != '/')
+            label = mount.source;
+        return true;
+    }
+    // Without udev there is no by-label folder: the drive has no label then.
+    const char *byLabel = "/dev/disk/by-label";
+    DIR *dir = ::opendir(byLabel);
+    if (!dir)
+        return true;
+    const dev_t device = makedev(mount.major, mount.minor);
+    while (const dirent *item = ::readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        if (::stat((std::string(byLabel) + "/" + name).c_str(), &info) == 0 && S_ISBLK(info.st_mode) &&
+            info.st_rdev == device) {
+            label = unescapeUdevName(name);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return true;
+}
+
+} // namespace platform

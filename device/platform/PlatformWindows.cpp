@@ -1,0 +1,241 @@
+// The device link on Windows: drive letters D to Z, FILE_FLAG_NO_BUFFERING reads.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "device/platform/Platform.h"
+
+#include <atomic>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle()
+    {
+        if (valid())
+            CloseHandle(h_);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    // Closes now, so that a failing close is seen.
+    bool close()
+    {
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(h) != 0;
+    }
+
+private:
+    HANDLE h_;
+};
+
+// An empty card reader answers a drive query with an "insert a disk" box
+// unless critical errors are turned off; this thread's setting only.
+class QuietDriveErrors {
+public:
+    QuietDriveErrors() { ok_ = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_) != 0; }
+    ~QuietDriveErrors()
+    {
+        if (ok_)
+            SetThreadErrorMode(old_, nullptr);
+    }
+    QuietDriveErrors(const QuietDriveErrors &) = delete;
+    QuietDriveErrors &operator=(const QuietDriveErrors &) = delete;
+
+private:
+    DWORD old_ = 0;
+    bool ok_ = false;
+};
+
+std::wstring widen(const std::string &utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+    return wide;
+}
+
+std::string narrow(const std::wstring &wide)
+{
+    if (wide.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return {};
+    std::string utf8(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], n, nullptr, nullptr);
+    return utf8;
+}
+
+std::string systemMessage(DWORD code)
+{
+    wchar_t *text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::string message = n && text ? narrow(std::wstring(text, n)) : std::string();
+    if (text)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "system error " + std::to_string(code) : message;
+}
+
+// Paths of any length: a drive-absolute path longer than MAX_PATH goes with the \\?\ prefix.
+std::wstring systemPath(const std::string &utf8Path)
+{
+    std::wstring path = widen(utf8Path);
+    for (wchar_t &c : path) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    const bool driveAbsolute = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+    if (driveAbsolute && path.size() >= MAX_PATH - 12)
+        path = L"\\\\?\\" + path;
+    return path;
+}
+
+bool writeAll(HANDLE h, const uint8_t *data, size_t length)
+{
+    while (length > 0) {
+        const DWORD chunk = length > (1u << 30) ? (1u << 30) : static_cast<DWORD>(length);
+        DWORD written = 0;
+        if (!WriteFile(h, data, chunk, &written, nullptr) || written == 0)
+            return false;
+        data += written;
+        length -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length, uint32_t offset)
+{
+    QuietDriveErrors quiet;
+    Handle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_NO_BUFFERING, nullptr));
+    if (!file.valid())
+        return -1;
+    ioCounters().opens++;
+    // The high part makes the whole unsigned 32-bit range reachable.
+    LONG high = 0;
+    SetFilePointer(file.get(), static_cast<LONG>(offset), &high, FILE_BEGIN);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), destination, length, &got, nullptr))
+        return -1;
+    ioCounters().directReads++;
+    return got;
+}
+
+long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length)
+{
+    QuietDriveErrors quiet;
+    Handle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid())
+        return -1;
+    DWORD written = 0;
+    if (!WriteFile(file.get(), data, length, &written, nullptr))
+        written = 0;
+    FlushFileBuffers(file.get());
+    if (!file.close())
+        return -1;
+    return written;
+}
+
+bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, std::string *error)
+{
+    auto fail = [error](const std::string &what, DWORD code) {
+        if (error)
+            *error = what + ": " + systemMessage(code);
+        return false;
+    };
+
+    const std::wstring target = systemPath(utf8Path);
+    if (target.empty())
+        return fail("cannot save to " + utf8Path, ERROR_INVALID_NAME);
+    const size_t slash = target.find_last_of(L"\\:");
+    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    if (name.empty())
+        return fail("cannot save to " + utf8Path, ERROR_INVALID_NAME);
+
+    static std::atomic<unsigned> serial{0};
+    std::wstring temporary;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = folder + L"." + name + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(serial++) + L".part";
+        created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return fail("cannot create a file beside " + utf8Path, GetLastError());
+    }
+    if (created == INVALID_HANDLE_VALUE)
+        return fail("cannot create a file beside " + utf8Path, ERROR_FILE_EXISTS);
+
+    Handle file(created);
+    DWORD code = ERROR_SUCCESS;
+    std::string what;
+    if (!writeAll(file.get(), data, length) || !FlushFileBuffers(file.get())) {
+        code = GetLastError();
+        what = "cannot write " + utf8Path;
+    } else if (!file.close()) {
+        code = GetLastError();
+        what = "cannot write " + utf8Path;
+    } else if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        code = GetLastError();
+        what = "cannot replace " + utf8Path;
+    }
+    if (code != ERROR_SUCCESS) {
+        if (file.valid())
+            file.close();
+        DeleteFileW(temporary.c_str());
+        return fail(what, code);
+    }
+    return true;
+}
+
+std::vector<std::string> listDrives()
+{
+    const DWORD mask = GetLogicalDrives();
+    std::vector<std::string> drives;
+    for (char letter = 'D'; letter <= 'Z'; ++letter) {
+        if (mask & (1u << (letter - 'A')))
+            drives.push_back(std::string{letter, ':', '\\'});
+    }
+    return drives;
+}
+
+bool isRemovableDrive(const std::string &drive)
+{
+    QuietDriveErrors quiet;
+    return GetDriveTypeA(drive.c_str()) == DRIVE_REMOVABLE;
+}
+
+bool driveVolumeLabel(const std::string &drive, std::string &label)
+{
+    QuietDriveErrors quiet;
+    // A folder given with --drive names its volume through its root.
+    char root[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameA(drive.c_str(), root, MAX_PATH))
+        return false;
+    char name[256] = {};
+    if (!GetVolumeInformationA(root, name, sizeof name, nullptr, nullptr, nullptr, nullptr, 0))
+        return false;
+    label = name;
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,206 @@
+// The Linux platform layer: mountinfo parsing, the system's drive queries,
+// O_DIRECT reads on a file system that enforces their alignment.
+#include "DeviceTestSupport.h"
+
+#include "device/AlignedBuffer.h"
+#include "device/platform/LinuxMounts.h"
+#include "device/platform/Platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(MountInfoTest, ParsesEscapedFieldsAndOptionalTags)
+{
+    const std::string text =
+        "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue\n"
+        "27 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "100 27 8:17 / /media/user/MY\\040DISK rw,nosuid shared:50 master:3 - vfat /dev/sdb1 rw,fmask=0022\n"
+        "101 27 0:55 / /tmp/harix\\011tab rw,nosuid - fuse.harix-emu HARIX rw,user_id=0\n"
+        "102 27 0:56 / /back\\134slash rw - tmpfs tmpfs rw\n"
+        "this line is not a mount\n"
+        "103 27 8:18 / /no/separator rw ext4 /dev/sdb2 rw\n"
+        "104 27 8:x / /bad/device rw - ext4 /dev/sdb3 rw\n"
+        "\n";
+    const std::vector<MountEntry> mounts = parseMountInfo(text);
+    ASSERT_EQ(mounts.size(), 5u);
+
+    EXPECT_EQ(mounts[0].major, 98u);
+    EXPECT_EQ(mounts[0].minor, 0u);
+    EXPECT_EQ(mounts[0].root, "/mnt1");
+    EXPECT_EQ(mounts[0].mountPoint, "/mnt2");
+    EXPECT_EQ(mounts[0].fsType, "ext3");
+    EXPECT_EQ(mounts[0].source, "/dev/root");
+
+    EXPECT_EQ(mounts[2].major, 8u);
+    EXPECT_EQ(mounts[2].minor, 17u);
+    EXPECT_EQ(mounts[2].mountPoint, "/media/user/MY DISK");
+    EXPECT_EQ(mounts[2].fsType, "vfat");
+    EXPECT_EQ(mounts[2].source, "/dev/sdb1");
+
+    EXPECT_EQ(mounts[3].mountPoint, "/tmp/harix\ttab");
+    EXPECT_EQ(mounts[3].major, 0u);
+    EXPECT_TRUE(isFuseMount(mounts[3]));
+    EXPECT_EQ(mounts[3].source, "HARIX");
+
+    EXPECT_EQ(mounts[4].mountPoint, "/back\\slash");
+    EXPECT_FALSE(isFuseMount(mounts[4]));
+}
+
+TEST(MountInfoTest, Unescaping)
+{
+    EXPECT_EQ(unescapeMountField("a\\040b\\012c"), "a b\nc");
+    EXPECT_EQ(unescapeMountField("trailing\\04"), "trailing\\04");
+    EXPECT_EQ(unescapeMountField("\\999"), "\\999");
+    EXPECT_EQ(unescapeUdevName("MY\\x20DISK"), "MY DISK");
+    EXPECT_EQ(unescapeUdevName("a\\x2fb"), "a/b");
+    EXPECT_EQ(unescapeUdevName("\\xZZ\\x4"), "\\xZZ\\x4");
+    EXPECT_EQ(unescapeUdevName("\xE5\x90\x8D"), "\xE5\x90\x8D");
+}
+
+TEST(LinuxDrivesTest, ThisProcessMountsParse)
+{
+    std::ifstream file("/proc/self/mountinfo");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::vector<MountEntry> mounts = parseMountInfo(text.str());
+    ASSERT_FALSE(mounts.empty());
+    EXPECT_TRUE(std::any_of(mounts.begin(), mounts.end(), [](const MountEntry &m) { return m.mountPoint == "/"; }));
+}
+
+TEST(LinuxDrivesTest, DrivesAreBlockDeviceMountsInAscendingOrder)
+{
+    const std::vector<std::string> drives = platform::listDrives();
+    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+    EXPECT_EQ(std::adjacent_find(drives.begin(), drives.end()), drives.end());
+    for (const std::string &d : drives) {
+        EXPECT_TRUE(fs::is_directory(d)) << d;
+        EXPECT_EQ(std::find(drives.begin(), drives.end(), "/proc"), drives.end());
+    }
+}
+
+TEST(LinuxDrivesTest, QueriesOnMountsWithoutBlockDevice)
+{
+    EXPECT_FALSE(platform::isRemovableDrive("/proc"));
+    EXPECT_FALSE(platform::isRemovableDrive("/no/such/mount"));
+    std::string label = "unchanged";
+    EXPECT_FALSE(platform::driveVolumeLabel("/no/such/mount", label));
+    EXPECT_EQ(label, "unchanged");
+    EXPECT_TRUE(platform::driveVolumeLabel("/proc", label));
+    EXPECT_EQ(label, "") << "no block device, not FUSE: no label";
+}
+
+// A folder on the file system that holds the build: ext4 on our machines,
+// which refuses O_DIRECT reads that are not aligned.
+class DirectIoTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        folder = std::make_unique<TempFolder>(fs::current_path());
+        image = patternBytes(0x30000);
+        writeBytes(folder->path() / kDumpFileName, image);
+        writeBytes(folder->path() / kDriverFileName, identityFile("HARIX-DIRECT-IO"));
+        CurrentDevice.driveLetter = folder->drive();
+        if (!enforcesAlignment())
+            GTEST_SKIP() << "the file system under " << folder->drive()
+                         << " does not refuse unaligned O_DIRECT reads; alignment cannot be checked here";
+    }
+
+    bool enforcesAlignment() const
+    {
+        const std::string path = (folder->path() / kDumpFileName).u8string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT);
+        if (fd < 0)
+            return false;
+        AlignedBuffer buffer(8192);
+        const ssize_t got = ::pread(fd, buffer.data() + 1, 4096, 0);
+        const int error = errno;
+        ::close(fd);
+        return got < 0 && error == EINVAL;
+    }
+
+    std::unique_ptr<TempFolder> folder;
+    std::vector<uint8_t> image;
+};
+
+TEST_F(DirectIoTest, EveryReadOfTheLinkBypassesTheCache)
+{
+    platform::IoCounters &counters = platform::ioCounters();
+    const uint64_t directBefore = counters.directReads;
+    const uint64_t bufferedBefore = counters.bufferedReads;
+
+    AlignedBuffer chunk(131072);
+    ASSERT_EQ(readDumpFile(0, chunk.data(), 131072), 131072);
+    EXPECT_EQ(0, std::memcmp(chunk.data(), image.data(), 131072));
+
+    uint8_t small[16];
+    ASSERT_EQ(readDumpFile(0x83FA, small, 10), 10);
+    EXPECT_EQ(0, std::memcmp(small, image.data() + 0x83FA, 10));
+    ASSERT_EQ(readDriverFile(kIdentityOffset, small, 16), 16);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(small), 15), "HARIX-DIRECT-IO");
+
+    std::vector<uint8_t> unaligned(8192 + 1);
+    ASSERT_EQ(readDumpFile(0x4000, unaligned.data() + 1, 8192), 8192);
+    EXPECT_EQ(0, std::memcmp(unaligned.data() + 1, image.data() + 0x4000, 8192));
+
+    std::vector<uint8_t> lane(8192);
+    ASSERT_EQ(readByteLane(0x4000, lane.data(), 8192), 8192);
+    for (uint32_t i = 0; i < 8192; ++i)
+        ASSERT_EQ(lane[i], image[0x8001 + 2 * i]);
+
+    EXPECT_EQ(counters.bufferedReads, bufferedBefore) << "no read fell back to the page cache";
+    EXPECT_EQ(counters.directReads, directBefore + 5);
+}
+
+TEST_F(DirectIoTest, AnUnalignedOffsetFallsBackToAnUncachedBufferedRead)
+{
+    platform::IoCounters &counters = platform::ioCounters();
+    const uint64_t bufferedBefore = counters.bufferedReads;
+    AlignedBuffer buffer(1024);
+    const std::string path = (folder->path() / kDumpFileName).u8string();
+    ASSERT_EQ(platform::readUnbuffered(path.c_str(), buffer.data(), 1024, 100), 1024);
+    EXPECT_EQ(0, std::memcmp(buffer.data(), image.data() + 100, 1024));
+    EXPECT_EQ(counters.bufferedReads, bufferedBefore + 1);
+}
+
+TEST(WriteWholeFileTest, ASpecialFileWithNothingToSyncStillCounts)
+{
+    const uint8_t sector[512] = {};
+    EXPECT_EQ(writeWholeFile("/dev/null", sector, 512), 512);
+}
+
+TEST(SaveFileFailureTest, AFailedWriteKeepsTheExistingFile)
+{
+    TempFolder folder;
+    const fs::path file = folder.path() / "game.md";
+    writeBytes(file, {'o', 'l', 'd'});
+
+    // Files may not grow past 1000 bytes: the write of the temporary file fails.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::vector<uint8_t> data(5000, 9);
+    std::string error;
+    const bool saved_ok = saveFileSafely(file.u8string(), data.data(), data.size(), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(saved_ok);
+    EXPECT_NE(error.find("game.md"), std::string::npos) << error;
+    EXPECT_EQ(readBytes(file), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"game.md"});
+}
+
+} // namespace
