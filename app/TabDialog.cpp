@@ -11,32 +11,24 @@
 #include "ui/TabGui.h"
 
 namespace {
-// Tool buttons keep the Fusion look until hovered or pressed.
-const char *const kSelectorStyle =
-    "QToolButton:hover {"
-    " color: rgb(255, 255, 255);"
-    " min-height: 20;"
-    " border-style: solid;"
-    " border-top-left-radius: 2px;"
-    " border-top-right-radius: 2px;"
-    " background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop:0 rgb(226,236,241),"
-    " stop: 0.3 rgb(160,160,160), stop: 1 rgb(120,120,120));"
-    " border: 1px;"
-    " border-radius: 5px;"
-    " padding: 2px 4px;"
-    "}"
-    "QToolButton:pressed {"
-    " color: rgb(255, 255, 255);"
-    " min-height: 20;"
-    " border-style: solid;"
-    " border-top-left-radius: 2px;"
-    " border-top-right-radius: 2px;"
-    " background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop:0 rgb(226,236,241),"
-    " stop: 0.3 rgb(190,190,190), stop: 1 rgb(160,160,160));"
-    " border: 1px;"
-    " border-radius: 5px;"
-    " padding: 2px 4px;"
-    "}";
+// Tool buttons keep the Fusion look until hovered or pressed; the two states
+// differ only in the gradient's lower colours.
+QString selectorRule(const char *state, const char *middle, const char *bottom)
+{
+    return QStringLiteral("QToolButton:%1 {"
+                          " color: rgb(255, 255, 255);"
+                          " min-height: 20;"
+                          " border-style: solid;"
+                          " border-top-left-radius: 2px;"
+                          " border-top-right-radius: 2px;"
+                          " background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop:0 rgb(226,236,241),"
+                          " stop: 0.3 %2, stop: 1 %3);"
+                          " border: 1px;"
+                          " border-radius: 5px;"
+                          " padding: 2px 4px;"
+                          "}")
+        .arg(QLatin1String(state), QLatin1String(middle), QLatin1String(bottom));
+}
 }   // namespace
 
 // The images live in the core library, which is static: register them
@@ -69,7 +61,8 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
         consoleButtons[row] = button;
     }
     selectorRow->setSpacing(2);
-    setStyleSheet(QString::fromLatin1(kSelectorStyle));
+    setStyleSheet(selectorRule("hover", "rgb(160,160,160)", "rgb(120,120,120)")
+                  + selectorRule("pressed", "rgb(190,190,190)", "rgb(160,160,160)"));
     selectorRow->addStretch(0);
     windowLayout->addLayout(selectorRow, 0);
     windowLayout->addWidget(tabWidget, 0);

@@ -73,6 +73,19 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// The lines an information run ends with when it cannot identify the cartridge.
+inline QStringList missLines()
+{
+    return {"Can not auto detect cartridge information", "Please set ROM SIZE by yourself to dump the ROM", "", ""};
+}
+
+// No real drive takes part: only the emulated one, given as with --drive.
+inline void useOnlyTheGivenDrive()
+{
+    CurrentDevice.driveLetter.clear();
+    setDriveQueries({[] { return std::vector<std::string>{}; }, {}, {}});
+}
+
 // Waits until no worker runs and the operation buttons are back.
 inline bool waitIdle(TabGui &page, int timeoutMs = 60000)
 {

@@ -9,9 +9,6 @@
 #include "app/ConsoleTable.h"
 
 namespace {
-const QStringList kMissLines = {"Can not auto detect cartridge information",
-                                "Please set ROM SIZE by yourself to dump the ROM", "", ""};
-
 std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0, uint32_t seed = 7)
 {
     std::vector<uint8_t> image = makeMegaDriveImage(size, seed);
@@ -42,12 +39,7 @@ QList<QPair<int, int>> expectedProgress(int size)
 class MdEndToEndTests : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        CurrentDevice.driveLetter.clear();
-        // No real drive takes part: only the emulated one, given as --drive.
-        setDriveQueries({[] { return std::vector<std::string>{}; }, {}, {}});
-    }
+    void init() { useOnlyTheGivenDrive(); }
     void cleanup() { resetDriveQueries(); }
 
     void infoIdentifiesAndPreselects()
@@ -108,7 +100,7 @@ private slots:
             TabGui page;
             page.settingsPanel()->selectRomSize(524288);
             const Operation info = runInfo(page);
-            QCOMPARE(info.lines.mid(5), kMissLines);
+            QCOMPARE(info.lines.mid(5), missLines());
             QCOMPARE(page.settingsPanel()->romSize(), 524288);
         }
         {
@@ -129,7 +121,7 @@ private slots:
         TabGui page;
         page.settingsPanel()->selectRomSize(1048576);
         const Operation info = runInfo(page);
-        QCOMPARE(info.lines, QStringList{"Can not open dump device."} + kMissLines);
+        QCOMPARE(info.lines, QStringList{"Can not open dump device."} + missLines());
         QCOMPARE(page.settingsPanel()->romSize(), 1048576);
     }
 

@@ -8,9 +8,6 @@
 #include "app/ConsoleTable.h"
 
 namespace {
-const QStringList kMissLines = {"Can not auto detect cartridge information",
-                                "Please set ROM SIZE by yourself to dump the ROM", "", ""};
-
 std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0, uint32_t seed = 11)
 {
     std::vector<uint8_t> image = makeMasterSystemImage(size, seed);
@@ -57,11 +54,7 @@ TabGui *smsPage(TabGui &page)
 class SmsEndToEndTests : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        CurrentDevice.driveLetter.clear();
-        setDriveQueries({[] { return std::vector<std::string>{}; }, {}, {}});
-    }
+    void init() { useOnlyTheGivenDrive(); }
     void cleanup() { resetDriveQueries(); }
 
     void infoIdentifies_data()
@@ -112,7 +105,7 @@ private slots:
         TabGui page;
         smsPage(page);
         const Operation info = runInfo(page);
-        QCOMPARE(info.lines.mid(5), kMissLines);
+        QCOMPARE(info.lines.mid(5), missLines());
         QCOMPARE(page.settingsPanel()->romSize(), 262144);
     }
 
@@ -127,7 +120,7 @@ private slots:
         TabGui page;
         smsPage(page);
         const Operation info = runInfo(page);
-        QCOMPARE(info.lines, QStringList{"Can not open dump device."} + kMissLines);
+        QCOMPARE(info.lines, QStringList{"Can not open dump device."} + missLines());
         QVERIFY(rig.emulator.commands().empty());
         QCOMPARE(page.settingsPanel()->romSize(), 262144);
     }

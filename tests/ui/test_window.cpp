@@ -36,6 +36,8 @@ private slots:
         QCOMPARE(w.consoleButton(0)->iconSize(), QSize(36, 36));
         QVERIFY(w.styleSheet().contains(QStringLiteral("QToolButton:hover")));
         QVERIFY(w.styleSheet().contains(QStringLiteral("QToolButton:pressed")));
+        QVERIFY(w.styleSheet().contains(QStringLiteral("stop: 0.3 rgb(160,160,160), stop: 1 rgb(120,120,120)")));
+        QVERIFY(w.styleSheet().contains(QStringLiteral("stop: 0.3 rgb(190,190,190), stop: 1 rgb(160,160,160)")));
         QCOMPARE(w.dumpTab()->consoleType(), CONSOLE_MD);
         // Construction selects nothing itself: only the tab's own two lines.
         QCOMPARE(logLines(*w.dumpTab()),
