@@ -1,33 +1,40 @@
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
+
+#include "app/CommandLine.h"
 #include "app/TabDialog.h"
-#include "device/DeviceLink.h"
 
 int main(int argc, char **argv)
 {
+    QCommandLineParser parser;
+    addClientOptions(parser);
+    // --help and --version answer without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("help"))) {
+        QCoreApplication core(argc, argv);   // the help text names the program
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("harix-dumper %s\n", HARIX_VERSION);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("harix-dumper"));
     QApplication::setApplicationVersion(QStringLiteral(HARIX_VERSION));
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Desktop client of the Harix USB cartridge dumper (Mega Drive, Master System)."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption driveOption(
-        QStringLiteral("drive"),
-        QStringLiteral("Use the dumper whose files lie in PATH instead of searching the removable drives."),
-        QStringLiteral("PATH"));
-    parser.addOption(driveOption);
+    // The toolkit has taken its own arguments by now; anything else unknown is an error.
     parser.process(app);
-    if (parser.isSet(driveOption))
-        setFixedDrive(parser.value(driveOption).toStdString());
+    applyClientOptions(parser);
 
     TabDialog window(nullptr);
     window.setWindowFlags(Qt::Window);
