@@ -2,6 +2,8 @@
 // lane in 16 KiB windows. Up to 48 KiB the three unpaged windows hold the
 // ROM; larger ROMs are paged bank by bank through the register at 0xFFFF and
 // read through the window at 0x4000.
+#include <cstring>
+
 #include "device/DeviceLink.h"
 #include "ui/Workers.h"
 
@@ -49,5 +51,7 @@ DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
         }
         emit set_progress(static_cast<int>(offset), rom_size);
     }
+    // Past the last whole bank there is nothing to read: those bytes are zero.
+    std::memset(image + banks * kWindow, 0, size - banks * kWindow);
     return ReadOutcome::Complete;
 }
