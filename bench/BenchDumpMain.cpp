@@ -1,0 +1,197 @@
+// Figures 1 and 2a: the client's dump workers against the device.
+//
+// Full speed: alternating runs of the client's own worker and of the floor
+// program over the same emulated dumper, medians and their ratio. The two
+// output files must be byte for byte the cartridge image, or the run fails.
+// Paced: the same dumps with the emulated dumper at a USB-like rate, held
+// against the time the device needs to deliver its bytes.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "BenchRow.h"
+#include "BenchStats.h"
+#include "ChildProcess.h"
+#include "EmulatedCartridge.h"
+#include "WorkerDump.h"
+#include "ui/Workers.h"
+
+namespace {
+
+struct DumpCase {
+    const char *label;
+    const char *floorConsole;
+    bool megaDrive;
+    int romSize;
+    // Bytes the device moves for it: the byte-lane view doubles an 8-bit cartridge.
+    double deviceBytes() const { return megaDrive ? romSize : 2.0 * romSize; }
+};
+
+const DumpCase kCases[] = {
+    {"MD 5 MiB", "md", true, 5 * 1024 * 1024},
+    {"SMS 1 MiB", "sms", false, 1024 * 1024},
+};
+
+std::unique_ptr<DumpWorker> makeWorker(bool megaDrive)
+{
+    if (megaDrive)
+        return std::make_unique<mdThreadDump>();
+    return std::make_unique<smsThreadDump>();
+}
+
+bool fileHolds(const QString &path, const std::vector<uint8_t> &expected)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return static_cast<size_t>(bytes.size()) == expected.size() &&
+           std::equal(expected.begin(), expected.end(), reinterpret_cast<const uint8_t *>(bytes.constData()));
+}
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "harix-bench-dump: %s\n", what.c_str());
+    std::exit(1);
+}
+
+double timeClient(DumpWorker &worker, const QString &output, const DumpCase &c,
+                  const std::vector<uint8_t> &image)
+{
+    QFile::remove(output);
+    const TimedDump run = runTimedDump(worker, output, c.romSize);
+    if (!run.succeeded || !fileHolds(output, image))
+        fail(std::string("the client's ") + c.label + " dump did not save the cartridge image");
+    return run.seconds;
+}
+
+double timeFloor(const std::string &floorProgram, const std::string &mount, const QString &output,
+                 const DumpCase &c, const std::vector<uint8_t> &image)
+{
+    QFile::remove(output);
+    const ChildResult child = runChild(
+        floorProgram, {c.floorConsole, mount, std::to_string(c.romSize), output.toStdString()});
+    double seconds = 0;
+    if (!child.ran || !findValue(child.output, "seconds", seconds) || !fileHolds(output, image))
+        fail(std::string("the floor's ") + c.label + " dump did not save the cartridge image");
+    return seconds;
+}
+
+void fullSpeed(const DumpCase &c, int rounds, const QString &folder)
+{
+    EmulatedCartridge cartridge;
+    std::string why;
+    if (!cartridge.start(c.megaDrive, static_cast<size_t>(c.romSize), 0, folder.toStdString(), &why))
+        fail("cannot mount the emulated dumper: " + why);
+    const auto worker = makeWorker(c.megaDrive);
+    const std::string floorProgram = ownFolder() + "/harix-bench-floor";
+    const QString clientOut = folder + "/client.rom";
+    const QString floorOut = folder + "/floor.rom";
+
+    // One of each first: caches, the dynamic loader, the FUSE connection.
+    timeClient(*worker, clientOut, c, cartridge.image());
+    timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image());
+
+    std::vector<double> client, floor;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate who goes first, so neither always follows the other.
+        if (round % 2 == 0) {
+            client.push_back(timeClient(*worker, clientOut, c, cartridge.image()));
+            floor.push_back(timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image()));
+        } else {
+            floor.push_back(timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image()));
+            client.push_back(timeClient(*worker, clientOut, c, cartridge.image()));
+        }
+        std::printf("# %s full speed, round %d: client %.2f ms, floor %.2f ms\n", c.label, round + 1,
+                    client.back() * 1e3, floor.back() * 1e3);
+    }
+    const double ratio = median(client) / median(floor);
+    printRow({std::string("1. Dump overhead, ") + c.label + ", full speed",
+              formatNumber(median(client) * 1e3, 1) + " ms",
+              formatNumber(median(floor) * 1e3, 1) + " ms (floor)", formatNumber(ratio, 3), "<= 1.05",
+              verdict(ratio <= 1.05)});
+}
+
+void paced(const DumpCase &c, int runs, double rate, const QString &folder)
+{
+    EmulatedCartridge cartridge;
+    std::string why;
+    if (!cartridge.start(c.megaDrive, static_cast<size_t>(c.romSize), static_cast<int64_t>(rate),
+                         folder.toStdString(), &why))
+        fail("cannot mount the paced emulated dumper: " + why);
+    const auto worker = makeWorker(c.megaDrive);
+    const std::string floorProgram = ownFolder() + "/harix-bench-floor";
+    const QString clientOut = folder + "/client-paced.rom";
+    const QString floorOut = folder + "/floor-paced.rom";
+    // The floor, paced the same way, shows what the device's own round trips
+    // (command writes, opens) add on top of its byte rate.
+    std::vector<double> client, floor;
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) {
+            client.push_back(timeClient(*worker, clientOut, c, cartridge.image()));
+            floor.push_back(timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image()));
+        } else {
+            floor.push_back(timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image()));
+            client.push_back(timeClient(*worker, clientOut, c, cartridge.image()));
+        }
+        std::printf("# %s at %.0f B/s, run %d: client %.3f s, floor %.3f s\n", c.label, rate, run + 1,
+                    client.back(), floor.back());
+    }
+    const double deviceTime = c.deviceBytes() / rate;
+    const double ratio = median(client) / deviceTime;
+    const double floorRatio = median(floor) / deviceTime;
+    printRow({std::string("2. Dump at device speed, ") + c.label, formatNumber(median(client), 3) + " s",
+              formatNumber(deviceTime, 3) + " s (bytes / rate)", formatNumber(ratio, 3), "<= 1.02",
+              verdict(ratio <= 1.02)});
+    printRow({std::string("2. (reference) floor at device speed, ") + c.label,
+              formatNumber(median(floor), 3) + " s", formatNumber(deviceTime, 3) + " s (bytes / rate)",
+              formatNumber(floorRatio, 3), "-", "-"});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Dump overhead and dump at device speed."));
+    parser.addHelpOption();
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Alternating full-speed rounds (default 9)."),
+                                          QStringLiteral("N"), QStringLiteral("9"));
+    const QCommandLineOption pacedOption(QStringLiteral("paced-runs"),
+                                         QStringLiteral("Runs at the paced rate (default 3; 0 skips them)."),
+                                         QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption rateOption(QStringLiteral("rate"),
+                                        QStringLiteral("Paced rate in bytes per second (default 1000000)."),
+                                        QStringLiteral("BYTES"), QStringLiteral("1000000"));
+    const QCommandLineOption outOption(QStringLiteral("out-dir"),
+                                       QStringLiteral("Folder for the dumped files (default: a temporary one)."),
+                                       QStringLiteral("DIR"));
+    parser.addOptions({roundsOption, pacedOption, rateOption, outOption});
+    parser.process(app);
+
+    QTemporaryDir work(parser.isSet(outOption) ? parser.value(outOption) + QStringLiteral("/bench-XXXXXX")
+                                               : QDir::tempPath() + QStringLiteral("/harix-bench-XXXXXX"));
+    if (!work.isValid())
+        fail("cannot make a working folder");
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    const int pacedRuns = std::max(0, parser.value(pacedOption).toInt());
+    const double rate = parser.value(rateOption).toDouble();
+    if (rate <= 0)
+        fail("the rate must be positive");
+
+    for (const DumpCase &c : kCases)
+        fullSpeed(c, rounds, work.path());
+    if (pacedRuns > 0) {
+        for (const DumpCase &c : kCases)
+            paced(c, pacedRuns, rate, work.path());
+    }
+    return 0;
+}
