@@ -3,16 +3,23 @@
 #include <cstring>
 #include <new>
 
-AlignedBuffer::AlignedBuffer(size_t size)
+AlignedBuffer::AlignedBuffer(size_t size) : AlignedBuffer(uninitialized(size))
 {
+    if (data_)
+        std::memset(data_, 0, size_);
+}
+
+AlignedBuffer AlignedBuffer::uninitialized(size_t size)
+{
+    AlignedBuffer buffer;
     if (size == 0)
-        return;
+        return buffer;
     void *memory = ::operator new(size, std::align_val_t(kAlignment), std::nothrow);
     if (!memory)
-        return;
-    std::memset(memory, 0, size);
-    data_ = static_cast<uint8_t *>(memory);
-    size_ = size;
+        return buffer;
+    buffer.data_ = static_cast<uint8_t *>(memory);
+    buffer.size_ = size;
+    return buffer;
 }
 
 AlignedBuffer::~AlignedBuffer() { release(); }

@@ -13,6 +13,10 @@ public:
     // Allocates `size` zero-filled bytes; on failure the buffer stays empty
     // (check with valid()), it never throws.
     explicit AlignedBuffer(size_t size);
+    // The same, but the bytes are left as the allocator gives them: for a
+    // buffer that a read fills in full before anything looks at it (clearing
+    // megabytes first touches every fresh page twice).
+    static AlignedBuffer uninitialized(size_t size);
     ~AlignedBuffer();
 
     AlignedBuffer(AlignedBuffer &&other) noexcept;

@@ -3,8 +3,6 @@
 #include "ui/Workers.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
@@ -14,23 +12,6 @@ namespace {
 size_t roundUpToAlignUnit(size_t n)
 {
     return (n + kAlignUnit - 1) / kAlignUnit * kAlignUnit;
-}
-
-struct AlignedDelete {
-    void operator()(uint8_t *p) const { ::operator delete(p, std::align_val_t(AlignedBuffer::kAlignment)); }
-};
-using ImageBuffer = std::unique_ptr<uint8_t, AlignedDelete>;
-
-// The ROM image, page-aligned for direct reads and deliberately not cleared:
-// readCartridge fills every byte below rom_size before anything is saved.
-// Clearing 5 MiB first touches every fresh page twice, which cost more than
-// everything else the client adds to a full-speed dump.
-ImageBuffer allocateImage(size_t size)
-{
-    if (size == 0)
-        return nullptr;
-    return ImageBuffer(static_cast<uint8_t *>(
-        ::operator new(size, std::align_val_t(AlignedBuffer::kAlignment), std::nothrow)));
 }
 }   // namespace
 
@@ -52,15 +33,18 @@ void DumpWorker::run()
         return;
     }
     const size_t size = rom_size > 0 ? static_cast<size_t>(rom_size) : 0;
-    const ImageBuffer image = allocateImage(roundUpToAlignUnit(std::max(size, bufferSize())));
-    if (!image) {
+    // Page-aligned for direct reads and deliberately not cleared: readCartridge
+    // fills every byte below rom_size before anything is saved.
+    AlignedBuffer image =
+        AlignedBuffer::uninitialized(roundUpToAlignUnit(std::max({size, bufferSize(), size_t(kAlignUnit)})));
+    if (!image.valid()) {
         emit log(tr("Not enough memory for a ROM of %1 KB.").arg(size / 1024));
         finish(0);
         return;
     }
 
     emit set_progress(1, rom_size);
-    const ReadOutcome outcome = readCartridge(image.get());
+    const ReadOutcome outcome = readCartridge(image.data());
     if (outcome != ReadOutcome::Complete) {
         if (outcome == ReadOutcome::Cancelled)
             emit log(tr("Dump cancelled."));
@@ -70,13 +54,13 @@ void DumpWorker::run()
     }
 
     std::string why;
-    if (!saveFileSafely(file_name.toStdString(), image.get(), size, &why)) {
+    if (!saveFileSafely(file_name.toStdString(), image.data(), size, &why)) {
         emit log(tr("Save file error.") + file_name);
         emit log(QString::fromStdString(why));
         finish(0);
         return;
     }
-    const uint32_t crc = calcCrc32(image.get(), size);
+    const uint32_t crc = calcCrc32(image.data(), size);
     emit log(tr("Save file success.") + file_name);
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     finish(1);

@@ -262,6 +262,12 @@ TEST(AlignedBufferTest, OwnsZeroedPageAlignedMemory)
     EXPECT_EQ(assigned.data(), memory);
     EXPECT_EQ(assigned.size(), 10000u);
     EXPECT_FALSE(AlignedBuffer(0).valid());
+
+    AlignedBuffer raw = AlignedBuffer::uninitialized(5000);
+    ASSERT_TRUE(raw.valid());
+    EXPECT_EQ(raw.size(), 5000u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(raw.data()) % AlignedBuffer::kAlignment, 0u);
+    EXPECT_FALSE(AlignedBuffer::uninitialized(0).valid());
 }
 
 } // namespace
