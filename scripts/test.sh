@@ -7,8 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=address,undefined -DHARIX_WERROR=ON >/dev/null
 cmake --build "$build" -j2
-# The device link's Windows build, under Wine; before the main run so that
-# ctest's closing line below counts the whole suite.
+# The device link's Windows build under Wine, and the threaded code under
+# ThreadSanitizer; before the main run so that ctest's closing line below
+# counts the whole suite.
 "$root/.ci/device-windows.sh" "$root/build-windows"
+"$root/scripts/tsan.sh" "$root/build-tsan"
 cd "$build"
 ctest --output-on-failure --timeout 900 "$@"

@@ -2,7 +2,6 @@
 // worker's start, and the guard against overlapping device operations.
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -178,7 +177,9 @@ private slots:
         TabGui::setSaveDialog([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
         page.settingsPanel()->selectRomSize(1048576);
         auto *dump = static_cast<DumpWorker *>(page.worker(CONSOLE_MD, true));
-        QSignalSpy status(dump, &WorkerThread::error);
+        // Received on this thread, as the page receives it.
+        QList<int> statuses;
+        connect(dump, &WorkerThread::error, this, [&statuses](int err) { statuses.append(err); });
 
         page.button(1)->click();
         QVERIFY(operationButtonsEnabled(page, false));
@@ -189,9 +190,8 @@ private slots:
         QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Reading data from ROM to file:", path}));
 
         gate.release();
-        QVERIFY(status.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 10000);
         QTRY_VERIFY(operationButtonsEnabled(page, true));
-        QCOMPARE(status.first().first().toInt(), 0);
         QVERIFY(logLines(page).contains(QStringLiteral("Can not open dump device.")));
         QVERIFY(logLines(page).contains(QStringLiteral(">Operation failure.")));
     }
