@@ -73,6 +73,25 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A synthetic cartridge; with a key, the CRC-32 of its first 8 KiB is that key.
+inline std::vector<uint8_t> testCartridge(EmulatorOptions::Console console, size_t size, uint32_t key = 0)
+{
+    const bool md = console == EmulatorOptions::Console::MegaDrive;
+    std::vector<uint8_t> image = md ? makeMegaDriveImage(size, 7) : makeMasterSystemImage(size, 11);
+    if (key)
+        forceFirst8kCrc(image, key, md);
+    return image;
+}
+
+inline EmulatorOptions emulatorOptions(EmulatorOptions::Console console, const std::string &label)
+{
+    EmulatorOptions o;
+    o.console = console;
+    o.label = label;
+    o.identity = "HX-FW 2.10";
+    return o;
+}
+
 // The lines an information run ends with when it cannot identify the cartridge.
 inline QStringList missLines()
 {

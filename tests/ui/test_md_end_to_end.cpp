@@ -9,21 +9,14 @@
 #include "app/ConsoleTable.h"
 
 namespace {
-std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0, uint32_t seed = 7)
+std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0)
 {
-    std::vector<uint8_t> image = makeMegaDriveImage(size, seed);
-    if (key)
-        forceFirst8kCrc(image, key, true);
-    return image;
+    return testCartridge(EmulatorOptions::Console::MegaDrive, size, key);
 }
 
 EmulatorOptions md()
 {
-    EmulatorOptions o;
-    o.console = EmulatorOptions::Console::MegaDrive;
-    o.label = "HARIX <b>MD</b>";
-    o.identity = "HX-FW 2.10";
-    return o;
+    return emulatorOptions(EmulatorOptions::Console::MegaDrive, "HARIX <b>MD</b>");
 }
 
 QList<QPair<int, int>> expectedProgress(int size)

@@ -8,21 +8,14 @@
 #include "app/ConsoleTable.h"
 
 namespace {
-std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0, uint32_t seed = 11)
+std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0)
 {
-    std::vector<uint8_t> image = makeMasterSystemImage(size, seed);
-    if (key)
-        forceFirst8kCrc(image, key, false);
-    return image;
+    return testCartridge(EmulatorOptions::Console::MasterSystem, size, key);
 }
 
 EmulatorOptions sms()
 {
-    EmulatorOptions o;
-    o.console = EmulatorOptions::Console::MasterSystem;
-    o.label = "HARIX";
-    o.identity = "HX-FW 2.10";
-    return o;
+    return emulatorOptions(EmulatorOptions::Console::MasterSystem, "HARIX");
 }
 
 // (cartridge address, value) of each command the dumper carried out.
