@@ -225,37 +225,20 @@ private slots:
             QVERIFY(writeBytes(out, previous));
 
         TabGui page;
-        if (fault == "cancel") {
-            page.settingsPanel()->selectRomSize(size);
-            TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
-            OperationRecorder recorder(page);
-            page.button(1)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(recorder.result().progress.size() >= 2, 20000);
-            page.cancelButton()->click();
-            QVERIFY(waitIdle(page));
-            const Operation dump = recorder.result();
-            QVERIFY2(dump.lines.contains(QStringLiteral("Dump cancelled.")), qPrintable(dump.lines.join('|')));
-            QCOMPARE(dump.progress.last(), qMakePair(1, 1));
-            QCOMPARE(dump.statuses, QList<int>{0});
+        const Operation dump = runDump(page, out, size, fault == "cancel" ? 2 : 0);
+        checkFailedDump(dump);
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QString> reasons = {{"unplug", "Read error at ROM offset 0x20000."},
+                                                {"last-chunk", "Read error at ROM offset 0x60000."},
+                                                {"folder", "Save file error." + out},
+                                                {"full", "Save file error." + out},
+                                                {"cancel", "Dump cancelled."}};
+        QVERIFY2(dump.lines.contains(reasons[fault]), qPrintable(dump.lines.join('|')));
+        if (fault == "cancel")
             QVERIFY(dump.progress.size() < expectedProgress(size).size());
-        } else {
-            const Operation dump = runDump(page, out, size);
-            QCOMPARE(dump.statuses, QList<int>{0});
-            QVERIFY2(dump.lines.filter(QStringLiteral("Save file success.")).isEmpty(), qPrintable(dump.lines.join('|')));
-            QVERIFY(dump.lines.filter(QStringLiteral("File CRC")).isEmpty());
-            QCOMPARE(dump.progress.last(), qMakePair(1, 1));
-            if (fault == "unplug")
-                QVERIFY(dump.lines.contains(QStringLiteral("Read error at ROM offset 0x20000.")));
-            if (fault == "last-chunk")
-                QVERIFY(dump.lines.contains(QStringLiteral("Read error at ROM offset 0x60000.")));
-            if (fault == "folder" || fault == "full")
-                QVERIFY(dump.lines.contains(QStringLiteral("Save file error.") + out));
-        }
-        if (fault != "folder") {
-            QCOMPARE(fileBytes(out), previous);
-            // No temporary file is left beside it.
-            QCOMPARE(QDir(QFileInfo(out).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-        }
+        if (fault != "folder")
+            checkFileUntouched(out, previous);
         if (!smallDisk.isEmpty())
             umount2(smallDisk.toLocal8Bit().constData(), MNT_DETACH);
     }
@@ -278,8 +261,7 @@ private slots:
         QVERIFY(dump->isRunning());
         QTest::qWait(300);
         page.reset();   // cancels the dump and waits for it
-        QCOMPARE(fileBytes(out), QByteArray("earlier"));
-        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).filter("keep").size(), 1);
+        checkFileUntouched(out, "earlier");
     }
 };
 

@@ -196,32 +196,18 @@ private slots:
         QVERIFY(writeBytes(out, previous));
         TabGui page;
         smsPage(page);
-        page.settingsPanel()->selectRomSize(size);
-        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
-        OperationRecorder recorder(page);
-        page.button(1)->click();
-        if (fault == "cancel") {
-            QTRY_VERIFY_WITH_TIMEOUT(recorder.result().progress.size() >= 3, 20000);
-            page.cancelButton()->click();
-        }
-        QVERIFY(waitIdle(page));
-        const Operation dump = recorder.result();
-        QCOMPARE(dump.statuses, QList<int>{0});
-        QCOMPARE(dump.progress.last(), qMakePair(1, 1));
-        QVERIFY2(dump.lines.filter(QStringLiteral("Save file success.")).isEmpty(), qPrintable(dump.lines.join('|')));
-        QVERIFY(dump.lines.filter(QStringLiteral("File CRC")).isEmpty());
-        if (fault == "unplug")
-            QVERIFY2(dump.lines.contains(QStringLiteral("Read error at ROM offset 0xc000.")), qPrintable(dump.lines.join('|')));
-        if (fault == "command")
-            QVERIFY(dump.lines.contains(QStringLiteral("Paging command for bank 0 could not be sent.")));
-        if (fault == "bank")
-            QVERIFY(dump.lines.contains(QStringLiteral("Read error at ROM offset 0x0.")));
-        if (fault == "cancel") {
-            QVERIFY(dump.lines.contains(QStringLiteral("Dump cancelled.")));
+        const Operation dump = runDump(page, out, size, fault == "cancel" ? 3 : 0);
+        checkFailedDump(dump);
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QString> reasons = {{"unplug", "Read error at ROM offset 0xc000."},
+                                                {"command", "Paging command for bank 0 could not be sent."},
+                                                {"bank", "Read error at ROM offset 0x0."},
+                                                {"cancel", "Dump cancelled."}};
+        QVERIFY2(dump.lines.contains(reasons[fault]), qPrintable(dump.lines.join('|')));
+        if (fault == "cancel")
             QVERIFY(busWrites(rig.emulator).size() < 16);
-        }
-        QCOMPARE(fileBytes(out), previous);
-        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).filter("keep").size(), 1);
+        checkFileUntouched(out, previous);
     }
 };
 
