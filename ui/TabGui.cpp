@@ -91,12 +91,15 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
 
 TabGui::~TabGui()
 {
-    for (WorkerThread *w : {static_cast<WorkerThread *>(smsInfo.get()), static_cast<WorkerThread *>(smsDump.get()),
-                            static_cast<WorkerThread *>(mdInfo.get()), static_cast<WorkerThread *>(mdDump.get())})
+    for (WorkerThread *w : allWorkers())
         w->canceled();
-    for (WorkerThread *w : {static_cast<WorkerThread *>(smsInfo.get()), static_cast<WorkerThread *>(smsDump.get()),
-                            static_cast<WorkerThread *>(mdInfo.get()), static_cast<WorkerThread *>(mdDump.get())})
+    for (WorkerThread *w : allWorkers())
         w->wait();
+}
+
+std::array<WorkerThread *, 4> TabGui::allWorkers() const
+{
+    return {smsInfo.get(), smsDump.get(), mdInfo.get(), mdDump.get()};
 }
 
 void TabGui::connectWorker(WorkerThread *worker)
@@ -125,7 +128,10 @@ WorkerThread *TabGui::worker(int type, bool dump) const
 
 bool TabGui::anyWorkerRunning() const
 {
-    return smsInfo->isRunning() || smsDump->isRunning() || mdInfo->isRunning() || mdDump->isRunning();
+    for (WorkerThread *w : allWorkers())
+        if (w->isRunning())
+            return true;
+    return false;
 }
 
 void TabGui::setProgress(int ile, int max)

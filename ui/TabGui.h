@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,7 @@ private:
     void enable_buttons(bool on);
     void connectWorker(WorkerThread *worker);
     void startWorker(WorkerThread *worker);
+    std::array<WorkerThread *, 4> allWorkers() const;
 
     Settings *settings;
     QVBoxLayout *buttonsColumn;
