@@ -87,6 +87,12 @@ int probeDrive(const std::string &drive);
 // The folder need not be a removable drive. An empty folder restores scanning.
 void setFixedDrive(const std::string &folder);
 
+// A text that changes when another file system is mounted at `drive`'s path
+// (a dumper unplugged and another drive mounted at the same folder, or a lazy
+// unmount that leaves the bare folder). Empty when the system cannot tell.
+// Linux: mount ID and device number; Windows: the volume's serial number.
+std::string driveMountIdentity(const std::string &drive);
+
 // What discovery asks of the system; replaceable so tests can give a drive list.
 struct DriveQueries {
     // Candidate drive roots in scan order.

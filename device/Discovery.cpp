@@ -74,6 +74,11 @@ int findDevice(const std::string &drive)
 
 void setFixedDrive(const std::string &folder) { fixedDrive = folder; }
 
+std::string driveMountIdentity(const std::string &drive)
+{
+    return drive.empty() ? std::string() : platform::driveMountIdentity(drive);
+}
+
 void setDriveQueries(const DriveQueries &queries)
 {
     const DriveQueries own = platformQueries();

@@ -17,6 +17,18 @@ int hexValue(char c)
     return -1;
 }
 
+bool parseNumber(const std::string &field, unsigned long &value)
+{
+    if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    try {
+        value = std::stoul(field);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool parseDevice(const std::string &field, unsigned &major, unsigned &minor)
 {
     const size_t colon = field.find(':');
@@ -90,7 +102,7 @@ std::vector<MountEntry> parseMountInfo(const std::string &text)
         if (dash + 2 >= fields.size())
             continue;
         MountEntry entry;
-        if (!parseDevice(fields[2], entry.major, entry.minor))
+        if (!parseNumber(fields[0], entry.id) || !parseDevice(fields[2], entry.major, entry.minor))
             continue;
         entry.root = unescapeMountField(fields[3]);
         entry.mountPoint = unescapeMountField(fields[4]);

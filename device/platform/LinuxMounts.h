@@ -6,6 +6,7 @@
 #include <vector>
 
 struct MountEntry {
+    unsigned long id = 0;     // mount ID: new for every mount, also at the same mount point
     unsigned major = 0;       // 0: no block device behind the mount (proc, tmpfs, FUSE, ...)
     unsigned minor = 0;
     std::string root;         // folder of the file system mounted here ("/" for a whole volume)

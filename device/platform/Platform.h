@@ -3,6 +3,8 @@
 // file of the link makes a system call.
 #pragma once
 
+#include "device/DeviceLock.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +40,15 @@ std::vector<std::string> listDrives();
 bool isRemovableDrive(const std::string &drive);
 // False when the system could not tell; an unlabelled drive gives true and "".
 bool driveVolumeLabel(const std::string &drive, std::string &label);
+
+// Text that changes when another file system is mounted at `drive`; empty
+// when the system cannot tell.
+std::string driveMountIdentity(const std::string &drive);
+
+// Takes the lock of the drive folder `drive` without waiting. When held,
+// `handle` is the open lock file that unlockDrive closes.
+DeviceLock::State lockDrive(const std::string &drive, intptr_t &handle);
+void unlockDrive(intptr_t handle);
 
 // Counts of the reads above, so tests can tell how a read reached the device.
 struct IoCounters {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <system_error>
@@ -35,6 +36,13 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now, so that a failing close (a FUSE flush, say) is seen.
     bool close()
     {
@@ -296,6 +304,55 @@ bool driveVolumeLabel(const std::string &drive, std::string &label)
     }
     ::closedir(dir);
     return true;
+}
+
+std::string driveMountIdentity(const std::string &drive)
+{
+    struct stat info;
+    MountEntry mount;
+    if (::stat(drive.c_str(), &info) != 0 || !findMount(drive, mount))
+        return {};
+    return "mount " + std::to_string(mount.id) + " dev " + std::to_string(major(info.st_dev)) + ":" +
+           std::to_string(minor(info.st_dev));
+}
+
+DeviceLock::State lockDrive(const std::string &drive, intptr_t &handle)
+{
+    // The folder's device and inode name the lock: every path to it meets there.
+    struct stat folder;
+    if (drive.empty() || ::stat(drive.c_str(), &folder) != 0)
+        return DeviceLock::State::Unavailable;
+    std::string directory = "/tmp";
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat runtimeInfo;
+    if (runtime && runtime[0] == '/' && ::stat(runtime, &runtimeInfo) == 0 && S_ISDIR(runtimeInfo.st_mode))
+        directory = runtime;
+    const std::string path = directory + "/harix-dumper-" + std::to_string(folder.st_dev) + "-" +
+                             std::to_string(folder.st_ino) + ".lock";
+
+    // The file stays when released: removing it would let a process that
+    // opened it just before lock a file no longer reachable by name.
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    struct stat info;
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return DeviceLock::State::Unavailable;
+    // flock belongs to the open file description: a second open in this
+    // process is refused like another process, and the kernel lets go when
+    // the process ends however it ends.
+    int result;
+    do
+        result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return errno == EWOULDBLOCK ? DeviceLock::State::Busy : DeviceLock::State::Unavailable;
+    handle = fd.release();
+    return DeviceLock::State::Held;
+}
+
+void unlockDrive(intptr_t handle)
+{
+    if (handle >= 0)
+        ::close(static_cast<int>(handle));
 }
 
 } // namespace platform

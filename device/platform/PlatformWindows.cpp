@@ -7,6 +7,7 @@
 #include "device/platform/Platform.h"
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -105,6 +106,44 @@ std::wstring systemPath(const std::string &utf8Path)
     if (driveAbsolute && path.size() >= MAX_PATH - 12)
         path = L"\\\\?\\" + path;
     return path;
+}
+
+// What names a folder's lock: the volume serial number and file index, the
+// same on every path to the folder; the upper-cased full path where the file
+// system cannot tell its index. Empty when the folder cannot be reached.
+std::wstring folderKey(const std::wstring &folder)
+{
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return {};
+    Handle handle(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle.valid() && GetFileInformationByHandle(handle.get(), &info)) {
+        wchar_t key[32];
+        swprintf(key, 32, L"%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                 static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+        return key;
+    }
+    const DWORD needed = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return {};
+    std::wstring full(needed, L'\0');
+    const DWORD n = GetFullPathNameW(folder.c_str(), needed, &full[0], nullptr);
+    if (n == 0 || n >= needed)
+        return {};
+    full.resize(n);
+    while (full.size() > 3 && full.back() == L'\\')
+        full.pop_back();
+    CharUpperBuffW(&full[0], static_cast<DWORD>(full.size()));
+    // A path does not fit a file name: its FNV-1a hash does.
+    uint64_t hash = 14695981039346656037ull;
+    for (wchar_t c : full) {
+        hash ^= static_cast<uint16_t>(c);
+        hash *= 1099511628211ull;
+    }
+    wchar_t key[32];
+    swprintf(key, 32, L"path-%016llx", static_cast<unsigned long long>(hash));
+    return key;
 }
 
 bool writeAll(HANDLE h, const uint8_t *data, size_t length)
@@ -236,6 +275,49 @@ bool driveVolumeLabel(const std::string &drive, std::string &label)
         return false;
     label = name;
     return true;
+}
+
+std::string driveMountIdentity(const std::string &drive)
+{
+    QuietDriveErrors quiet;
+    const std::wstring path = systemPath(drive);
+    if (path.empty() || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return {};
+    wchar_t root[MAX_PATH + 1] = {};
+    DWORD serial = 0;
+    if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1) ||
+        !GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "volume %08lX", static_cast<unsigned long>(serial));
+    return text;
+}
+
+DeviceLock::State lockDrive(const std::string &drive, intptr_t &handle)
+{
+    QuietDriveErrors quiet;
+    const std::wstring folder = systemPath(drive);
+    const std::wstring key = folder.empty() ? std::wstring() : folderKey(folder);
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (key.empty() || n == 0 || n > MAX_PATH)
+        return DeviceLock::State::Unavailable;
+    const std::wstring path = std::wstring(temp, n) + L"harix-dumper-" + key + L".lock";
+    // Share mode 0: nobody else opens the file while it is held, this process
+    // included. The system closes it, and so deletes it, when the process ends.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? DeviceLock::State::Busy : DeviceLock::State::Unavailable;
+    handle = reinterpret_cast<intptr_t>(file);
+    return DeviceLock::State::Held;
+}
+
+void unlockDrive(intptr_t handle)
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
+    if (file != INVALID_HANDLE_VALUE && file != nullptr)
+        CloseHandle(file);
 }
 
 } // namespace platform

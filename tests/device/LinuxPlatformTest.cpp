@@ -29,10 +29,14 @@ TEST(MountInfoTest, ParsesEscapedFieldsAndOptionalTags)
         "this line is not a mount\n"
         "103 27 8:18 / /no/separator rw ext4 /dev/sdb2 rw\n"
         "104 27 8:x / /bad/device rw - ext4 /dev/sdb3 rw\n"
+        "x5 27 8:19 / /bad/id rw - ext4 /dev/sdb4 rw\n"
         "\n";
     const std::vector<MountEntry> mounts = parseMountInfo(text);
     ASSERT_EQ(mounts.size(), 5u);
 
+    EXPECT_EQ(mounts[0].id, 36u);
+    EXPECT_EQ(mounts[1].id, 27u);
+    EXPECT_EQ(mounts[4].id, 102u);
     EXPECT_EQ(mounts[0].major, 98u);
     EXPECT_EQ(mounts[0].minor, 0u);
     EXPECT_EQ(mounts[0].root, "/mnt1");
@@ -96,6 +100,21 @@ TEST(LinuxDrivesTest, QueriesOnMountsWithoutBlockDevice)
     EXPECT_EQ(label, "unchanged");
     EXPECT_TRUE(platform::driveVolumeLabel("/proc", label));
     EXPECT_EQ(label, "") << "no block device, not FUSE: no label";
+}
+
+TEST(LinuxDrivesTest, MountIdentityTellsMountsApart)
+{
+    TempFolder folder;
+    const std::string root = driveMountIdentity("/");
+    const std::string proc = driveMountIdentity("/proc");
+    const std::string temp = driveMountIdentity(folder.drive());
+    for (const std::string &identity : {root, proc, temp})
+        EXPECT_EQ(identity.rfind("mount ", 0), 0u) << identity;
+    EXPECT_EQ(driveMountIdentity("/"), root) << "stable across calls";
+    EXPECT_EQ(driveMountIdentity(folder.drive()), temp);
+    EXPECT_NE(root, proc);
+    EXPECT_EQ(driveMountIdentity((folder.path() / "missing").u8string()), "");
+    EXPECT_EQ(driveMountIdentity(""), "");
 }
 
 // A folder on the file system that holds the build: ext4 on our machines,
