@@ -151,8 +151,15 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
         return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
     char resolved[PATH_MAX];
     tempDir_ = realpath(pattern, resolved) ? resolved : pattern;
-    mountPoint_ = tempDir_ + "/mnt";
-    if (mkdir(mountPoint_.c_str(), 0755) != 0) {
+    ownsMountPoint_ = options.mountPoint.empty();
+    mountPoint_ = ownsMountPoint_ ? tempDir_ + "/mnt" : options.mountPoint;
+    struct stat before;
+    if (!ownsMountPoint_ && stat(mountPoint_.c_str(), &before) != 0) {
+        const std::string why = "cannot use the mount point " + mountPoint_ + ": " + std::strerror(errno);
+        mountPoint_.clear();
+        return fail(why);
+    }
+    if (ownsMountPoint_ && (mkdir(mountPoint_.c_str(), 0755) != 0 || stat(mountPoint_.c_str(), &before) != 0)) {
         const std::string why = std::string("cannot make the mount point: ") + std::strerror(errno);
         mountPoint_.clear();
         return fail(why);
@@ -204,8 +211,10 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
             pid_ = -1;
             return fail(programPath() + " ended before mounting: " + fileText(logPath_));
         }
-        struct stat st;
-        if (isMounted(mountPoint_) && stat(dumpFile.c_str(), &st) == 0)
+        // Mounted once the folder belongs to another file system than before.
+        struct stat now, st;
+        if (isMounted(mountPoint_) && stat(mountPoint_.c_str(), &now) == 0 && now.st_dev != before.st_dev &&
+            stat(dumpFile.c_str(), &st) == 0)
             return true;
         if (Clock::now() >= deadline)
             return fail("the emulated dumper did not appear within 10 s: " + fileText(logPath_));
@@ -213,10 +222,23 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
     }
 }
 
+void EmulatorMount::suspend()
+{
+    if (pid_ > 0)
+        kill(pid_, SIGSTOP);
+}
+
+void EmulatorMount::resume()
+{
+    if (pid_ > 0)
+        kill(pid_, SIGCONT);
+}
+
 void EmulatorMount::stop()
 {
     if (pid_ > 0) {
         // The program unmounts on SIGTERM; one that hangs is killed.
+        kill(pid_, SIGCONT);
         kill(pid_, SIGTERM);
         if (!waitForExit(pid_, kExitTimeout)) {
             kill(pid_, SIGKILL);
@@ -224,11 +246,13 @@ void EmulatorMount::stop()
         }
         pid_ = -1;
     }
-    if (!mountPoint_.empty() && isMounted(mountPoint_))
+    // A folder given to mount on may hold another mount below this one: that
+    // one is not this harness's to remove.
+    if (ownsMountPoint_ && !mountPoint_.empty() && isMounted(mountPoint_))
         runAndWait({"fusermount3", "-u", "-z", mountPoint_});
     if (!tempDir_.empty()) {
         // Only what start() made; rmdir refuses a mount point still in use.
-        if (!mountPoint_.empty())
+        if (ownsMountPoint_ && !mountPoint_.empty())
             rmdir(mountPoint_.c_str());
         unlink((tempDir_ + "/commands.txt").c_str());
         unlink(logPath_.c_str());

@@ -19,6 +19,7 @@ struct EmulatorOptions {
     int64_t dropCommands = 0;         // the first this many sound command sectors are lost (recorded "dropped")
     bool failCommandWrites = false;   // writes of CMD.CMD fail with EIO (recorded "failed-write")
     std::string recordPath;           // where every command sector received is recorded (empty: a file in the temp folder)
+    std::string mountPoint;           // an existing folder to mount on, even over another mount (empty: a fresh one)
 };
 
 // One line of the command record.
@@ -43,13 +44,17 @@ public:
     // with this harness.
     static std::string programPath();
 
-    // Mounts in a fresh folder under /tmp and waits (up to 10 s) until the
-    // files are visible. False on failure, with the reason (and the
+    // Mounts in a fresh folder under /tmp (or on options.mountPoint) and
+    // waits (up to 10 s) until the new mount's files are visible. False on failure, with the reason (and the
     // program's output) in `error`.
     bool start(const EmulatorOptions &options, std::string *error = nullptr);
     // SIGTERM (the program unmounts), then SIGKILL and a lazy fusermount3
     // unmount if it hangs; removes the temporary folder. Safe to repeat.
     void stop();
+
+    // SIGSTOP and SIGCONT: a dumper that stops answering, and answers again.
+    void suspend();
+    void resume();
 
     const std::string &mountPoint() const { return mountPoint_; }
     // The command record so far, one entry per sector received, in order.
@@ -60,5 +65,6 @@ private:
     std::string mountPoint_;
     std::string recordPath_;
     std::string logPath_;   // the program's output, quoted when mounting fails
+    bool ownsMountPoint_ = true;
     int pid_ = -1;
 };

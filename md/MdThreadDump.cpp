@@ -3,10 +3,21 @@
 #include <algorithm>
 
 #include "device/DeviceLink.h"
+#include "ui/OptionTables.h"
 #include "ui/Workers.h"
 
 namespace {
 constexpr uint32_t kChunk = 131072;
+
+uint32_t roundUpToAlignUnit(uint32_t n)
+{
+    return (n + kAlignUnit - 1) / kAlignUnit * kAlignUnit;
+}
+}   // namespace
+
+int mdThreadDump::maxRomSize() const
+{
+    return largestOption(mdRomSizes);
 }
 
 size_t mdThreadDump::bufferSize() const
@@ -23,8 +34,11 @@ DumpWorker::ReadOutcome mdThreadDump::readCartridge(uint8_t *image)
         // A last part shorter than a chunk is read too, rounded up to whole
         // 1024-byte units (the buffer is rounded the same way).
         const uint32_t wanted = std::min(kChunk, size - offset);
-        const uint32_t length = (wanted + kAlignUnit - 1) / kAlignUnit * kAlignUnit;
-        const int got = readDumpFile(offset, image + offset, length);
+        int got;
+        {
+            DeviceCall call(*this);
+            got = readDumpFile(offset, image + offset, roundUpToAlignUnit(wanted));
+        }
         if (got < static_cast<int>(wanted)) {
             logReadError(offset + (got > 0 ? static_cast<uint32_t>(got) : 0));
             return ReadOutcome::Failed;
@@ -32,4 +46,9 @@ DumpWorker::ReadOutcome mdThreadDump::readCartridge(uint8_t *image)
         emit set_progress(static_cast<int>(offset), rom_size);
     }
     return ReadOutcome::Complete;
+}
+
+bool mdThreadDump::rereadStart(uint8_t *block, uint32_t length)
+{
+    return readDumpFile(0, block, roundUpToAlignUnit(length)) >= static_cast<int>(length);
 }

@@ -1,7 +1,8 @@
-// "Info" for the Mega Drive: the device, then the cartridge identified by the
-// CRC-32 of its first 8192 bytes, read linearly from the cartridge window.
+// "Info" for the Mega Drive: the cartridge identified by the CRC-32 of its
+// first 8192 bytes, read linearly from the cartridge window.
 #include <QTextCodec>
 
+#include "app/ConsoleTable.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "md/MdGameDatabase.h"
@@ -18,13 +19,18 @@ QString fromGbk(const char *bytes)
 }
 }   // namespace
 
-void mdThreadInfo::run()
+int mdThreadInfo::consoleType() const
 {
-    reportDevice();
+    return CONSOLE_MD;
+}
 
+void mdThreadInfo::identify(bool)
+{
     AlignedBuffer start(kIdentifyLength);
-    if (start.valid())
+    if (start.valid()) {
+        DeviceCall call(*this);
         readDumpFile(0, start.data(), kIdentifyLength);
+    }
     const uint32_t key = start.valid() ? calcCrc32(start.data(), kIdentifyLength) : 0;
 
     const MdGameRecord *game = findMdGame(key);

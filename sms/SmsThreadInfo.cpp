@@ -1,5 +1,6 @@
-// "Info" for the Master System: the device, then the paging registers set to
-// 0 and the first 8192 ROM bytes read through the byte lane at 0x4000.
+// "Info" for the Master System: the paging registers set to 0, then the
+// first 8192 ROM bytes read through the byte lane at 0x4000.
+#include "app/ConsoleTable.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "sms/SmsGameDatabase.h"
@@ -10,19 +11,26 @@ constexpr uint32_t kIdentifyLength = 8192;
 constexpr uint32_t kBankWindow = 0x4000;
 }   // namespace
 
-void smsThreadInfo::run()
+int smsThreadInfo::consoleType() const
 {
-    if (reportDevice()) {
-        // 0xFFFF goes twice: the device expects four sectors.
-        writeByteLane(0xFFFD, 0);
-        writeByteLane(0xFFFE, 0);
-        writeByteLane(0xFFFF, 0);
-        writeByteLane(0xFFFF, 0);
-    }
+    return CONSOLE_SMS;
+}
 
+void smsThreadInfo::identify(bool found)
+{
     AlignedBuffer start(kIdentifyLength);
-    if (start.valid())
-        readByteLane(kBankWindow, start.data(), kIdentifyLength);
+    {
+        DeviceCall call(*this);
+        if (found) {
+            // 0xFFFF goes twice: the device expects four sectors.
+            writeByteLane(0xFFFD, 0);
+            writeByteLane(0xFFFE, 0);
+            writeByteLane(0xFFFF, 0);
+            writeByteLane(0xFFFF, 0);
+        }
+        if (start.valid())
+            readByteLane(kBankWindow, start.data(), kIdentifyLength);
+    }
     const uint32_t key = start.valid() ? calcCrc32(start.data(), kIdentifyLength) : 0;
 
     const SmsGameRecord *game = findSmsGame(key);

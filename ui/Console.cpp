@@ -6,6 +6,8 @@
 
 Console::Console(QWidget *parent) : QTextEdit(parent)
 {
+    // A long session would otherwise grow without bound; the oldest lines go.
+    document()->setMaximumBlockCount(kMaxLines);
 }
 
 Console::~Console() = default;

@@ -1,4 +1,5 @@
-// The log console: an append-only, read-only text view.
+// The log console: an append-only, read-only text view that keeps the most
+// recent lines.
 #pragma once
 
 #include <QTextEdit>
@@ -6,6 +7,9 @@
 class Console : public QTextEdit {
     Q_OBJECT
 public:
+    // Paragraphs kept; older ones are dropped as new ones arrive.
+    static constexpr int kMaxLines = 5000;
+
     explicit Console(QWidget *parent = nullptr);
     ~Console() override;
 

@@ -1,13 +1,21 @@
-// The part of a dump that both consoles share: finding the device, the ROM
-// buffer, and the tail (safe save, CRC-32, report, closing status).
+// The part of a dump that both consoles share: checking the size, taking the
+// dumper, the ROM buffer, and the tail (checks, safe save, CRC-32, report,
+// closing status).
 #include "ui/Workers.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
+#include "ui/VisibleText.h"
 
 namespace {
+// The start of the ROM read again before saving, to catch a swapped cartridge.
+constexpr uint32_t kFirstBlock = 16384;
+
+std::atomic<int> bufferPoison{-1};
+
 // Direct reads want whole 1024-byte units; the buffer is rounded up to them.
 size_t roundUpToAlignUnit(size_t n)
 {
@@ -15,53 +23,103 @@ size_t roundUpToAlignUnit(size_t n)
 }
 }   // namespace
 
+void DumpWorker::setBufferPoison(int byte)
+{
+    bufferPoison = byte;
+}
+
 void DumpWorker::logReadError(uint32_t offset)
 {
     emit log(tr("Read error at ROM offset 0x") + QString::number(offset, 16) + QLatin1Char('.'));
 }
 
+void DumpWorker::logNothingSaved()
+{
+    emit log(tr("Nothing was saved to ") + visibleText(file_name));
+}
+
+bool DumpWorker::unchangedSinceStart(const uint8_t *image, size_t size)
+{
+    const uint32_t length = static_cast<uint32_t>(std::min<size_t>(size, kFirstBlock));
+    AlignedBuffer block(std::max<size_t>(kFirstBlock, bufferSize()));
+    bool same = block.valid() && sameDumperAsFound();
+    if (same) {
+        DeviceCall call(*this);
+        same = rereadStart(block.data(), length) && std::memcmp(block.data(), image, length) == 0;
+    }
+    if (!same)
+        emit log(tr("The cartridge or the dumper changed during the dump."));
+    return same;
+}
+
 void DumpWorker::run()
 {
     const auto finish = [this](int status) {
+        releaseDumper();
         emit set_progress(1, 1);
         emit error(status);
     };
 
-    if (!findDevice(CurrentDevice.driveLetter)) {
-        emit log(tr("Can not open dump device."));
+    // Checked once, here: every size below comes from this one.
+    if (rom_size < 1 || rom_size > maxRomSize()) {
+        emit log(tr("Invalid ROM size."));
         finish(0);
         return;
     }
-    const size_t size = rom_size > 0 ? static_cast<size_t>(rom_size) : 0;
+    const size_t size = static_cast<size_t>(rom_size);
+
+    switch (takeDumper()) {
+    case Dumper::NotFound:
+        emit log(tr("Can not open dump device."));
+        finish(0);
+        return;
+    case Dumper::InUse:
+        emit log(tr("The dumper is in use by another program."));
+        finish(0);
+        return;
+    case Dumper::Found:
+        break;
+    }
+
     // Page-aligned for direct reads and deliberately not cleared: readCartridge
     // fills every byte below rom_size before anything is saved.
-    AlignedBuffer image =
-        AlignedBuffer::uninitialized(roundUpToAlignUnit(std::max({size, bufferSize(), size_t(kAlignUnit)})));
+    AlignedBuffer image = AlignedBuffer::uninitialized(roundUpToAlignUnit(std::max(size, bufferSize())));
     if (!image.valid()) {
         emit log(tr("Not enough memory for a ROM of %1 KB.").arg(size / 1024));
         finish(0);
         return;
     }
+    if (bufferPoison >= 0)
+        std::memset(image.data(), bufferPoison, image.size());
 
     emit set_progress(1, rom_size);
-    const ReadOutcome outcome = readCartridge(image.data());
+    ReadOutcome outcome = readCartridge(image.data());
+    // A cancel that came after the last read still saves nothing; so does a
+    // dumper or cartridge that is no longer the one the dump began with.
+    if (outcome == ReadOutcome::Complete && cancelRequested())
+        outcome = ReadOutcome::Cancelled;
+    if (outcome == ReadOutcome::Complete && !unchangedSinceStart(image.data(), size))
+        outcome = ReadOutcome::Failed;
+    if (outcome == ReadOutcome::Complete && cancelRequested())
+        outcome = ReadOutcome::Cancelled;
     if (outcome != ReadOutcome::Complete) {
         if (outcome == ReadOutcome::Cancelled)
             emit log(tr("Dump cancelled."));
-        emit log(tr("Nothing was saved to ") + file_name);
+        logNothingSaved();
         finish(0);
         return;
     }
+    releaseDumper();
 
     std::string why;
     if (!saveFileSafely(file_name.toStdString(), image.data(), size, &why)) {
-        emit log(tr("Save file error.") + file_name);
-        emit log(QString::fromStdString(why));
+        emit log(tr("Save file error.") + visibleText(file_name));
+        emit log(visibleText(QString::fromStdString(why)));
         finish(0);
         return;
     }
     const uint32_t crc = calcCrc32(image.data(), size);
-    emit log(tr("Save file success.") + file_name);
+    emit log(tr("Save file success.") + visibleText(file_name));
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     finish(1);
 }

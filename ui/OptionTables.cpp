@@ -1,5 +1,7 @@
 #include "ui/OptionTables.h"
 
+#include <algorithm>
+
 const OptionRow mdMmcTypes[] = {
     {0, 0, "Normal"},
     {1, 1, "Supter Street Fighter"},
@@ -59,3 +61,11 @@ const OptionRow notUsedOptions[] = {
     {0, 0, "NOT USED"},
     {-1, 0, "END"},
 };
+
+int32_t largestOption(const OptionRow *table)
+{
+    int32_t largest = 0;
+    for (int row = 0; row < kMaxOptionRows && table[row].rowIndex != -1; ++row)
+        largest = std::max(largest, table[row].optionValue);
+    return largest;
+}

@@ -17,3 +17,7 @@ extern const OptionRow mdRamTypes[];
 extern const OptionRow mdRamSizes[];
 extern const OptionRow smsRomSizes[];
 extern const OptionRow notUsedOptions[];
+
+// The largest value of a table (for the ROM size lists: the largest ROM the
+// console's cartridges have).
+int32_t largestOption(const OptionRow *table);

@@ -11,8 +11,13 @@
 #include "app/ConsoleTable.h"
 #include "ui/Console.h"
 #include "ui/Settings.h"
+#include "ui/VisibleText.h"
 
 namespace {
+// How long closing the page waits for a run stuck in a device call before it
+// leaves that run behind, so the window closes at once.
+constexpr int kCloseGraceMs = 500;
+
 TabGui::SaveDialog &saveDialog()
 {
     static TabGui::SaveDialog dialog = [](QWidget *parent, const QString &caption,
@@ -70,6 +75,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     enable_buttons(true);
     console_type = CONSOLE_MD;
 
+    connect(cancel, &QPushButton::clicked, this, &TabGui::cancelClicked);
     smsInfo = std::make_unique<smsThreadInfo>();
     connectWorker(smsInfo.get());
     smsDump = std::make_unique<smsThreadDump>();
@@ -93,13 +99,27 @@ TabGui::~TabGui()
 {
     for (WorkerThread *w : allWorkers())
         w->canceled();
-    for (WorkerThread *w : allWorkers())
-        w->wait();
+    // A run stuck on a dumper that does not answer cannot be ended; it is
+    // left behind (cancelled) so that the program can still close.
+    const auto waitOrLeave = [](auto &worker) {
+        if (!worker->waitUnlessStuck(kCloseGraceMs))
+            WorkerThread::keepUntilExit(std::unique_ptr<WorkerThread>(worker.release()));
+    };
+    waitOrLeave(smsInfo);
+    waitOrLeave(smsDump);
+    waitOrLeave(mdInfo);
+    waitOrLeave(mdDump);
 }
 
 std::array<WorkerThread *, 4> TabGui::allWorkers() const
 {
     return {smsInfo.get(), smsDump.get(), mdInfo.get(), mdDump.get()};
+}
+
+bool TabGui::fromAbandonedRun() const
+{
+    const auto *worker = qobject_cast<const WorkerThread *>(sender());
+    return worker && worker->isAbandoned();
 }
 
 void TabGui::connectWorker(WorkerThread *worker)
@@ -109,6 +129,26 @@ void TabGui::connectWorker(WorkerThread *worker)
     connect(worker, &WorkerThread::log, this, &TabGui::info);
     connect(cancel, &QPushButton::clicked, worker, &WorkerThread::canceled);
     connect(worker, &QThread::finished, this, &TabGui::workerFinished);
+}
+
+void TabGui::cancelClicked()
+{
+    // A run waiting on a dumper that does not answer is given up at once;
+    // any other run stops at its next check of the cancel flag.
+    for (WorkerThread *w : allWorkers()) {
+        if (!w->isStalled() || w->isAbandoned())
+            continue;
+        w->abandon();
+        if (auto *dump = qobject_cast<DumpWorker *>(w)) {
+            info(tr("Dump cancelled."));
+            info(tr("Nothing was saved to ") + visibleText(dump->file_name));
+            print_error(0);
+        } else {
+            info(tr("Info cancelled."));
+        }
+        info(tr("No new operation can start until the dumper answers."));
+        cancel->setEnabled(false);
+    }
 }
 
 QPushButton *TabGui::button(int index) const
@@ -136,6 +176,8 @@ bool TabGui::anyWorkerRunning() const
 
 void TabGui::setProgress(int ile, int max)
 {
+    if (fromAbandonedRun())
+        return;
     progress->setMinimum(0);
     progress->setMaximum(max);
     progress->setValue(ile);
@@ -143,6 +185,8 @@ void TabGui::setProgress(int ile, int max)
 
 void TabGui::info(QString text)
 {
+    if (fromAbandonedRun())
+        return;
     // Worker lines carry outside text (labels, identities, titles, paths):
     // always shown as written.
     logConsole->appendPlain(text);
@@ -150,6 +194,8 @@ void TabGui::info(QString text)
 
 void TabGui::print_error(int err)
 {
+    if (fromAbandonedRun())
+        return;
     if (err == 0)
         info(tr(">Operation failure."));
     else if (err == 1)
@@ -164,20 +210,23 @@ void TabGui::print_error(int err)
 
 void TabGui::workerFinished()
 {
+    const auto *worker = qobject_cast<const WorkerThread *>(sender());
+    if (worker && worker->isAbandoned())
+        logConsole->appendPlain(tr("The dumper answered again."));
     if (!anyWorkerRunning())
         enable_buttons(true);
 }
 
 void TabGui::startWorker(WorkerThread *worker)
 {
-    worker->cancel_flag = 0;
+    worker->prepareStart();
     worker->start(QThread::NormalPriority);
 }
 
 void TabGui::push_info()
 {
     // One device operation at a time.
-    if (anyWorkerRunning())
+    if (anyWorkerRunning() || askingForFile)
         return;
     if (console_type == CONSOLE_SMS) {
         smsInfo->gui = this;
@@ -194,19 +243,27 @@ void TabGui::push_read_rom()
 {
     if (console_type != CONSOLE_MD && console_type != CONSOLE_SMS)
         return;
-    if (anyWorkerRunning())
+    if (anyWorkerRunning() || askingForFile)
         return;
     const bool md = console_type == CONSOLE_MD;
+    // No other operation may start while the dialog is open: a second press
+    // would otherwise open a dialog of its own and change this one's worker.
+    askingForFile = true;
+    setOperationButtonsEnabled(false);
     const QString path = saveDialog()(this, tr("Read ROM to..."), QStringLiteral("."),
                                       md ? tr("MD Rom (*.md)") : tr("SMS Rom (*.sms)"));
-    if (path.isEmpty())
+    askingForFile = false;
+    if (path.isEmpty() || anyWorkerRunning()) {
+        if (!anyWorkerRunning())
+            enable_buttons(true);
         return;
+    }
     DumpWorker *dump = md ? static_cast<DumpWorker *>(mdDump.get()) : smsDump.get();
     dump->file_name = path;
     dump->rom_size = settings->romSize();
     enable_buttons(false);
     startWorker(dump);
-    info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + path);
+    info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + visibleText(path));
 }
 
 // Flash, Read SRAM and Write SRAM have no operation of their own yet.
@@ -234,7 +291,12 @@ void TabGui::select_console(int type)
 
 void TabGui::enable_buttons(bool on)
 {
+    setOperationButtonsEnabled(on);
+    cancel->setEnabled(!on);
+}
+
+void TabGui::setOperationButtonsEnabled(bool on)
+{
     for (QPushButton *b : {infoButton, dumpButton, flashButton, readRamButton, writeRamButton})
         b->setEnabled(on);
-    cancel->setEnabled(!on);
 }

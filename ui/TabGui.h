@@ -23,7 +23,8 @@ class TabGui : public QWidget {
 public:
     explicit TabGui(QWidget *parent = nullptr);
     // Cancels a running worker and waits for it, so a dump is never cut off
-    // in the middle of writing its file.
+    // in the middle of writing its file; a run stuck on a dumper that does
+    // not answer is left behind instead, so the window can close.
     ~TabGui() override;
 
     void select_console(int type);
@@ -54,9 +55,13 @@ public slots:
 
 private slots:
     void workerFinished();
+    void cancelClicked();
 
 private:
     void enable_buttons(bool on);
+    void setOperationButtonsEnabled(bool on);
+    // The signal being handled comes from a run that the page gave up.
+    bool fromAbandonedRun() const;
     void connectWorker(WorkerThread *worker);
     void startWorker(WorkerThread *worker);
     std::array<WorkerThread *, 4> allWorkers() const;
@@ -79,4 +84,5 @@ private:
     std::unique_ptr<mdThreadInfo> mdInfo;
     std::unique_ptr<mdThreadDump> mdDump;
     int console_type;
+    bool askingForFile = false;   // the save dialog of a "Dump" press is open
 };

@@ -1,28 +1,212 @@
 #include "ui/Workers.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 
+#include <chrono>
+#include <vector>
+
 #include "device/DeviceLink.h"
+#include "device/DeviceLock.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
+#include "ui/VisibleText.h"
+
+namespace {
+constexpr int kWatchdogInterval = 200;   // ms
+std::atomic<int> stallTimeoutMs{10000};
+
+qint64 steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Workers whose run could not be ended when their page went away.
+struct KeptWorkers {
+    std::vector<std::unique_ptr<WorkerThread>> workers;
+    ~KeptWorkers()
+    {
+        // The process is ending: a thread still stuck in the kernel ends with
+        // it, and its object must not be destroyed while it runs.
+        for (std::unique_ptr<WorkerThread> &w : workers) {
+            if (w->isRunning())
+                (void)w.release();
+        }
+    }
+};
+
+KeptWorkers &keptWorkers()
+{
+    static KeptWorkers kept;
+    return kept;
+}
+}   // namespace
+
+WorkerThread::WorkerThread(QObject *parent) : QThread(parent)
+{
+    watchdog_.setInterval(kWatchdogInterval);
+    connect(&watchdog_, &QTimer::timeout, this, &WorkerThread::checkForStall);
+    // Emitted on the worker's thread; the watchdog lives on this object's.
+    connect(this, &QThread::finished, &watchdog_, &QTimer::stop, Qt::QueuedConnection);
+}
+
+WorkerThread::~WorkerThread() = default;
+
+void WorkerThread::setStallTimeout(int milliseconds)
+{
+    stallTimeoutMs = milliseconds;
+}
+
+int WorkerThread::stallTimeout()
+{
+    return stallTimeoutMs;
+}
 
 void WorkerThread::canceled()
 {
     cancel_flag = 1;
 }
 
-bool InfoWorker::reportDevice()
+qint64 WorkerThread::deviceCallMilliseconds() const
 {
-    if (!findDevice(CurrentDevice.driveLetter)) {
-        emit log(tr("Can not open dump device."));
-        return false;
+    const qint64 since = deviceCallSince_.load();
+    return since < 0 ? -1 : steadyMilliseconds() - since;
+}
+
+bool WorkerThread::isStalled() const
+{
+    return isRunning() && deviceCallMilliseconds() >= stallTimeoutMs;
+}
+
+void WorkerThread::checkForStall()
+{
+    const qint64 since = deviceCallSince_.load();
+    if (since < 0 || since == reportedCallSince_ || steadyMilliseconds() - since < stallTimeoutMs)
+        return;
+    reportedCallSince_ = since;
+    emit log(tr("The dumper is not answering."));
+    emit stalled();
+}
+
+void WorkerThread::abandon()
+{
+    canceled();
+    abandoned_ = true;
+}
+
+void WorkerThread::prepareStart()
+{
+    cancel_flag = 0;
+    abandoned_ = false;
+    reportedCallSince_ = -1;
+    watchdog_.start();
+}
+
+bool WorkerThread::waitUnlessStuck(int graceMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (wait(20))
+            return true;
+        if (waited.elapsed() >= graceMs && deviceCallSince_.load() >= 0)
+            return false;
     }
-    emit log(tr("--Device information--"));
-    emit log(tr("Driver label: ") + QString::fromUtf8(CurrentDevice.volumeLabel));
-    emit log(tr("Device firmware: ") + QString::fromUtf8(CurrentDevice.identity));
-    emit log(QStringLiteral("\r\n"));
-    return true;
+}
+
+void WorkerThread::keepUntilExit(std::unique_ptr<WorkerThread> worker)
+{
+    keptWorkers().workers.push_back(std::move(worker));
+}
+
+int WorkerThread::releaseKeptWorkers(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    std::vector<std::unique_ptr<WorkerThread>> &workers = keptWorkers().workers;
+    for (std::unique_ptr<WorkerThread> &w : workers)
+        w->wait(static_cast<unsigned long>(std::max<qint64>(0, timeoutMs - waited.elapsed())));
+    int running = 0;
+    for (auto it = workers.begin(); it != workers.end();) {
+        if ((*it)->isRunning()) {
+            ++running;
+            ++it;
+        } else {
+            it = workers.erase(it);
+        }
+    }
+    return running;
+}
+
+WorkerThread::DeviceCall::DeviceCall(WorkerThread &worker) : worker_(worker)
+{
+    worker_.deviceCallSince_ = steadyMilliseconds();
+}
+
+WorkerThread::DeviceCall::~DeviceCall()
+{
+    worker_.deviceCallSince_ = -1;
+}
+
+WorkerThread::Dumper WorkerThread::takeDumper()
+{
+    DeviceCall call(*this);
+    if (!findDevice(CurrentDevice.driveLetter))
+        return Dumper::NotFound;
+    foundDrive_ = CurrentDevice.driveLetter;
+    lock_ = std::make_unique<DeviceLock>(foundDrive_);
+    // A lock that cannot be made at all (no folder to keep it in) does not
+    // keep the user from the dumper; one held elsewhere does.
+    if (lock_->state() == DeviceLock::State::Busy) {
+        lock_.reset();
+        return Dumper::InUse;
+    }
+    foundIdentity_.assign(CurrentDevice.identity, kIdentityLength);
+    foundMount_ = driveMountIdentity(foundDrive_);
+    return Dumper::Found;
+}
+
+void WorkerThread::releaseDumper()
+{
+    lock_.reset();
+}
+
+bool WorkerThread::sameDumperAsFound()
+{
+    DeviceCall call(*this);
+    if (CurrentDevice.driveLetter != foundDrive_ || driveMountIdentity(foundDrive_) != foundMount_)
+        return false;
+    char identity[kIdentityLength] = {};
+    if (readDriverFile(kIdentityOffset, reinterpret_cast<uint8_t *>(identity), kIdentityLength) == 0)
+        return false;
+    return foundIdentity_.compare(0, std::string::npos, identity, kIdentityLength) == 0;
+}
+
+void InfoWorker::run()
+{
+    const Dumper dumper = takeDumper();
+    if (dumper == Dumper::InUse) {
+        emit log(tr("The dumper is in use by another program."));
+        return;
+    }
+    const bool found = dumper == Dumper::Found;
+    // A run given up while discovery was stuck sends and reads nothing more.
+    if (cancelRequested()) {
+        releaseDumper();
+        return;
+    }
+    if (found) {
+        emit log(tr("--Device information--"));
+        emit log(tr("Driver label: ") + visibleText(QString::fromUtf8(CurrentDevice.volumeLabel)));
+        emit log(tr("Device firmware: ") + visibleText(QString::fromUtf8(CurrentDevice.identity)));
+        emit log(QStringLiteral("\r\n"));
+    } else {
+        emit log(tr("Can not open dump device."));
+    }
+    identify(found);
+    releaseDumper();
 }
 
 void InfoWorker::logNotIdentified()
@@ -36,11 +220,13 @@ void InfoWorker::requestRomSize(int32_t size)
 {
     if (!gui)
         return;
-    // Queued to the GUI thread; dropped if the panel is gone by then.
+    // Queued to the GUI thread; dropped if the panel is gone by then, or now
+    // shows another console's sizes (the user switched while the run went on).
     QPointer<Settings> panel = gui->settingsPanel();
+    const int console = consoleType();
     QMetaObject::invokeMethod(
-        panel.data(), [panel, size] {
-            if (panel)
+        panel.data(), [panel, size, console] {
+            if (panel && panel->currentConsoleType() == console)
                 panel->selectRomSize(size);
         },
         Qt::QueuedConnection);

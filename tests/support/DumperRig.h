@@ -197,8 +197,9 @@ inline void checkFailedDump(const Operation &dump)
 inline void checkFileUntouched(const QString &path, const QByteArray &previous)
 {
     QCOMPARE(fileBytes(path), previous);
-    const QString name = QFileInfo(path).fileName();
-    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden).filter(name).size(), 1);
+    const QStringList files = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.filter(QFileInfo(path).fileName()).size(), 1);
+    QVERIFY2(files.filter(QStringLiteral(".part")).isEmpty(), qPrintable(files.join('|')));
 }
 
 // The CRC line a saved file should get, computed by zlib, not by the client.

@@ -118,13 +118,16 @@ private slots:
         QCOMPARE(page.settingsPanel()->romSize(), 262144);
     }
 
+    // Every size is read bank by bank through 0xFFFF and 0x4000, the one view
+    // the dumper defines whatever paging was left behind; the first bank is
+    // paged in once more at the end, to check that the cartridge is the same.
     void dumps_data()
     {
         QTest::addColumn<int>("size");
-        QTest::addColumn<int>("banks");   // paging commands expected; 0 for the linear path
-        QTest::newRow("8 KiB") << 8192 << 0;
-        QTest::newRow("32 KiB") << 32768 << 0;
-        QTest::newRow("48 KiB") << 49152 << 0;
+        QTest::addColumn<int>("banks");
+        QTest::newRow("8 KiB") << 8192 << 1;
+        QTest::newRow("32 KiB") << 32768 << 2;
+        QTest::newRow("48 KiB") << 49152 << 3;
         QTest::newRow("64 KiB") << 65536 << 4;
         QTest::newRow("256 KiB") << 262144 << 16;
         QTest::newRow("432 KiB") << 442368 << 27;
@@ -139,7 +142,7 @@ private slots:
         REQUIRE_FUSE();
         DumperRig rig;
         std::string error;
-        QVERIFY2(rig.start(cartridge(size_t(std::max(size, 49152))), sms(), &error), error.c_str());
+        QVERIFY2(rig.start(cartridge(size_t(size)), sms(), &error), error.c_str());
         TabGui page;
         smsPage(page);
         const QString out = rig.path("dump.sms");
@@ -151,16 +154,46 @@ private slots:
         QCOMPARE(dump.lines.mid(0, 5), QStringList({"Reading data from ROM to file:", out,
                                                     "Save file success." + out, crcLine(saved), ">Success!"}));
         QList<QPair<int, int>> progress{{1, size}};
-        if (banks == 0) {
-            progress << qMakePair(16384, size) << qMakePair(32768, size) << qMakePair(49152, size);
-        } else {
-            for (int i = 0; i < banks; ++i)
-                progress << qMakePair(i * 16384, size);
-        }
+        for (int i = 0; i < banks; ++i)
+            progress << qMakePair(i * 16384, size);
         progress << qMakePair(1, 1);
         QCOMPARE(dump.progress, progress);
         QCOMPARE(dump.statuses, QList<int>{1});
-        QCOMPARE(busWrites(rig.emulator), pagingSequence(banks));
+        QCOMPARE(busWrites(rig.emulator), pagingSequence(banks) << qMakePair(0xFFFFu, uint16_t(0)));
+    }
+
+    // "Info" leaves the cartridge paged, and the dumper keeps that state for
+    // the next run, of this program or another: small ROMs must come out
+    // whole after it as well as on a dumper fresh from the box.
+    void smallRoms_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("infoFirst");
+        for (int kb : {8, 16, 32, 48}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 KiB").arg(kb))) << kb * 1024 << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 KiB after Info").arg(kb))) << kb * 1024 << true;
+        }
+    }
+
+    void smallRoms()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, infoFirst);
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(size_t(size)), sms(), &error), error.c_str());
+        if (infoFirst) {
+            TabGui earlier;
+            smsPage(earlier);
+            runInfo(earlier);
+        }
+        TabGui page;   // a fresh run of the client
+        smsPage(page);
+        const QString out = rig.path("small.sms");
+        const Operation dump = runDump(page, out, size);
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY(fileBytes(out) == rig.imageBytes(size_t(size)));
     }
 
     // On the banked path every fault ends in status 0, no success line, and

@@ -1,0 +1,312 @@
+// A hostile world on the real Dump tab, through the emulated dumper: a dumper
+// that stops answering, one that another program holds, one swapped for
+// another mid-dump, a console switch while "Info" runs, and ROM buffers of
+// which the reads must fill every byte.
+#include <QComboBox>
+#include <QtTest>
+
+#include "DumperRig.h"
+#include "app/ConsoleTable.h"
+#include "device/DeviceLock.h"
+
+namespace {
+constexpr int kStallTimeoutMs = 300;
+
+EmulatorOptions options(EmulatorOptions::Console console, int64_t rate = 0)
+{
+    EmulatorOptions o = emulatorOptions(console, "HARIX");
+    o.bytesPerSecond = rate;
+    return o;
+}
+
+constexpr auto kMd = EmulatorOptions::Console::MegaDrive;
+constexpr auto kSms = EmulatorOptions::Console::MasterSystem;
+
+bool waitForLine(const TabGui &page, const QString &line, int timeoutMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (logLines(page).contains(line))
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return false;
+}
+
+bool waitForProgress(const OperationRecorder &recorder, int reports)
+{
+    QElapsedTimer t;
+    t.start();
+    while (const_cast<OperationRecorder &>(recorder).result().progress.size() < reports && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return t.elapsed() < 20000;
+}
+
+// Starts a dump worker directly, with a size the panel may not offer.
+Operation runWorkerDump(TabGui &page, int console, const QString &path, int size)
+{
+    OperationRecorder recorder(page);
+    auto *dump = static_cast<DumpWorker *>(page.worker(console, true));
+    dump->file_name = path;
+    dump->rom_size = size;
+    dump->prepareStart();
+    dump->start();
+    QElapsedTimer t;
+    t.start();
+    while ((dump->isRunning() || recorder.result().statuses.isEmpty()) && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return recorder.result();
+}
+
+bool operationButtonsEnabled(const TabGui &page)
+{
+    for (int i = 0; i < 5; ++i)
+        if (!page.button(i)->isEnabled())
+            return false;
+    return true;
+}
+}   // namespace
+
+class DumperHazardTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        useOnlyTheGivenDrive();
+        WorkerThread::setStallTimeout(kStallTimeoutMs);
+    }
+    void cleanup()
+    {
+        resetDriveQueries();
+        DumpWorker::setBufferPoison(-1);
+        QCOMPARE(WorkerThread::releaseKeptWorkers(20000), 0);
+    }
+
+    // Cancel gives a stalled dump up at once; nothing is saved, no new
+    // operation starts until the dumper answers, and nothing the run says
+    // after that reaches the log.
+    void stalledDumpIsGivenUpOnCancel()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(kMd, 1048576), options(kMd, 1000000), &error), error.c_str());
+        const QString out = rig.path("keep.md");
+        QVERIFY(writeBytes(out, "earlier"));
+        TabGui page;
+        page.settingsPanel()->selectRomSize(1048576);
+        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+        OperationRecorder recorder(page);
+        page.button(1)->click();
+        QVERIFY(waitForProgress(recorder, 3));
+        rig.emulator.suspend();
+        QVERIFY(waitForLine(page, QStringLiteral("The dumper is not answering.")));
+        QVERIFY(page.cancelButton()->isEnabled());
+
+        page.cancelButton()->click();
+        QStringList lines = recorder.result().lines;
+        QCOMPARE(lines.mid(lines.indexOf("Dump cancelled."), 3),
+                 QStringList({"Dump cancelled.", "Nothing was saved to " + out, ">Operation failure."}));
+        QVERIFY(lines.contains("No new operation can start until the dumper answers."));
+        QVERIFY(!page.button(1)->isEnabled());
+        QVERIFY(!page.cancelButton()->isEnabled());
+        checkFileUntouched(out, "earlier");
+
+        rig.emulator.resume();
+        QVERIFY(waitForLine(page, QStringLiteral("The dumper answered again.")));
+        QTRY_VERIFY(operationButtonsEnabled(page));
+        lines = recorder.result().lines;
+        QCOMPARE(lines.count("Dump cancelled."), 1);
+        QCOMPARE(lines.count(">Operation failure."), 1);
+        QVERIFY(lines.filter("Save file").isEmpty());
+        checkFileUntouched(out, "earlier");
+
+        // The dumper is free again for the next dump.
+        const Operation next = runDump(page, rig.path("next.md"), 131072);
+        QCOMPARE(next.statuses, QList<int>{1});
+    }
+
+    void stalledInfoIsGivenUpOnCancel()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(kSms, 131072), options(kSms), &error), error.c_str());
+        TabGui page;
+        page.select_console(CONSOLE_SMS);
+        OperationRecorder recorder(page);
+        rig.emulator.suspend();
+        page.button(0)->click();
+        QVERIFY(waitForLine(page, QStringLiteral("The dumper is not answering.")));
+        page.cancelButton()->click();
+        QVERIFY(logLines(page).contains("Info cancelled."));
+        QVERIFY(!page.button(0)->isEnabled());
+
+        rig.emulator.resume();
+        QVERIFY(waitForLine(page, QStringLiteral("The dumper answered again.")));
+        QTRY_VERIFY(operationButtonsEnabled(page));
+        QVERIFY(recorder.result().lines.filter("Device information").isEmpty());
+        // Given up before it paged anything: no command reached the dumper.
+        QVERIFY(rig.emulator.commands().empty());
+    }
+
+    // Closing the window does not wait for a read that never returns.
+    void closingWhileTheDumperIsStuck()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(kMd, 1048576), options(kMd, 1000000), &error), error.c_str());
+        const QString out = rig.path("keep.md");
+        QVERIFY(writeBytes(out, "earlier"));
+        auto page = std::make_unique<TabGui>();
+        page->settingsPanel()->selectRomSize(1048576);
+        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+        OperationRecorder recorder(*page);
+        page->button(1)->click();
+        QVERIFY(waitForProgress(recorder, 3));
+        rig.emulator.suspend();
+        QVERIFY(waitForLine(*page, QStringLiteral("The dumper is not answering.")));
+
+        QElapsedTimer closing;
+        closing.start();
+        page.reset();
+        // A guard against waiting for the stuck read, which would only end below.
+        QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
+
+        rig.emulator.resume();
+        QCOMPARE(WorkerThread::releaseKeptWorkers(20000), 0);
+        checkFileUntouched(out, "earlier");
+    }
+
+    void dumperInUse_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<bool>("dump");
+        QTest::newRow("MD Info") << false << false;
+        QTest::newRow("MD Dump") << false << true;
+        QTest::newRow("SMS Info") << true << false;
+        QTest::newRow("SMS Dump") << true << true;
+    }
+
+    // Another program holds the dumper: nothing is read, paged or saved.
+    void dumperInUse()
+    {
+        QFETCH(bool, sms);
+        QFETCH(bool, dump);
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        const auto console = sms ? kSms : kMd;
+        QVERIFY2(rig.start(testCartridge(console, 131072), options(console), &error), error.c_str());
+        TabGui page;
+        if (sms)
+            page.select_console(CONSOLE_SMS);
+        const QString out = rig.path("keep.rom");
+        QVERIFY(writeBytes(out, "earlier"));
+        {
+            DeviceLock other(rig.emulator.mountPoint());
+            QVERIFY(other.held());
+            const Operation op = dump ? runDump(page, out, 131072) : runInfo(page);
+            const QStringList expected = dump ? QStringList({"Reading data from ROM to file:", out,
+                                                             "The dumper is in use by another program.",
+                                                             ">Operation failure."})
+                                              : QStringList({"The dumper is in use by another program."});
+            QCOMPARE(op.lines.mid(0, expected.size()), expected);
+            QCOMPARE(op.statuses, dump ? QList<int>{0} : QList<int>{});
+            QVERIFY(rig.emulator.commands().empty());
+            checkFileUntouched(out, "earlier");
+        }
+        // Once the other program lets go, the same press works.
+        const Operation op = dump ? runDump(page, out, 131072) : runInfo(page);
+        QVERIFY(!op.lines.contains("The dumper is in use by another program."));
+        if (dump)
+            QCOMPARE(op.statuses, QList<int>{1});
+    }
+
+    // Another dumper mounted at the same place while the dump runs.
+    void swappedMidDump()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(kMd, 1048576), options(kMd, 500000), &error), error.c_str());
+        const QString out = rig.path("keep.md");
+        QVERIFY(writeBytes(out, "earlier"));
+        TabGui page;
+        page.settingsPanel()->selectRomSize(1048576);
+        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+        OperationRecorder recorder(page);
+        page.button(1)->click();
+        QVERIFY(waitForProgress(recorder, 3));
+
+        const QString otherImage = rig.path("other.bin");
+        QVERIFY(writeImageFile(otherImage.toStdString(), makeMegaDriveImage(1048576, 99)));
+        EmulatorOptions swapped = options(kMd);
+        swapped.imagePath = otherImage.toStdString();
+        swapped.mountPoint = rig.emulator.mountPoint();
+        EmulatorMount other;
+        QVERIFY2(other.start(swapped, &error), error.c_str());
+        QVERIFY(waitIdle(page));
+
+        const Operation dump = recorder.result();
+        checkFailedDump(dump);
+        QVERIFY2(dump.lines.contains("The cartridge or the dumper changed during the dump."),
+                 qPrintable(dump.lines.join('|')));
+        checkFileUntouched(out, "earlier");
+    }
+
+    // A result of Info for one console never picks a size on the other's list.
+    void consoleSwitchWhileInfoRuns()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        // 8 KiB at 4000 bytes/s: Info takes about two seconds.
+        QVERIFY2(rig.start(testCartridge(kMd, 1048576, 0x75BDD5A7), options(kMd, 4000), &error), error.c_str());
+        TabGui page;
+        OperationRecorder recorder(page);
+        page.button(0)->click();
+        page.select_console(CONSOLE_SMS);
+        QVERIFY(waitIdle(page));
+        QVERIFY(recorder.result().lines.contains("Size: 1024KB"));
+        QCOMPARE(page.settingsPanel()->romSize(), 262144);
+        QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), QStringLiteral("256 Kbytes"));
+    }
+
+    // Every byte below the ROM size comes from the cartridge, whatever the
+    // size: a buffer filled with a poison byte first never shows it.
+    void everyByteOfTheBufferIsRead_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<int>("size");
+        for (int size : {1, 1000, 131072 + 1024 + 7, 5242880})
+            QTest::newRow(qPrintable(QStringLiteral("MD %1").arg(size))) << false << size;
+        for (int size : {1, 8192, 24576 + 3, 49152, 1048576})
+            QTest::newRow(qPrintable(QStringLiteral("SMS %1").arg(size))) << true << size;
+    }
+
+    void everyByteOfTheBufferIsRead()
+    {
+        QFETCH(bool, sms);
+        QFETCH(int, size);
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        const size_t bank = sms ? 16384 : 131072;
+        const size_t imageSize = (size_t(size) + bank - 1) / bank * bank;
+        const auto console = sms ? kSms : kMd;
+        QVERIFY2(rig.start(testCartridge(console, imageSize), options(console), &error), error.c_str());
+        DumpWorker::setBufferPoison(0xA5);
+        TabGui page;
+        const QString out = rig.path("dump.rom");
+        const Operation dump = runWorkerDump(page, sms ? CONSOLE_SMS : CONSOLE_MD, out, size);
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY(fileBytes(out) == rig.imageBytes(size_t(size)));
+    }
+};
+
+QTEST_MAIN(DumperHazardTests)
+#include "test_dumper_hazards.moc"
