@@ -16,6 +16,7 @@
 #include "device/DeviceLink.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
+#include "ui/VisibleText.h"
 
 namespace {
 // A drive scan that waits until the test lets it go, so a worker stays busy.
@@ -242,6 +243,109 @@ private slots:
         page.reset();   // cancels and waits; the worker is gone with the page
         QVERIFY(released);
         opener.join();
+    }
+
+    // While the save dialog is open, no other press starts anything: not a
+    // second dialog, not Info, and nothing changes the worker's inputs.
+    void pressesWhileTheDialogIsOpen()
+    {
+        TabGui page;
+        Gate gate;
+        gatedDrives(gate);
+        int asked = 0;
+        bool buttonsOffWhileAsking = false;
+        TabGui::setSaveDialog([&](QWidget *, const QString &, const QString &, const QString &) {
+            ++asked;
+            buttonsOffWhileAsking = !page.button(0)->isEnabled() && !page.button(1)->isEnabled();
+            if (asked == 1) {
+                page.push_read_rom();
+                page.push_info();
+            }
+            return QStringLiteral("/tmp/harix-test-%1.md").arg(asked);
+        });
+        page.button(1)->click();
+        QCOMPARE(asked, 1);
+        QVERIFY(buttonsOffWhileAsking);
+        QVERIFY(!page.worker(CONSOLE_MD, false)->isRunning());
+        auto *dump = static_cast<DumpWorker *>(page.worker(CONSOLE_MD, true));
+        QCOMPARE(dump->file_name, QStringLiteral("/tmp/harix-test-1.md"));
+        QCOMPARE(logLines(page).count(QStringLiteral("Reading data from ROM to file:")), 1);
+        gate.release();
+        QTRY_VERIFY(operationButtonsEnabled(page, true));
+    }
+
+    void invalidRomSize_data()
+    {
+        QTest::addColumn<int>("console");
+        QTest::addColumn<int>("size");
+        QTest::newRow("MD zero") << CONSOLE_MD << 0;
+        QTest::newRow("MD negative") << CONSOLE_MD << -1;
+        QTest::newRow("MD most negative") << CONSOLE_MD << INT_MIN;
+        QTest::newRow("MD one byte too many") << CONSOLE_MD << 5242881;
+        QTest::newRow("SMS one byte too many") << CONSOLE_SMS << 1048577;
+        QTest::newRow("SMS largest int") << CONSOLE_SMS << INT_MAX;
+    }
+
+    // Checked before the dumper is even looked for; nothing is saved.
+    void invalidRomSize()
+    {
+        QFETCH(int, console);
+        QFETCH(int, size);
+        TabGui page;
+        auto *dump = static_cast<DumpWorker *>(page.worker(console, true));
+        QList<int> statuses;
+        connect(dump, &WorkerThread::error, this, [&statuses](int err) { statuses.append(err); });
+        const QString path = QDir::temp().filePath(QStringLiteral("harix-invalid-size.rom"));
+        QFile::remove(path);
+        dump->file_name = path;
+        dump->rom_size = size;
+        const int before = logLines(page).size();
+        dump->prepareStart();
+        dump->start();
+        QTRY_COMPARE(statuses, QList<int>{0});
+        QTRY_VERIFY(!dump->isRunning());
+        QCOMPARE(logLines(page).mid(before, 2), QStringList({"Invalid ROM size.", ">Operation failure."}));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void controlCharactersShownVisibly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line breaks") << QStringLiteral("A\r\n>Success!\nB") << QStringLiteral("A\\r\\n>Success!\\nB");
+        QTest::newRow("tab, bell, NUL, DEL") << QString::fromLatin1("a\tb\x07" "c\0d\x7f", 8)
+                                              << QStringLiteral("a\\tb\\x07c\\x00d\\x7f");
+        QTest::newRow("C1 control") << QString(QChar(0x85)) << QStringLiteral("\\x85");
+        QTest::newRow("Unicode separators") << QString(QChar(0x2028)) + QChar(0x2029)
+                                            << QStringLiteral("\\u2028\\u2029");
+        QTest::newRow("printable text stays") << QString::fromUtf8("ガンスター Ω <b> \\ ü")
+                                              << QString::fromUtf8("ガンスター Ω <b> \\ ü");
+    }
+
+    // Outside text never starts a line of its own in the log.
+    void controlCharactersShownVisibly()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(visibleText(text), shown);
+        TabGui page;
+        const int before = logLines(page).size();
+        page.info(QStringLiteral("Driver label: ") + visibleText(text));
+        QCOMPARE(logLines(page).mid(before), QStringList{QStringLiteral("Driver label: ") + shown});
+    }
+
+    // A long session keeps the newest lines, not every line.
+    void logKeepsTheNewestLines()
+    {
+        TabGui page;
+        for (int i = 0; i < Console::kMaxLines + 3000; ++i)
+            page.info(QStringLiteral("line %1").arg(i));
+        page.print_error(1);
+        const QStringList lines = logLines(page);
+        QVERIFY(lines.size() <= Console::kMaxLines);
+        QVERIFY(!lines.contains(QStringLiteral("Please select a console")));
+        QVERIFY(lines.contains(QStringLiteral("line %1").arg(Console::kMaxLines + 2999)));
+        QVERIFY(lines.contains(QStringLiteral(">Success!")));
     }
 };
 

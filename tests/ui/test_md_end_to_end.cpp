@@ -57,6 +57,22 @@ private slots:
         QCOMPARE(fileBytes(out), rig.imageBytes(1048576));
     }
 
+    // A device cannot print lines of its own through its label or identity.
+    void infoShowsDeviceTextsVisibly()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        EmulatorOptions options = emulatorOptions(EmulatorOptions::Console::MegaDrive, "HX\n>Success!");
+        options.identity = "FW\r\n>Success!\a";
+        QVERIFY2(rig.start(cartridge(131072), options, &error), error.c_str());
+        TabGui page;
+        const Operation info = runInfo(page);
+        QCOMPARE(info.lines.mid(0, 3), QStringList({"--Device information--", "Driver label: HX\\n>Success!",
+                                                    "Device firmware: FW\\r\\n>Success!\\x07"}));
+        QVERIFY(!info.lines.contains(">Success!"));
+    }
+
     void infoShowsGbkAltTitle()
     {
         REQUIRE_FUSE();
