@@ -87,7 +87,6 @@ void WorkerThread::checkForStall()
         return;
     reportedCallSince_ = since;
     emit log(tr("The dumper is not answering."));
-    emit stalled();
 }
 
 void WorkerThread::abandon()

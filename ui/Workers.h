@@ -64,8 +64,6 @@ signals:
     void log(QString text);
     void set_progress(int ile, int max);
     void error(int err);
-    // The current device call has gone on for longer than the stall timeout.
-    void stalled();
 
 public slots:
     void canceled();

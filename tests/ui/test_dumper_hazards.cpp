@@ -43,6 +43,15 @@ bool waitForProgress(const OperationRecorder &recorder, int reports)
     return t.elapsed() < 20000;
 }
 
+// Presses "Dump" for a 1 MiB ROM into `out`; true once the first chunks are in.
+bool startDump(TabGui &page, OperationRecorder &recorder, const QString &out)
+{
+    page.settingsPanel()->selectRomSize(1048576);
+    TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+    page.button(1)->click();
+    return waitForProgress(recorder, 3);
+}
+
 // Starts a dump worker directly, with a size the panel may not offer.
 Operation runWorkerDump(TabGui &page, int console, const QString &path, int size)
 {
@@ -96,11 +105,8 @@ private slots:
         const QString out = rig.path("keep.md");
         QVERIFY(writeBytes(out, "earlier"));
         TabGui page;
-        page.settingsPanel()->selectRomSize(1048576);
-        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
         OperationRecorder recorder(page);
-        page.button(1)->click();
-        QVERIFY(waitForProgress(recorder, 3));
+        QVERIFY(startDump(page, recorder, out));
         rig.emulator.suspend();
         QVERIFY(waitForLine(page, QStringLiteral("The dumper is not answering.")));
         QVERIFY(page.cancelButton()->isEnabled());
@@ -162,11 +168,8 @@ private slots:
         const QString out = rig.path("keep.md");
         QVERIFY(writeBytes(out, "earlier"));
         auto page = std::make_unique<TabGui>();
-        page->settingsPanel()->selectRomSize(1048576);
-        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
         OperationRecorder recorder(*page);
-        page->button(1)->click();
-        QVERIFY(waitForProgress(recorder, 3));
+        QVERIFY(startDump(*page, recorder, out));
         rig.emulator.suspend();
         QVERIFY(waitForLine(*page, QStringLiteral("The dumper is not answering.")));
 
@@ -236,11 +239,8 @@ private slots:
         const QString out = rig.path("keep.md");
         QVERIFY(writeBytes(out, "earlier"));
         TabGui page;
-        page.settingsPanel()->selectRomSize(1048576);
-        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
         OperationRecorder recorder(page);
-        page.button(1)->click();
-        QVERIFY(waitForProgress(recorder, 3));
+        QVERIFY(startDump(page, recorder, out));
 
         const QString otherImage = rig.path("other.bin");
         QVERIFY(writeImageFile(otherImage.toStdString(), makeMegaDriveImage(1048576, 99)));
