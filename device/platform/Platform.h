@@ -31,7 +31,8 @@ long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length
 long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length);
 
 // Writes a temporary file beside `utf8Path`, syncs it and renames it over the
-// target; on failure removes the temporary file and says why in `error`.
+// target; on failure removes the temporary file and says why in `error`. The
+// temporary file's name is short and its own, so any valid target works.
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length,
                  std::string *error);
 

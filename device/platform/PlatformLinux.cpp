@@ -204,8 +204,9 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     std::string temporary;
     int fdNumber = -1;
     for (int attempt = 0; attempt < 100 && fdNumber < 0; ++attempt) {
-        temporary = folder + "/." + name + "." + std::to_string(::getpid()) + "-" +
-                    std::to_string(serial++) + ".part";
+        // Named apart from the target: a name built on it could pass the
+        // system's limit on a file name or path when the target does not.
+        temporary = folder + "/.harix-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
         fdNumber = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fdNumber < 0 && errno != EEXIST)
             return fail("cannot create a file in " + folder, errno);

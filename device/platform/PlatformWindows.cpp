@@ -215,7 +215,9 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     std::wstring temporary;
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = folder + L"." + name + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        // Named apart from the target: a name built on it could pass the
+        // system's limit on a file name or path when the target does not.
+        temporary = folder + L".harix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                     std::to_wstring(serial++) + L".part";
         created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)

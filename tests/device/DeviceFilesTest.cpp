@@ -218,6 +218,16 @@ TEST_F(DeviceFilesTest, SaveFileSafelyTakesTheWholeUtf8Path)
     EXPECT_TRUE(fs::exists(drive.path() / fs::u8path(name)));
 }
 
+TEST_F(DeviceFilesTest, SaveFileSafelyTakesTheLongestFileName)
+{
+    const std::string name = std::string(246, 'n') + ".bin";   // 250 bytes, within every system's limit
+    const std::vector<uint8_t> data = patternBytes(3000);
+    std::string error;
+    ASSERT_TRUE(saveFileSafely((drive.path() / name).u8string(), data.data(), data.size(), &error)) << error;
+    EXPECT_EQ(readBytes(drive.path() / name), data);
+    EXPECT_EQ(folderEntries(drive.path()), (std::vector<std::string>{kDumpFileName, name}));
+}
+
 TEST_F(DeviceFilesTest, SaveFileSafelyFailureLeavesNothingBehind)
 {
     const std::vector<uint8_t> data(100, 7);
