@@ -50,6 +50,7 @@ std::string deviceFilePath(const std::string &drive, const char *fileName);
 // destination is not page-aligned); shorter reads fetch the 2048 bytes at the
 // offset rounded down to 1024 and copy the requested bytes out of that block.
 // Returns the bytes delivered (a long read may come back short), 0 on failure.
+// Anything but a regular file (a FIFO, a device) fails at once, without blocking.
 int readAligned(const char *path, uint8_t *destination, uint32_t length, uint32_t offset);
 int readDriverFile(uint32_t offset, uint8_t *destination, uint32_t length);
 int readDumpFile(uint32_t offset, uint8_t *destination, uint32_t length);
@@ -62,7 +63,9 @@ int readByteLane(uint32_t address, uint8_t *destination, uint32_t length);
 
 // Creates or empties the file at `path` and writes `length` bytes in one
 // write, synced to the device before the file is closed (the dumper must see
-// a command before the next read). Returns the bytes written, 0 on failure.
+// a command before the next read). Anything but a regular file is refused
+// before a byte is written, and a write cut short is a failure (the rest is
+// never sent after it). Returns the bytes written, 0 on failure.
 int writeWholeFile(const char *path, const uint8_t *data, uint32_t length);
 
 // Saves a dump: writes `length` bytes to a temporary file in the target's

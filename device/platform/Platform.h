@@ -22,12 +22,16 @@ constexpr char kPathSeparator = '/';
 #endif
 
 // Opens `path`, reads `length` bytes at `offset` past the system cache in one
-// transfer and closes it again. The destination is page-aligned. Returns the
-// bytes read (fewer at the end of the file), -1 on failure.
+// transfer and closes it again. Anything but a regular file is refused
+// without blocking (a FIFO, a device). The destination is page-aligned.
+// Returns the bytes read (fewer at the end of the file), -1 on failure.
 long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length, uint32_t offset);
 
-// Creates or empties `path`, writes `length` bytes in one write and has them
-// on the device before the file is closed. Returns the bytes written, -1 on failure.
+// Creates or empties the file `path`, writes `length` bytes in one write
+// and has them on the device before the file is closed. Anything but a
+// regular file is refused, without blocking and before a byte is written. A
+// write cut short is a failure: the rest is not sent after it, since the
+// device takes each write as a command. Returns `length`, -1 on failure.
 long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length);
 
 // Writes a temporary file beside `utf8Path`, syncs it and renames it over the

@@ -89,15 +89,27 @@ bool writeAll(int fd, const uint8_t *data, size_t length)
     return true;
 }
 
+// O_NONBLOCK: opening a FIFO for reading would wait for a writer.
 int openForReading(const char *path, bool &direct)
 {
     direct = true;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_DIRECT);
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECT);
     if (fd >= 0 || errno != EINVAL)
         return fd;
     // This file system refuses O_DIRECT altogether.
     direct = false;
-    return ::open(path, O_RDONLY | O_CLOEXEC);
+    return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Only a regular file is a device file; the open was non-blocking so that a
+// FIFO or device could be told apart at all, and reads block again now.
+bool keepRegularOnly(int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 std::vector<MountEntry> currentMounts()
@@ -144,7 +156,7 @@ long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length
 {
     bool direct = true;
     FileDescriptor fd(openForReading(path, direct));
-    if (!fd.valid())
+    if (!fd.valid() || !keepRegularOnly(fd.get()))
         return -1;
     ioCounters().opens++;
 
@@ -168,20 +180,18 @@ long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length
 
 long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length)
 {
-    FileDescriptor fd(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd.valid())
+    // Emptied only once known to be a regular file: O_TRUNC would act first.
+    FileDescriptor fd(::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd.valid() || !keepRegularOnly(fd.get()) || ::ftruncate(fd.get(), 0) != 0)
         return -1;
     ssize_t written;
     do
         written = ::write(fd.get(), data, length);
     while (written < 0 && errno == EINTR);
-    if (written < 0)
+    if (written != static_cast<ssize_t>(length))
         return -1;
-    // A command left in the page cache would reach the device after the next
-    // read. EINVAL: a special file that has nothing to sync.
-    if (::fdatasync(fd.get()) != 0 && errno != EINVAL)
-        return -1;
-    if (!fd.close())
+    // A command left in the page cache would reach the device after the next read.
+    if (::fdatasync(fd.get()) != 0 || !fd.close())
         return -1;
     return written;
 }

@@ -166,7 +166,8 @@ long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length
     QuietDriveErrors quiet;
     Handle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_NO_BUFFERING, nullptr));
-    if (!file.valid())
+    // Only a file on a disk is a device file: not a pipe, not a console or NUL.
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK)
         return -1;
     ioCounters().opens++;
     // The high part makes the whole unsigned 32-bit range reachable.
@@ -182,12 +183,14 @@ long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length
 long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length)
 {
     QuietDriveErrors quiet;
-    Handle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
+    // Emptied only once known to be a file on a disk: CREATE_ALWAYS would act first.
+    Handle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK || !SetEndOfFile(file.get()))
         return -1;
     DWORD written = 0;
-    if (!WriteFile(file.get(), data, length, &written, nullptr))
-        written = 0;
+    if (!WriteFile(file.get(), data, length, &written, nullptr) || written != length)
+        return -1;
     FlushFileBuffers(file.get());
     if (!file.close())
         return -1;

@@ -8,16 +8,48 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Files of this process may not grow past `bytes` while it lives; a write
+// that would cross the limit comes back short (or fails) instead of killing
+// the process with SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ok_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
 
 TEST(MountInfoTest, ParsesEscapedFieldsAndOptionalTags)
 {
@@ -192,10 +224,100 @@ TEST_F(DirectIoTest, AnUnalignedOffsetFallsBackToAnUncachedBufferedRead)
     EXPECT_EQ(counters.bufferedReads, bufferedBefore + 1);
 }
 
-TEST(WriteWholeFileTest, ASpecialFileWithNothingToSyncStillCounts)
+// Runs `call` on a thread of its own. A call still blocked on `fifo` after
+// 10 s fails the test; opening the FIFO from the other side then lets it go,
+// so that a regression fails instead of hanging the suite.
+int callWithHangGuard(const fs::path &fifo, const std::function<int()> &call)
 {
+    std::future<int> result = std::async(std::launch::async, call);
+    if (result.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return result.get();
+    ADD_FAILURE() << "blocked on " << fifo;
+    const int other = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const int got = result.get();
+    if (other >= 0)
+        ::close(other);
+    return got;
+}
+
+TEST_F(DeviceTest, DeviceFilesThatAreNotRegularFilesAreRefusedWithoutBlocking)
+{
+    struct Case {
+        const char *what;
+        const char *fifoName;
+        std::function<int(const TempFolder &)> call;
+    };
+    const Case cases[] = {
+        {"identity read", kDriverFileName,
+         [](const TempFolder &) {
+             uint8_t identity[16];
+             return readDriverFile(kIdentityOffset, identity, 16);
+         }},
+        {"discovery", kDriverFileName,
+         [](const TempFolder &drive) {
+             setFixedDrive(drive.drive());
+             return findDevice("");
+         }},
+        {"short read", kDumpFileName,
+         [](const TempFolder &) {
+             uint8_t bytes[16];
+             return readDumpFile(0x100, bytes, 16);
+         }},
+        {"long read", kDumpFileName,
+         [](const TempFolder &drive) {
+             AlignedBuffer block(4096);
+             const std::string path = deviceFilePath(drive.drive(), kDumpFileName);
+             return readAligned(path.c_str(), block.data(), 4096, 0);
+         }},
+        {"command without a reader", kCommandFileName, [](const TempFolder &) { return writeByteLane(0xFFFF, 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder drive;
+        writeBytes(drive.path() / kDriverFileName, identityFile("HARIX-FIFO"));
+        writeBytes(drive.path() / kDumpFileName, patternBytes(0x10000));
+        const fs::path fifo = drive.path() / c.fifoName;
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        CurrentDevice.driveLetter = drive.drive();
+        EXPECT_EQ(callWithHangGuard(fifo, [&] { return c.call(drive); }), 0);
+        reset();
+    }
+}
+
+TEST_F(DeviceTest, ANonRegularCommandFileGetsNothing)
+{
+    TempFolder drive;
+    writeBytes(drive.path() / kDriverFileName, identityFile("HARIX-FIFO"));
+    const fs::path fifo = drive.path() / kCommandFileName;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    CurrentDevice.driveLetter = drive.drive();
+    EXPECT_EQ(callWithHangGuard(fifo, [] { return writeByteLane(0xFFFF, 1); }), 0);
+    uint8_t byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "a byte reached the FIFO";
+    ::close(reader);
+
     const uint8_t sector[512] = {};
-    EXPECT_EQ(writeWholeFile("/dev/null", sector, 512), 512);
+    EXPECT_EQ(writeWholeFile("/dev/null", sector, 512), 0) << "a character device";
+    AlignedBuffer block(4096);
+    EXPECT_EQ(readAligned("/dev/zero", block.data(), 4096, 0), 0);
+}
+
+TEST_F(DeviceTest, AShortCommandWriteFails)
+{
+    TempFolder drive;
+    writeBytes(drive.path() / kDriverFileName, identityFile("HARIX-SHORT"));
+    CurrentDevice.driveLetter = drive.drive();
+    const std::string other = (drive.path() / "OUT.BIN").u8string();
+    const uint8_t sector[512] = {};
+
+    // Past 100 bytes the kernel cuts the write short.
+    FileSizeLimit limit(100);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(writeWholeFile(other.c_str(), sector, 512), 0);
+    EXPECT_EQ(writeByteLane(0xFFFF, 1), 0);
 }
 
 TEST(SaveFileTest, APathNearTheSystemsLimit)
@@ -226,20 +348,16 @@ TEST(SaveFileFailureTest, AFailedWriteKeepsTheExistingFile)
     const fs::path file = folder.path() / "game.md";
     writeBytes(file, {'o', 'l', 'd'});
 
-    // Files may not grow past 1000 bytes: the write of the temporary file fails.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const std::vector<uint8_t> data(5000, 9);
     std::string error;
-    const bool saved_ok = saveFileSafely(file.u8string(), data.data(), data.size(), &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_FALSE(saved_ok);
+    bool saved = true;
+    {
+        // Files may not grow past 1000 bytes: the write of the temporary file fails.
+        FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.ok());
+        saved = saveFileSafely(file.u8string(), data.data(), data.size(), &error);
+    }
+    EXPECT_FALSE(saved);
     EXPECT_NE(error.find("game.md"), std::string::npos) << error;
     EXPECT_EQ(readBytes(file), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"game.md"});
