@@ -1,7 +1,10 @@
 // Command sectors: sealing with marker and CRC-16 trailer, and the one command the client sends.
 #include "device/DeviceLink.h"
 
+#include "device/platform/Platform.h"
+
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -34,8 +37,16 @@ int sendCommandSectors(uint8_t *buffer, uint32_t length)
         sector[kTrailerOffset] = static_cast<uint8_t>(crc >> 8);
         sector[kTrailerOffset + 1] = static_cast<uint8_t>(crc);
     }
-    const std::string path = deviceFilePath(CurrentDevice.driveLetter, kCommandFileName);
-    return writeWholeFile(path.c_str(), buffer, length);
+    const std::string &drive = CurrentDevice.driveLetter;
+    if (drive.empty() || length > static_cast<uint32_t>(INT_MAX))
+        return 0;
+    // The dumper always has its command file. Where it is missing, the folder
+    // may no longer be the dumper (after a lazy unmount, the bare mount folder
+    // on the host's disk): it is created only beside the identity file.
+    const std::string path = deviceFilePath(drive, kCommandFileName);
+    const bool create = platform::isRegularFile(deviceFilePath(drive, kDriverFileName).c_str());
+    const long long written = platform::writeFileSynced(path.c_str(), buffer, length, create);
+    return written < 0 ? 0 : static_cast<int>(written);
 }
 
 int writeByteLane(uint32_t address, int value)

@@ -118,7 +118,7 @@ int writeWholeFile(const char *path, const uint8_t *data, uint32_t length)
 {
     if (!path || !*path || (!data && length > 0) || length > static_cast<uint32_t>(INT_MAX))
         return 0;
-    const long long written = platform::writeFileSynced(path, data, length);
+    const long long written = platform::writeFileSynced(path, data, length, true);
     return written < 0 ? 0 : static_cast<int>(written);
 }
 

@@ -113,7 +113,9 @@ constexpr uint16_t CMD_BUS_WRITE = 0x0613;
 
 // Seals each 512-byte sector of `buffer` (marker 'Z' at byte 0, CRC-16/XMODEM
 // of bytes 0..509 stored high byte first at 510) and writes them all to
-// CMD.CMD in one write. Returns the bytes written, 0 on failure.
+// CMD.CMD in one write, as writeWholeFile does. A missing CMD.CMD is created
+// only where H-DRIVER.DMP is a regular file beside it: otherwise the folder is
+// no longer the dumper. Returns the bytes written, 0 on failure.
 int sendCommandSectors(uint8_t *buffer, uint32_t length);
 // One CMD_BUS_WRITE sector: writes the low 16 bits of `value` at cartridge
 // address `address` (bus address 2 * address). Returns sendCommandSectors'.

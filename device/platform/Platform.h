@@ -27,12 +27,16 @@ constexpr char kPathSeparator = '/';
 // Returns the bytes read (fewer at the end of the file), -1 on failure.
 long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length, uint32_t offset);
 
-// Creates or empties the file `path`, writes `length` bytes in one write
-// and has them on the device before the file is closed. Anything but a
-// regular file is refused, without blocking and before a byte is written. A
-// write cut short is a failure: the rest is not sent after it, since the
-// device takes each write as a command. Returns `length`, -1 on failure.
-long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length);
+// Empties the regular file `path` (created first when missing and `create`
+// is set), writes `length` bytes in one write and has them on the device
+// before the file is closed. Anything but a regular file is refused, without
+// blocking and before a byte is written. A write cut short is a failure: the
+// rest is not sent after it, since the device takes each write as a command.
+// Returns `length`, -1 on failure.
+long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length, bool create);
+
+// Whether `path` names a regular file (following links).
+bool isRegularFile(const char *path);
 
 // Writes a temporary file beside `utf8Path`, syncs it and renames it over the
 // target; on failure removes the temporary file and says why in `error`. The

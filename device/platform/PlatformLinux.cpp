@@ -178,10 +178,10 @@ long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length
     return got < 0 ? -1 : static_cast<long long>(got);
 }
 
-long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length)
+long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length, bool create)
 {
     // Emptied only once known to be a regular file: O_TRUNC would act first.
-    FileDescriptor fd(::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    FileDescriptor fd(::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
     if (!fd.valid() || !keepRegularOnly(fd.get()) || ::ftruncate(fd.get(), 0) != 0)
         return -1;
     ssize_t written;
@@ -194,6 +194,12 @@ long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length
     if (::fdatasync(fd.get()) != 0 || !fd.close())
         return -1;
     return written;
+}
+
+bool isRegularFile(const char *path)
+{
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, std::string *error)

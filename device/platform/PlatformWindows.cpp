@@ -180,11 +180,11 @@ long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length
     return got;
 }
 
-long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length)
+long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length, bool create)
 {
     QuietDriveErrors quiet;
     // Emptied only once known to be a file on a disk: CREATE_ALWAYS would act first.
-    Handle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    Handle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK || !SetEndOfFile(file.get()))
         return -1;
@@ -195,6 +195,13 @@ long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length
     if (!file.close())
         return -1;
     return written;
+}
+
+bool isRegularFile(const char *path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, std::string *error)

@@ -13,6 +13,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
+        writeBytes(drive.path() / kDriverFileName, identityFile("HARIX-CMD"));
         CurrentDevice.driveLetter = drive.drive();
     }
     std::vector<uint8_t> commandFile() const { return readBytes(drive.path() / kCommandFileName); }
@@ -106,6 +107,29 @@ TEST_F(CommandSectorsTest, RefusedWithoutWholeSectorsOrDrive)
     EXPECT_EQ(writeByteLane(0xFFFF, 0), 0);
     CurrentDevice.driveLetter = (drive.path() / "gone").u8string();
     EXPECT_EQ(writeByteLane(0xFFFF, 0), 0);
+}
+
+TEST_F(CommandSectorsTest, AMissingCommandFileIsCreatedOnlyOnTheDumper)
+{
+    // Without its identity file the folder is no longer the dumper (a lazy
+    // unmount leaves the bare mount folder): nothing is created there.
+    const fs::path identity = drive.path() / kDriverFileName;
+    fs::remove(identity);
+    EXPECT_EQ(writeByteLane(0xFFFF, 1), 0);
+    EXPECT_TRUE(folderEntries(drive.path()).empty());
+
+    fs::create_directory(identity);
+    EXPECT_EQ(writeByteLane(0xFFFF, 1), 0) << "a folder in the identity file's place";
+    EXPECT_EQ(folderEntries(drive.path()), std::vector<std::string>{kDriverFileName});
+
+    // An existing command file is written as ever.
+    const fs::path command = drive.path() / kCommandFileName;
+    writeBytes(command, std::vector<uint8_t>(2000, 'x'));
+    ASSERT_EQ(writeByteLane(0xFFFF, 4), 512);
+    const std::vector<uint8_t> sector = commandFile();
+    ASSERT_EQ(sector.size(), 512u);
+    EXPECT_EQ(sector[0], 0x5A);
+    EXPECT_EQ(sector[9], 4);
 }
 
 TEST(ChecksumTest, Crc16IsXmodem)
