@@ -5,12 +5,19 @@
 #include <windows.h>
 
 #include "device/platform/Platform.h"
+#include "device/platform/WindowsCalls.h"
 
 #include <atomic>
 #include <cstdio>
 #include <string>
 
 namespace platform {
+
+WindowsCalls &windowsCalls()
+{
+    static WindowsCalls calls;
+    return calls;
+}
 
 namespace {
 
@@ -164,15 +171,16 @@ bool writeAll(HANDLE h, const uint8_t *data, size_t length)
 long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length, uint32_t offset)
 {
     QuietDriveErrors quiet;
-    Handle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_NO_BUFFERING, nullptr));
+    Handle file(CreateFileW(systemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr));
     // Only a file on a disk is a device file: not a pipe, not a console or NUL.
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK)
         return -1;
     ioCounters().opens++;
-    // The high part makes the whole unsigned 32-bit range reachable.
-    LONG high = 0;
-    SetFilePointer(file.get(), static_cast<LONG>(offset), &high, FILE_BEGIN);
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    if (!windowsCalls().setFilePointerEx(file.get(), at, nullptr, FILE_BEGIN))
+        return -1;
     DWORD got = 0;
     if (!ReadFile(file.get(), destination, length, &got, nullptr))
         return -1;
@@ -184,22 +192,22 @@ long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length
 {
     QuietDriveErrors quiet;
     // Emptied only once known to be a file on a disk: CREATE_ALWAYS would act first.
-    Handle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                            create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK || !SetEndOfFile(file.get()))
         return -1;
     DWORD written = 0;
     if (!WriteFile(file.get(), data, length, &written, nullptr) || written != length)
         return -1;
-    FlushFileBuffers(file.get());
-    if (!file.close())
+    // The device must have the command before the next read.
+    if (!windowsCalls().flushFileBuffers(file.get()) || !file.close())
         return -1;
     return written;
 }
 
 bool isRegularFile(const char *path)
 {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
@@ -239,7 +247,7 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     Handle file(created);
     DWORD code = ERROR_SUCCESS;
     std::string what;
-    if (!writeAll(file.get(), data, length) || !FlushFileBuffers(file.get())) {
+    if (!writeAll(file.get(), data, length) || !windowsCalls().flushFileBuffers(file.get())) {
         code = GetLastError();
         what = "cannot write " + utf8Path;
     } else if (!file.close()) {
@@ -272,20 +280,22 @@ std::vector<std::string> listDrives()
 bool isRemovableDrive(const std::string &drive)
 {
     QuietDriveErrors quiet;
-    return GetDriveTypeA(drive.c_str()) == DRIVE_REMOVABLE;
+    const std::wstring root = widen(drive);
+    return !root.empty() && GetDriveTypeW(root.c_str()) == DRIVE_REMOVABLE;
 }
 
 bool driveVolumeLabel(const std::string &drive, std::string &label)
 {
     QuietDriveErrors quiet;
     // A folder given with --drive names its volume through its root.
-    char root[MAX_PATH + 1] = {};
-    if (!GetVolumePathNameA(drive.c_str(), root, MAX_PATH))
+    const std::wstring path = systemPath(drive);
+    wchar_t root[MAX_PATH + 1] = {};
+    if (path.empty() || !GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1))
         return false;
-    char name[256] = {};
-    if (!GetVolumeInformationA(root, name, sizeof name, nullptr, nullptr, nullptr, nullptr, 0))
+    wchar_t name[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(root, name, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
         return false;
-    label = name;
+    label = narrow(name);
     return true;
 }
 

@@ -5,13 +5,17 @@
 //   HARIX_WINE_EMPTY_REMOVABLE  a removable drive with no identity file, below the dumper
 //   HARIX_WINE_FIXED            a fixed disk with an identity file, below the dumper
 //   HARIX_WINE_LOW              a removable drive under A: to C:, with an identity file
-// Without them the test is skipped.
+// Without them the test is skipped. The rest runs on folders of the temporary folder.
 #include "DeviceTestSupport.h"
 
+#include "device/AlignedBuffer.h"
+#include "device/DeviceLock.h"
 #include "device/platform/Platform.h"
+#include "device/platform/WindowsCalls.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -98,6 +102,101 @@ TEST_F(WindowsDrivesTest, AFixedFolderNeedNotBeRemovable)
     ASSERT_EQ(findDevice(""), 1);
     EXPECT_EQ(CurrentDevice.driveLetter, fixed);
     EXPECT_EQ(std::string(CurrentDevice.identity), "ID-" + fixed.substr(0, 1));
+}
+
+// The two calls fail, and the right error says why, until the guard goes.
+class FailingCalls {
+public:
+    FailingCalls()
+    {
+        platform::windowsCalls().setFilePointerEx = [](HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD) -> BOOL {
+            SetLastError(ERROR_NEGATIVE_SEEK);
+            return FALSE;
+        };
+        platform::windowsCalls().flushFileBuffers = [](HANDLE) -> BOOL {
+            SetLastError(ERROR_WRITE_FAULT);
+            return FALSE;
+        };
+    }
+    ~FailingCalls() { platform::windowsCalls() = saved_; }
+    FailingCalls(const FailingCalls &) = delete;
+    FailingCalls &operator=(const FailingCalls &) = delete;
+
+private:
+    platform::WindowsCalls saved_ = platform::windowsCalls();
+};
+
+class WindowsPlatformTest : public DeviceTest {
+protected:
+    TempFolder folder;
+};
+
+TEST_F(WindowsPlatformTest, AFailedSeekOrFlushFailsTheTransfer)
+{
+    const fs::path data = folder.path() / "DATA.BIN";
+    const std::vector<uint8_t> image = patternBytes(8192);
+    writeBytes(data, image);
+    const std::string readPath = data.u8string();
+    const std::string writePath = (folder.path() / "OUT.BIN").u8string();
+    const std::vector<uint8_t> sector(512, 3);
+    AlignedBuffer block(4096);
+    {
+        FailingCalls failing;
+        EXPECT_EQ(platform::readUnbuffered(readPath.c_str(), block.data(), 4096, 4096), -1);
+        EXPECT_EQ(readAligned(readPath.c_str(), block.data(), 4096, 4096), 0);
+        EXPECT_EQ(readAligned(readPath.c_str(), block.data(), 16, 0), 0);
+        EXPECT_EQ(platform::writeFileSynced(writePath.c_str(), sector.data(), 512, true), -1);
+        EXPECT_EQ(writeWholeFile(writePath.c_str(), sector.data(), 512), 0);
+    }
+    // The same transfers with the system's own calls.
+    ASSERT_EQ(readAligned(readPath.c_str(), block.data(), 4096, 4096), 4096);
+    EXPECT_EQ(0, std::memcmp(block.data(), image.data() + 4096, 4096));
+    EXPECT_EQ(writeWholeFile(writePath.c_str(), sector.data(), 512), 512);
+    EXPECT_EQ(readBytes(fs::u8path(writePath)), sector);
+}
+
+TEST_F(WindowsPlatformTest, DevicesAreNotDeviceFiles)
+{
+    const std::vector<uint8_t> sector(512, 3);
+    AlignedBuffer block(4096);
+    EXPECT_EQ(readAligned("NUL", block.data(), 16, 0), 0);
+    EXPECT_EQ(writeWholeFile("NUL", sector.data(), 512), 0);
+}
+
+TEST_F(WindowsPlatformTest, ADumperFolderWithAnyCharactersInItsName)
+{
+    const fs::path drive = folder.path() / fs::u8path("dr\xC3\xAFve-\xC3\xBC \xE5\x90\x8D");
+    ASSERT_TRUE(fs::create_directory(drive));
+    writeBytes(drive / kDriverFileName, identityFile("HARIX-UTF8"));
+    const std::vector<uint8_t> image = patternBytes(0x10000);
+    writeBytes(drive / kDumpFileName, image);
+
+    setFixedDrive(drive.u8string());
+    ASSERT_EQ(findDevice(""), 1);
+    EXPECT_EQ(std::string(CurrentDevice.identity), "HARIX-UTF8");
+    uint8_t bytes[16] = {};
+    ASSERT_EQ(readDumpFile(0x123, bytes, 16), 16);
+    EXPECT_EQ(0, std::memcmp(bytes, image.data() + 0x123, 16));
+    AlignedBuffer block(8192);
+    ASSERT_EQ(readDumpFile(0x2000, block.data(), 8192), 8192);
+    EXPECT_EQ(0, std::memcmp(block.data(), image.data() + 0x2000, 8192));
+
+    ASSERT_EQ(writeByteLane(0xFFFF, 0), 512);
+    const std::vector<uint8_t> sector = readBytes(drive / kCommandFileName);
+    ASSERT_EQ(sector.size(), 512u);
+    EXPECT_EQ(sector[510], 0xF7);
+    EXPECT_EQ(sector[511], 0x9E);
+
+    std::string label = "unchanged";
+    EXPECT_TRUE(platform::driveVolumeLabel(drive.u8string(), label));
+    EXPECT_NE(label, "unchanged");
+    const std::string identity = driveMountIdentity(drive.u8string());
+    EXPECT_FALSE(identity.empty());
+    EXPECT_EQ(identity, driveMountIdentity(folder.drive())) << "one volume";
+    EXPECT_EQ(driveMountIdentity((drive / "missing").u8string()), "");
+    const DeviceLock lock(drive.u8string());
+    EXPECT_TRUE(lock.held());
+    EXPECT_EQ(DeviceLock(drive.u8string()).state(), DeviceLock::State::Busy);
 }
 
 } // namespace
