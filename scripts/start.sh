@@ -1,24 +1,79 @@
 #!/bin/sh
 # Installs what is missing, builds the client and starts it. When no dumper
 # is attached, it starts the emulated dumper with a synthetic demo cartridge
-# and points the client at it; closing the client unmounts it again.
+# and points the client at it; however the client or this script ends
+# (closed, crashed, killed, Ctrl+C, SIGHUP, SIGTERM), the emulated dumper is
+# stopped, its mount removed and the demo folder deleted.
 #   start.sh          demo Mega Drive cartridge (1 MiB)
 #   start.sh --sms    demo Master System cartridge (256 KiB)
-# Further arguments go to the client.
+# Further arguments go to the client. The exit status is the client's, or
+# 128 + the signal's number when the script is stopped by a signal.
+#
+# For tests and for builds made elsewhere (both optional):
+#   HARIX_START_BUILD=DIR      use the programs already built in DIR
+#                              (harix-find-dumper, emulator/harix-emu,
+#                              emulator/harix-mkcart); nothing is installed
+#                              or built
+#   HARIX_START_CLIENT=PROGRAM run PROGRAM instead of DIR/harix-dumper
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 console=md
 if [ "$1" = "--sms" ]; then console=sms; shift; fi
 
-"$root/scripts/install-deps.sh" client
-build="$root/build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARIX_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target harix-dumper harix-find-dumper harix-emu harix-mkcart
+if [ -n "${HARIX_START_BUILD:-}" ]; then
+  build=$HARIX_START_BUILD
+else
+  "$root/scripts/install-deps.sh" client
+  build="$root/build"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARIX_BENCH=OFF >/dev/null
+  cmake --build "$build" -j2 --target harix-dumper harix-find-dumper harix-emu harix-mkcart
+fi
+client=${HARIX_START_CLIENT:-$build/harix-dumper}
 
 if drive=$("$build/harix-find-dumper"); then
   echo "Dumper found at $drive."
-  exec "$build/harix-dumper" "$@"
+  exec "$client" "$@"
 fi
+
+demo=""
+emu=""
+running=""
+# SIGTERM, then SIGKILL if the process is still there after 10 s; reaps it.
+stop() {
+  kill "$1" 2>/dev/null || true
+  i=0
+  while kill -0 "$1" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+# Stops the client (when a signal ended the script first) and the emulated
+# dumper (which unmounts on SIGTERM), removes the mount and the demo folder.
+# Never fails: it runs on the way out.
+cleanup() {
+  trap '' INT HUP TERM
+  # "starting": a signal came between starting a program and taking its
+  # pid, which $! then holds (or the program before it, stopped twice).
+  if [ "$running" = starting ]; then running=$!; fi
+  if [ "$emu" = starting ]; then emu=$!; fi
+  if [ -n "$running" ]; then stop "$running"; fi
+  if [ -n "$emu" ]; then stop "$emu"; fi
+  if [ -n "$demo" ]; then
+    if grep -q " $demo/mnt " /proc/self/mountinfo 2>/dev/null; then
+      fusermount3 -u -z "$demo/mnt" 2>/dev/null || umount -l "$demo/mnt" 2>/dev/null || true
+    fi
+    # Never deletes through a mount that is somehow still there.
+    if rmdir "$demo/mnt" 2>/dev/null || [ ! -e "$demo/mnt" ]; then
+      rm -rf "$demo"
+    else
+      echo "Could not remove $demo/mnt: it is still mounted." >&2
+    fi
+  fi
+}
+# The exit status of the script is the one it had when the trap ran.
+trap 'cleanup' EXIT
+trap 'cleanup; trap - EXIT; exit 129' HUP
+trap 'cleanup; trap - EXIT; exit 130' INT
+trap 'cleanup; trap - EXIT; exit 143' TERM
 
 demo=$(mktemp -d /tmp/harix-demo.XXXXXX)
 mkdir "$demo/mnt"
@@ -30,14 +85,9 @@ else
   "$build/emulator/harix-mkcart" --console sms --size 256K --key 31FE5DBB "$demo/demo.sms"
   image="$demo/demo.sms"; what="Master System"
 fi
+emu=starting
 "$build/emulator/harix-emu" --console "$console" --image "$image" --label HARIX-DEMO "$demo/mnt" &
 emu=$!
-cleanup() {
-  kill "$emu" 2>/dev/null && wait "$emu" 2>/dev/null
-  fusermount3 -u "$demo/mnt" 2>/dev/null || true
-  rm -rf "$demo"
-}
-trap cleanup EXIT INT TERM
 i=0
 until [ -e "$demo/mnt/DUMP.ROM" ]; do
   i=$((i + 1))
@@ -48,4 +98,12 @@ until [ -e "$demo/mnt/DUMP.ROM" ]; do
   sleep 0.1
 done
 echo "No dumper attached: using the emulated dumper with a demo $what cartridge at $demo/mnt."
-"$build/harix-dumper" --drive "$demo/mnt" "$@"
+# In the background, so that a signal to the script is handled at once
+# rather than once the client has ended.
+running=starting
+"$client" --drive "$demo/mnt" "$@" &
+running=$!
+status=0
+wait "$running" || status=$?
+running=""
+exit "$status"

@@ -90,4 +90,4 @@ else
 fi
 
 [ $failures -eq 0 ] && echo "PASS"
-exit $failures
+[ $failures -eq 0 ]
