@@ -2,8 +2,8 @@
 # Installs what is missing, builds the client and starts it. When no dumper
 # is attached, it starts the emulated dumper with a synthetic demo cartridge
 # and points the client at it; however the client or this script ends
-# (closed, crashed, killed, Ctrl+C, SIGHUP, SIGTERM), the emulated dumper is
-# stopped, its mount removed and the demo folder deleted.
+# (closed, crashed, killed, Ctrl+C, SIGHUP, SIGQUIT, SIGTERM), the emulated
+# dumper is stopped, its mount removed and the demo folder deleted.
 #   start.sh          demo Mega Drive cartridge (1 MiB)
 #   start.sh --sms    demo Master System cartridge (256 KiB)
 # Further arguments go to the client. The exit status is the client's, or
@@ -50,7 +50,7 @@ stop() {
 # dumper (which unmounts on SIGTERM), removes the mount and the demo folder.
 # Never fails: it runs on the way out.
 cleanup() {
-  trap '' INT HUP TERM
+  trap '' INT HUP QUIT TERM
   # "starting": a signal came between starting a program and taking its
   # pid, which $! then holds (or the program before it, stopped twice).
   if [ "$running" = starting ]; then running=$!; fi
@@ -73,6 +73,7 @@ cleanup() {
 trap 'cleanup' EXIT
 trap 'cleanup; trap - EXIT; exit 129' HUP
 trap 'cleanup; trap - EXIT; exit 130' INT
+trap 'cleanup; trap - EXIT; exit 131' QUIT
 trap 'cleanup; trap - EXIT; exit 143' TERM
 
 demo=$(mktemp -d /tmp/harix-demo.XXXXXX)

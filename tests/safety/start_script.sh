@@ -1,8 +1,9 @@
 #!/bin/sh
 # scripts/start.sh cleans up however it ends: the client exits 0 or 3, the
-# client is killed, or the script gets SIGINT, SIGHUP or SIGTERM. Each time
-# the emulated dumper and the client must be gone, the demo mount and
-# folder removed, and the status the client's (128 + signal for a signal).
+# client is killed, or the script gets SIGINT, SIGHUP, SIGQUIT or SIGTERM.
+# Each time the emulated dumper and the client must be gone, the demo mount
+# and folder removed, and the status the client's (128 + signal for a
+# signal).
 # A stand-in build folder (no dumper ever found, the real harix-emu and
 # harix-mkcart) and a stand-in client are used.
 # Usage: start_script.sh START_SH HARIX_EMU HARIX_MKCART
@@ -91,10 +92,10 @@ script_ended() { ended "$(cat "$work/script.pid")"; }
 run() {
   name=$1
   failed_before=$failures
-  # The shell would start a background job with SIGINT ignored, and a
-  # script cannot trap a signal ignored on entry.
+  # The shell would start a background job with SIGINT and SIGQUIT
+  # ignored, and a script cannot trap a signal ignored on entry.
   STANDIN=$work CLIENT_EXIT=$2 HARIX_START_BUILD=$work/build HARIX_START_CLIENT=$work/client \
-    env --default-signal=INT sh "$start_sh" >"$work/output" 2>&1 &
+    env --default-signal=INT,QUIT sh "$start_sh" >"$work/output" 2>&1 &
   echo $! >"$work/script.pid"
   if ! within_60s client_running; then
     fail "$name: the client was not started"; cat "$work/output"; sweep; return
@@ -128,6 +129,7 @@ run "client exits 3" 3 none 3
 run "client killed" "" kill-client 137
 run "SIGINT" "" INT 130
 run "SIGHUP" "" HUP 129
+run "SIGQUIT" "" QUIT 131
 run "SIGTERM" "" TERM 143
 
 [ $failures -eq 0 ] && echo "PASS"
