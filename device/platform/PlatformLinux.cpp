@@ -180,9 +180,11 @@ long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length
 
 long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length, bool create)
 {
-    // Emptied only once known to be a regular file: O_TRUNC would act first.
-    FileDescriptor fd(::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
-    if (!fd.valid() || !keepRegularOnly(fd.get()) || ::ftruncate(fd.get(), 0) != 0)
+    // Emptied by the open itself, as the dumper expects of a command write
+    // (some file systems serve O_TRUNC but no separate truncate). O_TRUNC
+    // does nothing to a FIFO or a device, which are refused right after.
+    FileDescriptor fd(::open(path, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
+    if (!fd.valid() || !keepRegularOnly(fd.get()))
         return -1;
     ssize_t written;
     do
