@@ -123,12 +123,12 @@ int writeWholeFile(const char *path, const uint8_t *data, uint32_t length)
 }
 
 bool saveFileSafely(const std::string &utf8Path, const uint8_t *data, size_t length,
-                    std::string *error)
+                    std::string *error, Existing existing)
 {
     if (utf8Path.empty() || (!data && length > 0)) {
         if (error)
             *error = utf8Path.empty() ? "no file name given" : "no data to write";
         return false;
     }
-    return platform::replaceFile(utf8Path, data, length, error);
+    return platform::replaceFile(utf8Path, data, length, existing == Existing::Replace, error);
 }

@@ -72,9 +72,12 @@ int writeWholeFile(const char *path, const uint8_t *data, uint32_t length);
 // folder, syncs it and renames it over `utf8Path` only when complete, so a
 // failure leaves an existing file untouched and no temporary file behind.
 // The path is UTF-8 and reaches the file system in full (wide on Windows).
+// With Existing::Keep an existing file of that name is never replaced, not
+// even one that appears while the dump runs: the save fails instead.
 // Returns true on success; on failure `error` (if given) says why.
+enum class Existing { Replace, Keep };
 bool saveFileSafely(const std::string &utf8Path, const uint8_t *data, size_t length,
-                    std::string *error = nullptr);
+                    std::string *error = nullptr, Existing existing = Existing::Replace);
 
 // ---- Discovery --------------------------------------------------------------
 

@@ -39,9 +39,10 @@ long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length
 bool isRegularFile(const char *path);
 
 // Writes a temporary file beside `utf8Path`, syncs it and renames it over the
-// target; on failure removes the temporary file and says why in `error`. The
+// target (or, without `replace`, to the target's name only where no file has
+// it); on failure removes the temporary file and says why in `error`. The
 // temporary file's name is short and its own, so any valid target works.
-bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length,
+bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
                  std::string *error);
 
 // Drive roots that discovery may test, in scan order.

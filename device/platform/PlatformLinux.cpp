@@ -112,6 +112,27 @@ bool keepRegularOnly(int fd)
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// rename() that fails with EEXIST where the target exists. File systems
+// without RENAME_NOREPLACE get a hard link instead, and those without links
+// (FAT) a check just before the rename.
+int renameNoReplace(const char *from, const char *to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (::link(from, to) == 0)
+        return ::unlink(from);
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return -1;
+    struct stat existing;
+    if (::lstat(to, &existing) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
 std::vector<MountEntry> currentMounts()
 {
     std::ifstream file("/proc/self/mountinfo");
@@ -204,7 +225,8 @@ bool isRegularFile(const char *path)
     return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, std::string *error)
+bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
+                 std::string *error)
 {
     auto fail = [error](const std::string &what, int code) {
         if (error)
@@ -244,9 +266,10 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     } else if (!fd.close()) {
         code = errno;
         what = "cannot write " + utf8Path;
-    } else if (::rename(temporary.c_str(), utf8Path.c_str()) != 0) {
+    } else if ((replace ? ::rename(temporary.c_str(), utf8Path.c_str())
+                        : renameNoReplace(temporary.c_str(), utf8Path.c_str())) != 0) {
         code = errno;
-        what = "cannot replace " + utf8Path;
+        what = (replace || code != EEXIST ? "cannot replace " : "will not replace ") + utf8Path;
     }
     if (code != 0) {
         ::unlink(temporary.c_str());

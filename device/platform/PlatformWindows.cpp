@@ -212,7 +212,8 @@ bool isRegularFile(const char *path)
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
-bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, std::string *error)
+bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
+                 std::string *error)
 {
     auto fail = [error](const std::string &what, DWORD code) {
         if (error)
@@ -253,7 +254,8 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     } else if (!file.close()) {
         code = GetLastError();
         what = "cannot write " + utf8Path;
-    } else if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    } else if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                            (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
         code = GetLastError();
         what = "cannot replace " + utf8Path;
     }

@@ -206,6 +206,23 @@ TEST_F(DeviceFilesTest, SaveFileSafelyCreatesAndReplaces)
     EXPECT_EQ(fs::file_size(file), 0u);
 }
 
+TEST_F(DeviceFilesTest, SaveFileSafelyCanKeepAnExistingFile)
+{
+    const fs::path file = drive.path() / "game.md";
+    writeBytes(file, {1, 2, 3});
+    const std::vector<uint8_t> data = patternBytes(5000);
+    std::string error;
+    EXPECT_FALSE(saveFileSafely(file.u8string(), data.data(), data.size(), &error, Existing::Keep));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readBytes(file), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(folderEntries(drive.path()), (std::vector<std::string>{kDumpFileName, "game.md"}));
+
+    const fs::path fresh = drive.path() / "fresh.md";
+    ASSERT_TRUE(saveFileSafely(fresh.u8string(), data.data(), data.size(), &error, Existing::Keep)) << error;
+    EXPECT_EQ(readBytes(fresh), data);
+    EXPECT_EQ(folderEntries(drive.path()), (std::vector<std::string>{kDumpFileName, "fresh.md", "game.md"}));
+}
+
 TEST_F(DeviceFilesTest, SaveFileSafelyTakesTheWholeUtf8Path)
 {
     // "Dümp 名前 & co [1].sms": characters outside every 8-bit code page.
