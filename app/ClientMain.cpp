@@ -5,10 +5,11 @@
 
 #include <cstdio>
 
+#include "app/ClientMain.h"
 #include "app/CommandLine.h"
 #include "app/TabDialog.h"
 
-int main(int argc, char **argv)
+int runClient(int argc, char **argv)
 {
     QCommandLineParser parser;
     addClientOptions(parser);

@@ -2,11 +2,7 @@
 
 #include <QCommandLineParser>
 
-#include "device/DeviceLink.h"
-
-namespace {
-const QString kDrive = QStringLiteral("drive");
-}
+#include "core/DriveOption.h"
 
 void addClientOptions(QCommandLineParser &parser)
 {
@@ -14,13 +10,10 @@ void addClientOptions(QCommandLineParser &parser)
         QStringLiteral("Desktop client of the Harix USB cartridge dumper (Mega Drive, Master System)."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption(QCommandLineOption(
-        kDrive, QStringLiteral("Use the dumper whose files lie in PATH instead of searching the removable drives."),
-        QStringLiteral("PATH")));
+    addDriveOption(parser);
 }
 
 void applyClientOptions(const QCommandLineParser &parser)
 {
-    if (parser.isSet(kDrive))
-        setFixedDrive(parser.value(kDrive).toStdString());
+    applyDriveOption(parser);
 }

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-using ConsoleType = int;
-constexpr ConsoleType CONSOLE_MD = 19;    // Mega Drive / Genesis
-constexpr ConsoleType CONSOLE_SMS = 18;   // Master System
+#include "core/ConsoleType.h"
 
 struct ConsoleEntry {
     int32_t index;

@@ -20,7 +20,8 @@
 #include "ChildProcess.h"
 #include "EmulatedCartridge.h"
 #include "WorkerDump.h"
-#include "ui/Workers.h"
+#include "md/MdWorkers.h"
+#include "sms/SmsWorkers.h"
 
 namespace {
 

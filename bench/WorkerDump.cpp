@@ -1,7 +1,7 @@
 #include "WorkerDump.h"
 
 #include "BenchClock.h"
-#include "ui/Workers.h"
+#include "core/DumpWorker.h"
 
 #include <QEventLoop>
 

@@ -1,14 +1,14 @@
 // The part of a dump that both consoles share: checking the size, taking the
 // dumper, the ROM buffer, and the tail (checks, safe save, CRC-32, report,
 // closing status).
-#include "ui/Workers.h"
+#include "core/DumpWorker.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
-#include "ui/VisibleText.h"
+#include "core/VisibleText.h"
 
 namespace {
 // The start of the ROM read again before saving, to catch a swapped cartridge.
@@ -54,16 +54,17 @@ bool DumpWorker::unchangedSinceStart(const uint8_t *image, size_t size)
 
 void DumpWorker::run()
 {
-    const auto finish = [this](int status) {
+    const auto finish = [this](Outcome outcome) {
         releaseDumper();
+        setOutcome(outcome);
         emit set_progress(1, 1);
-        emit error(status);
+        emit error(outcome == Outcome::Done ? 1 : 0);
     };
 
     // Checked once, here: every size below comes from this one.
     if (rom_size < 1 || rom_size > maxRomSize()) {
         emit log(tr("Invalid ROM size."));
-        finish(0);
+        finish(Outcome::InvalidSize);
         return;
     }
     const size_t size = static_cast<size_t>(rom_size);
@@ -71,11 +72,11 @@ void DumpWorker::run()
     switch (takeDumper()) {
     case Dumper::NotFound:
         emit log(tr("Can not open dump device."));
-        finish(0);
+        finish(Outcome::NoDumper);
         return;
     case Dumper::InUse:
         emit log(tr("The dumper is in use by another program."));
-        finish(0);
+        finish(Outcome::DumperInUse);
         return;
     case Dumper::Found:
         break;
@@ -86,7 +87,7 @@ void DumpWorker::run()
     AlignedBuffer image = AlignedBuffer::uninitialized(roundUpToAlignUnit(std::max(size, bufferSize())));
     if (!image.valid()) {
         emit log(tr("Not enough memory for a ROM of %1 KB.").arg(size / 1024));
-        finish(0);
+        finish(Outcome::Failed);
         return;
     }
     if (bufferPoison >= 0)
@@ -106,20 +107,22 @@ void DumpWorker::run()
         if (outcome == ReadOutcome::Cancelled)
             emit log(tr("Dump cancelled."));
         logNothingSaved();
-        finish(0);
+        finish(outcome == ReadOutcome::Cancelled ? Outcome::Cancelled : Outcome::Failed);
         return;
     }
     releaseDumper();
 
     std::string why;
-    if (!saveFileSafely(file_name.toStdString(), image.data(), size, &why)) {
+    if (!saveFileSafely(file_name.toStdString(), image.data(), size, &why,
+                        replace_existing ? Existing::Replace : Existing::Keep)) {
         emit log(tr("Save file error.") + visibleText(file_name));
         emit log(visibleText(QString::fromStdString(why)));
-        finish(0);
+        finish(Outcome::SaveFailed);
         return;
     }
     const uint32_t crc = calcCrc32(image.data(), size);
     emit log(tr("Save file success.") + visibleText(file_name));
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));
-    finish(1);
+    emit saved(file_name, rom_size, crc);
+    finish(Outcome::Done);
 }

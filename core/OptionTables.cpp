@@ -1,4 +1,4 @@
-#include "ui/OptionTables.h"
+#include "core/OptionTables.h"
 
 #include <algorithm>
 
@@ -68,4 +68,13 @@ int32_t largestOption(const OptionRow *table)
     for (int row = 0; row < kMaxOptionRows && table[row].rowIndex != -1; ++row)
         largest = std::max(largest, table[row].optionValue);
     return largest;
+}
+
+bool hasOption(const OptionRow *table, int32_t value)
+{
+    for (int row = 0; row < kMaxOptionRows && table[row].rowIndex != -1; ++row) {
+        if (table[row].optionValue == value)
+            return true;
+    }
+    return false;
 }

@@ -21,3 +21,6 @@ extern const OptionRow notUsedOptions[];
 // The largest value of a table (for the ROM size lists: the largest ROM the
 // console's cartridges have).
 int32_t largestOption(const OptionRow *table);
+// Whether a table has a row of this value (for the ROM size lists: whether
+// the panel can select that size).
+bool hasOption(const OptionRow *table, int32_t value);

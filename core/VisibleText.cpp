@@ -1,4 +1,4 @@
-#include "ui/VisibleText.h"
+#include "core/VisibleText.h"
 
 namespace {
 bool needsEscape(char16_t c)

@@ -1,17 +1,13 @@
-#include "ui/Workers.h"
+#include "core/WorkerThread.h"
 
 #include <QElapsedTimer>
-#include <QMetaObject>
-#include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "device/DeviceLink.h"
 #include "device/DeviceLock.h"
-#include "ui/Settings.h"
-#include "ui/TabGui.h"
-#include "ui/VisibleText.h"
 
 namespace {
 constexpr int kWatchdogInterval = 200;   // ms
@@ -164,6 +160,8 @@ WorkerThread::Dumper WorkerThread::takeDumper()
     }
     foundIdentity_.assign(CurrentDevice.identity, kIdentityLength);
     foundMount_ = driveMountIdentity(foundDrive_);
+    emit dumper_found(QString::fromStdString(foundDrive_), QString::fromUtf8(CurrentDevice.volumeLabel),
+                      QString::fromUtf8(CurrentDevice.identity));
     return Dumper::Found;
 }
 
@@ -181,52 +179,4 @@ bool WorkerThread::sameDumperAsFound()
     if (readDriverFile(kIdentityOffset, reinterpret_cast<uint8_t *>(identity), kIdentityLength) == 0)
         return false;
     return foundIdentity_.compare(0, std::string::npos, identity, kIdentityLength) == 0;
-}
-
-void InfoWorker::run()
-{
-    const Dumper dumper = takeDumper();
-    if (dumper == Dumper::InUse) {
-        emit log(tr("The dumper is in use by another program."));
-        return;
-    }
-    const bool found = dumper == Dumper::Found;
-    // A run given up while discovery was stuck sends and reads nothing more.
-    if (cancelRequested()) {
-        releaseDumper();
-        return;
-    }
-    if (found) {
-        emit log(tr("--Device information--"));
-        emit log(tr("Driver label: ") + visibleText(QString::fromUtf8(CurrentDevice.volumeLabel)));
-        emit log(tr("Device firmware: ") + visibleText(QString::fromUtf8(CurrentDevice.identity)));
-        emit log(QStringLiteral("\r\n"));
-    } else {
-        emit log(tr("Can not open dump device."));
-    }
-    identify(found);
-    releaseDumper();
-}
-
-void InfoWorker::logNotIdentified()
-{
-    emit log(tr("Can not auto detect cartridge information"));
-    emit log(tr("Please set ROM SIZE by yourself to dump the ROM"));
-    emit log(QStringLiteral("\r\n"));
-}
-
-void InfoWorker::requestRomSize(int32_t size)
-{
-    if (!gui)
-        return;
-    // Queued to the GUI thread; dropped if the panel is gone by then, or now
-    // shows another console's sizes (the user switched while the run went on).
-    QPointer<Settings> panel = gui->settingsPanel();
-    const int console = consoleType();
-    QMetaObject::invokeMethod(
-        panel.data(), [panel, size, console] {
-            if (panel && panel->currentConsoleType() == console)
-                panel->selectRomSize(size);
-        },
-        Qt::QueuedConnection);
 }

@@ -2,9 +2,9 @@
 // read in 128 KiB chunks.
 #include <algorithm>
 
+#include "core/OptionTables.h"
 #include "device/DeviceLink.h"
-#include "ui/OptionTables.h"
-#include "ui/Workers.h"
+#include "md/MdWorkers.h"
 
 namespace {
 constexpr uint32_t kChunk = 131072;

@@ -2,11 +2,10 @@
 // first 8192 bytes, read linearly from the cartridge window.
 #include <QTextCodec>
 
-#include "app/ConsoleTable.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "md/MdGameDatabase.h"
-#include "ui/Workers.h"
+#include "md/MdWorkers.h"
 
 namespace {
 constexpr uint32_t kIdentifyLength = 8192;
@@ -18,11 +17,6 @@ QString fromGbk(const char *bytes)
     return gbk ? gbk->toUnicode(bytes) : QString::fromLatin1(bytes);
 }
 }   // namespace
-
-int mdThreadInfo::consoleType() const
-{
-    return CONSOLE_MD;
-}
 
 void mdThreadInfo::identify(bool)
 {
@@ -41,7 +35,7 @@ void mdThreadInfo::identify(bool)
         emit log(tr("Publisher: ") + fromGbk(game->publisher));
         emit log(tr("Alt Title: ") + fromGbk(game->alt_title));
         emit log(tr("Size: ") + QString::number(game->size / 1024) + tr("KB"));
-        requestRomSize(static_cast<int32_t>(game->size));
+        emit identified(fromGbk(game->title), static_cast<int>(game->size));
         if (game->size != 0)
             return;
     }

@@ -4,10 +4,9 @@
 // dumper defines whatever paging an earlier run (of this program or another)
 // left behind, so small ROMs are read this way too; a ROM smaller than a bank
 // keeps the start of bank 0.
-#include "app/ConsoleTable.h"
+#include "core/OptionTables.h"
 #include "device/DeviceLink.h"
-#include "ui/OptionTables.h"
-#include "ui/Workers.h"
+#include "sms/SmsWorkers.h"
 
 namespace {
 constexpr uint32_t kBankSize = 16384;

@@ -1,20 +1,14 @@
 // "Info" for the Master System: the paging registers set to 0, then the
 // first 8192 ROM bytes read through the byte lane at 0x4000.
-#include "app/ConsoleTable.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "sms/SmsGameDatabase.h"
-#include "ui/Workers.h"
+#include "sms/SmsWorkers.h"
 
 namespace {
 constexpr uint32_t kIdentifyLength = 8192;
 constexpr uint32_t kBankWindow = 0x4000;
 }   // namespace
-
-int smsThreadInfo::consoleType() const
-{
-    return CONSOLE_SMS;
-}
 
 void smsThreadInfo::identify(bool found)
 {
@@ -38,7 +32,7 @@ void smsThreadInfo::identify(bool found)
         emit log(tr("Find game: ") + QString::fromUtf8(game->name));
         emit log(tr("Please set ROM SIZE to ") + QString::number(game->size / 1024)
                  + tr(" Kbytes to dump ROM."));
-        requestRomSize(static_cast<int32_t>(game->size));
+        emit identified(QString::fromUtf8(game->name), static_cast<int>(game->size));
         return;
     }
     logNotIdentified();

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/ConsoleTable.h"
-#include "ui/OptionTables.h"
+#include "core/ConsoleType.h"
+#include "core/OptionTables.h"
 
 Settings::Settings(QWidget *parent) : QGroupBox(parent)
 {

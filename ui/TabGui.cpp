@@ -8,16 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ConsoleTable.h"
+#include "core/ConsoleType.h"
+#include "core/VisibleText.h"
 #include "ui/Console.h"
 #include "ui/Settings.h"
-#include "ui/VisibleText.h"
 
 namespace {
-// How long closing the page waits for a run stuck in a device call before it
-// leaves that run behind, so the window closes at once.
-constexpr int kCloseGraceMs = 500;
-
 TabGui::SaveDialog &saveDialog()
 {
     static TabGui::SaveDialog dialog = [](QWidget *parent, const QString &caption,
@@ -78,10 +74,14 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     connect(cancel, &QPushButton::clicked, this, &TabGui::cancelClicked);
     smsInfo = std::make_unique<smsThreadInfo>();
     connectWorker(smsInfo.get());
+    connect(smsInfo.get(), &InfoWorker::identified, this,
+            [this](const QString &, int size) { offerRomSize(CONSOLE_SMS, size); });
     smsDump = std::make_unique<smsThreadDump>();
     connectWorker(smsDump.get());
     mdInfo = std::make_unique<mdThreadInfo>();
     connectWorker(mdInfo.get());
+    connect(mdInfo.get(), &InfoWorker::identified, this,
+            [this](const QString &, int size) { offerRomSize(CONSOLE_MD, size); });
     mdDump = std::make_unique<mdThreadDump>();
     connectWorker(mdDump.get());
 
@@ -97,18 +97,14 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
 
 TabGui::~TabGui()
 {
-    for (WorkerThread *w : allWorkers())
-        w->canceled();
     // A run stuck on a dumper that does not answer cannot be ended; it is
     // left behind (cancelled) so that the program can still close.
-    const auto waitOrLeave = [](auto &worker) {
-        if (!worker->waitUnlessStuck(kCloseGraceMs))
-            WorkerThread::keepUntilExit(std::unique_ptr<WorkerThread>(worker.release()));
-    };
-    waitOrLeave(smsInfo);
-    waitOrLeave(smsDump);
-    waitOrLeave(mdInfo);
-    waitOrLeave(mdDump);
+    for (WorkerThread *w : allWorkers())
+        w->canceled();
+    WorkerThread::endOrKeep(smsInfo);
+    WorkerThread::endOrKeep(smsDump);
+    WorkerThread::endOrKeep(mdInfo);
+    WorkerThread::endOrKeep(mdDump);
 }
 
 std::array<WorkerThread *, 4> TabGui::allWorkers() const
@@ -129,6 +125,13 @@ void TabGui::connectWorker(WorkerThread *worker)
     connect(worker, &WorkerThread::log, this, &TabGui::info);
     connect(cancel, &QPushButton::clicked, worker, &WorkerThread::canceled);
     connect(worker, &QThread::finished, this, &TabGui::workerFinished);
+}
+
+void TabGui::offerRomSize(int console, int size)
+{
+    // The user may have switched consoles while Info ran.
+    if (settings->currentConsoleType() == console)
+        settings->selectRomSize(size);
 }
 
 void TabGui::cancelClicked()
@@ -229,11 +232,9 @@ void TabGui::push_info()
     if (anyWorkerRunning() || askingForFile)
         return;
     if (console_type == CONSOLE_SMS) {
-        smsInfo->gui = this;
         enable_buttons(false);
         startWorker(smsInfo.get());
     } else if (console_type == CONSOLE_MD) {
-        mdInfo->gui = this;
         enable_buttons(false);
         startWorker(mdInfo.get());
     }

@@ -9,7 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "ui/Workers.h"
+#include "md/MdWorkers.h"
+#include "sms/SmsWorkers.h"
 
 class Console;
 class QHBoxLayout;
@@ -56,6 +57,8 @@ public slots:
 private slots:
     void workerFinished();
     void cancelClicked();
+    // An Info result: preselected only while the panel shows that console.
+    void offerRomSize(int console, int size);
 
 private:
     void enable_buttons(bool on);

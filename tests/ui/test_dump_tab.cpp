@@ -16,7 +16,7 @@
 #include "device/DeviceLink.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
-#include "ui/VisibleText.h"
+#include "core/VisibleText.h"
 
 namespace {
 // A drive scan that waits until the test lets it go, so a worker stays busy.

@@ -1,0 +1,39 @@
+#include "core/InfoWorker.h"
+
+#include "core/VisibleText.h"
+#include "device/DeviceLink.h"
+
+void InfoWorker::run()
+{
+    const Dumper dumper = takeDumper();
+    if (dumper == Dumper::InUse) {
+        emit log(tr("The dumper is in use by another program."));
+        setOutcome(Outcome::DumperInUse);
+        return;
+    }
+    const bool found = dumper == Dumper::Found;
+    // A run given up while discovery was stuck sends and reads nothing more.
+    if (cancelRequested()) {
+        releaseDumper();
+        setOutcome(Outcome::Cancelled);
+        return;
+    }
+    setOutcome(found ? Outcome::Done : Outcome::NoDumper);
+    if (found) {
+        emit log(tr("--Device information--"));
+        emit log(tr("Driver label: ") + visibleText(QString::fromUtf8(CurrentDevice.volumeLabel)));
+        emit log(tr("Device firmware: ") + visibleText(QString::fromUtf8(CurrentDevice.identity)));
+        emit log(QStringLiteral("\r\n"));
+    } else {
+        emit log(tr("Can not open dump device."));
+    }
+    identify(found);
+    releaseDumper();
+}
+
+void InfoWorker::logNotIdentified()
+{
+    emit log(tr("Can not auto detect cartridge information"));
+    emit log(tr("Please set ROM SIZE by yourself to dump the ROM"));
+    emit log(QStringLiteral("\r\n"));
+}
