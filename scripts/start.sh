@@ -26,7 +26,7 @@ else
   "$root/scripts/install-deps.sh" client
   build="$root/build"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARIX_BENCH=OFF >/dev/null
-  cmake --build "$build" -j2 --target harix-dumper harix-find-dumper harix-emu harix-mkcart
+  cmake --build "$build" -j2 --target harix-dumper harix-dump harix-find-dumper harix-emu harix-mkcart
 fi
 client=${HARIX_START_CLIENT:-$build/harix-dumper}
 

@@ -1,0 +1,30 @@
+// The command line of harix-dump:
+//   harix-dump [options] info
+//   harix-dump [options] dump [FILE]
+#pragma once
+
+#include <QString>
+
+#include "core/ConsoleType.h"
+
+class QCommandLineParser;
+
+struct CliOptions {
+    enum class Command { Info, Dump };
+    Command command = Command::Info;
+    ConsoleType console = CONSOLE_MD;
+    int romSize = 0;       // bytes; 0: auto, the size that Info finds
+    QString file;          // dump: empty names the file after the cartridge
+    bool force = false;    // an existing file may be replaced
+    bool json = false;     // one JSON object on stdout instead of the log lines
+    bool quiet = false;    // no progress display
+};
+
+// Declares the options and arguments on `parser` (with the help text).
+void addCliOptions(QCommandLineParser &parser);
+
+// Reads what `parser` parsed into `options`. False, with the reason in
+// `error`, on a usage error: a missing or unknown command, an extra
+// argument, an unknown console or a size that is not a whole number of KiB
+// between 1 and the console's largest ROM.
+bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QString &error);

@@ -1,0 +1,43 @@
+#include "cli/DumpFileName.h"
+
+#include <QRegularExpression>
+
+namespace {
+// Longer names are cut, leaving room for the extension within 255 bytes.
+constexpr int kMaxNameBytes = 200;
+
+bool forbidden(QChar c)
+{
+    return c.unicode() < 0x20 || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+           c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<') ||
+           c == QLatin1Char('>') || c == QLatin1Char('|') || c.unicode() == 0x7F;
+}
+
+// CON, PRN, AUX, NUL, COM1..9 and LPT1..9 name devices on Windows, with any extension.
+bool reservedOnWindows(const QString &name)
+{
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(name).hasMatch();
+}
+}   // namespace
+
+QString dumpFileName(const QString &title, ConsoleType console)
+{
+    QString name;
+    for (const QChar c : title)
+        name += forbidden(c) ? QLatin1Char('_') : c;
+    // Windows drops trailing blanks and dots; a leading dot hides the file.
+    name = name.trimmed();
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    while (name.toUtf8().size() > kMaxNameBytes)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    if (name.isEmpty())
+        name = QStringLiteral("cartridge");
+    if (reservedOnWindows(name))
+        name.prepend(QLatin1Char('_'));
+    return name + (console == CONSOLE_MD ? QStringLiteral(".md") : QStringLiteral(".sms"));
+}

@@ -1,0 +1,41 @@
+#include "cli/JsonReport.h"
+
+#include <QJsonValue>
+
+namespace {
+QJsonValue orNull(const QJsonObject &object)
+{
+    return object.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(object);
+}
+}   // namespace
+
+JsonReport::JsonReport(ConsoleType console) : console_(console)
+{
+}
+
+void JsonReport::setDevice(const QString &path, const QString &label, const QString &firmware)
+{
+    device_ = {{"path", path}, {"label", label}, {"firmware", firmware}};
+}
+
+void JsonReport::setCartridge(const QString &title, int size)
+{
+    cartridge_ = {{"title", title}, {"size", size}, {"source", "database"}};
+}
+
+void JsonReport::setSaved(const QString &file, int size, quint32 crc32)
+{
+    saved_ = {{"file", file}, {"size", size}, {"crc32", QStringLiteral("%1").arg(crc32, 8, 16, QLatin1Char('0'))}};
+}
+
+QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
+{
+    QJsonObject object{{"console", console_ == CONSOLE_MD ? "md" : "sms"},
+                       {"device", orNull(device_)},
+                       {"cartridge", orNull(cartridge_)}};
+    for (const char *key : {"file", "size", "crc32"})
+        object.insert(QLatin1String(key), saved_.isEmpty() ? QJsonValue(QJsonValue::Null) : saved_.value(QLatin1String(key)));
+    object.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(error));
+    object.insert(QStringLiteral("exit_code"), exitCode);
+    return object;
+}

@@ -1,0 +1,30 @@
+// What --json prints: one object with what the run found and did. Keys are
+// English snake case; facts the run did not learn are null.
+//   console    "md" or "sms"
+//   device     {"path", "label", "firmware"} of the dumper used, or null
+//   cartridge  {"title", "size", "source": "database"} when identified, or null
+//   file       the saved file, size its bytes, crc32 eight lower-case hex digits
+//   error      why the run failed, or null; exit_code the program's exit code
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include "core/ConsoleType.h"
+
+class JsonReport {
+public:
+    explicit JsonReport(ConsoleType console);
+
+    void setDevice(const QString &path, const QString &label, const QString &firmware);
+    void setCartridge(const QString &title, int size);
+    void setSaved(const QString &file, int size, quint32 crc32);
+
+    QJsonObject toJson(int exitCode, const QString &error) const;
+
+private:
+    ConsoleType console_;
+    QJsonObject device_;
+    QJsonObject cartridge_;
+    QJsonObject saved_;
+};

@@ -1,0 +1,53 @@
+// harix-dump: the dumper on the command line, for scripts and archives.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "cli/CliOptions.h"
+#include "cli/CliRun.h"
+#include "cli/ExitCodes.h"
+#include "cli/StopSignals.h"
+#include "core/DriveOption.h"
+
+namespace {
+int usageError(const QString &message)
+{
+    std::fprintf(stderr, "harix-dump: %s\nTry 'harix-dump --help'.\n", message.toUtf8().constData());
+    return exitcode::kUsage;
+}
+}   // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("harix-dump"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(HARIX_VERSION));
+
+    QCommandLineParser parser;
+    addCliOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(parser.helpText().toUtf8().constData(), stdout);
+        return exitcode::kDone;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("harix-dump %s\n", HARIX_VERSION);
+        return exitcode::kDone;
+    }
+    CliOptions options;
+    QString error;
+    if (!readCliOptions(parser, options, error))
+        return usageError(error);
+    applyDriveOption(parser);
+
+    // Progress only for a person watching: a terminal, and not --quiet.
+    CliRun run(options, !options.quiet && ::isatty(STDERR_FILENO));
+    StopSignals stops;
+    QObject::connect(&stops, &StopSignals::stopRequested, &run, &CliRun::stop);
+    QTimer::singleShot(0, &run, &CliRun::start);
+    return app.exec();
+}

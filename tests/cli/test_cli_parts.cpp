@@ -1,0 +1,71 @@
+// The command line's pure parts: the name a dump gets from a title, and the
+// text of the progress line.
+#include <QtTest>
+
+#include "cli/DumpFileName.h"
+#include "cli/ProgressLine.h"
+
+class CliPartsTests : public QObject {
+    Q_OBJECT
+private slots:
+    void dumpFileName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("console");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Gunstar Heroes (USA)" << CONSOLE_MD << "Gunstar Heroes (USA).md";
+        QTest::newRow("forbidden characters") << "a/b\\c:d*e?f\"g<h>i|j" << CONSOLE_SMS << "a_b_c_d_e_f_g_h_i_j.sms";
+        QTest::newRow("control characters") << "line\nbreak\x7f" << CONSOLE_MD << "line_break_.md";
+        QTest::newRow("dots and blanks at the ends") << " ..hidden. " << CONSOLE_MD << "hidden.md";
+        QTest::newRow("a path upwards") << "../../etc/passwd" << CONSOLE_MD << "_.._etc_passwd.md";
+        QTest::newRow("reserved on Windows") << "con" << CONSOLE_MD << "_con.md";
+        QTest::newRow("no title") << "" << CONSOLE_MD << "cartridge.md";
+        QTest::newRow("nothing left") << "..." << CONSOLE_SMS << "cartridge.sms";
+        QTest::newRow("non-ASCII kept") << QString::fromUtf8("ガンスター Ω") << CONSOLE_MD
+                                        << QString::fromUtf8("ガンスター Ω.md");
+    }
+
+    void dumpFileName()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, console);
+        QFETCH(QString, name);
+        QCOMPARE(::dumpFileName(title, console), name);
+    }
+
+    void longTitlesStayWithinTheNameLimit()
+    {
+        const QString name = ::dumpFileName(QString(300, QChar(0x3042)), CONSOLE_MD);   // 3 bytes each in UTF-8
+        QVERIFY(name.endsWith(".md"));
+        QVERIFY(name.toUtf8().size() <= 255);
+        QVERIFY(!name.at(name.size() - 4).isHighSurrogate());
+        const QString emoji = ::dumpFileName(QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100), CONSOLE_MD);
+        QVERIFY(emoji.toUtf8().size() <= 255);
+        QVERIFY(!emoji.at(emoji.size() - 4).isHighSurrogate());
+    }
+
+    void progressText_data()
+    {
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no speed yet") << qint64(0) << qint64(5242880) << -1.0 << "  0%  0.0 of 5.0 MiB";
+        QTest::newRow("half way") << qint64(2621440) << qint64(5242880) << 1048576.0
+                                  << " 50%  2.5 of 5.0 MiB   1024 KiB/s  0:03 left";
+        QTest::newRow("minutes left") << qint64(0) << qint64(5242880) << 20480.0
+                                      << "  0%  0.0 of 5.0 MiB     20 KiB/s  4:16 left";
+    }
+
+    void progressText()
+    {
+        QFETCH(qint64, done);
+        QFETCH(qint64, total);
+        QFETCH(double, speed);
+        QFETCH(QString, text);
+        QCOMPARE(ProgressLine::text(done, total, speed), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliPartsTests)
+#include "test_cli_parts.moc"

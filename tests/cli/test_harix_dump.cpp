@@ -1,0 +1,374 @@
+// harix-dump from the outside: the real program, run as a script or a person
+// would run it, against the emulated dumper mounted through FUSE.
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+#include <zlib.h>
+
+#include "device/DeviceLock.h"
+#include "emulator/EmulatorMount.h"
+#include "emulator/SyntheticCartridge.h"
+
+namespace {
+constexpr auto kMd = EmulatorOptions::Console::MegaDrive;
+constexpr auto kSms = EmulatorOptions::Console::MasterSystem;
+
+#define REQUIRE_FUSE()                                                                                 \
+    do {                                                                                               \
+        std::string why_;                                                                              \
+        if (!EmulatorMount::fuseAvailable(&why_))                                                      \
+            QSKIP(qPrintable(QStringLiteral("FUSE is not available here: ") + QString::fromStdString(why_))); \
+    } while (0)
+
+struct Result {
+    int code = -1;
+    QStringList lines;   // stdout, a line each
+    QString out;
+    QString err;
+};
+
+QString crcLine(const QByteArray &bytes)
+{
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
+    return QStringLiteral("File CRC: 0x") + QString::number(static_cast<qulonglong>(crc), 16);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A synthetic cartridge in the emulated dumper, and the program pointed at it
+// from a folder of its own.
+class Rig {
+public:
+    QTemporaryDir dir;
+    EmulatorMount emulator;
+    std::vector<uint8_t> image;
+    QString console;
+
+    bool start(EmulatorOptions::Console kind, size_t size, uint32_t key = 0, int64_t rate = 0,
+               int64_t failFrom = -1)
+    {
+        const bool md = kind == kMd;
+        console = md ? "md" : "sms";
+        image = md ? makeMegaDriveImage(size, 7) : makeMasterSystemImage(size, 11);
+        if (key)
+            forceFirst8kCrc(image, key, md);
+        EmulatorOptions o;
+        o.console = kind;
+        o.identity = "HX-FW 2.10";
+        o.bytesPerSecond = rate;
+        o.failReadsFromOffset = failFrom;
+        o.imagePath = path("cartridge.bin").toStdString();
+        std::string error;
+        if (!writeImageFile(o.imagePath, image) || !emulator.start(o, &error)) {
+            qWarning("%s", error.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QByteArray imageBytes(int size) const { return QByteArray(reinterpret_cast<const char *>(image.data()), size); }
+
+    QStringList arguments(const QStringList &more) const
+    {
+        return QStringList{"--drive", QString::fromStdString(emulator.mountPoint()), "--console", console} + more;
+    }
+
+    void launch(QProcess &process, const QStringList &more) const
+    {
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(HARIX_DUMP_PROGRAM), arguments(more));
+    }
+
+    Result run(const QStringList &more) const
+    {
+        QProcess process;
+        launch(process, more);
+        return finish(process);
+    }
+
+    static Result finish(QProcess &process)
+    {
+        Result r;
+        if (!process.waitForFinished(60000))
+            return r;
+        r.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = QString::fromUtf8(process.readAllStandardOutput());
+        r.err = QString::fromUtf8(process.readAllStandardError());
+        r.lines = r.out.split('\n');
+        if (!r.lines.isEmpty() && r.lines.last().isEmpty())
+            r.lines.removeLast();
+        return r;
+    }
+
+    // No file but the cartridge image: nothing saved, no temporary file left.
+    QStringList savedFiles() const
+    {
+        QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll("cartridge.bin");
+        return files;
+    }
+};
+
+const QStringList kDeviceLines{"--Device information--", "Driver label: HARIX", "Device firmware: HX-FW 2.10", "",
+                               ""};
+const QStringList kMissLines{"Can not auto detect cartridge information",
+                             "Please set ROM SIZE by yourself to dump the ROM", "", ""};
+}   // namespace
+
+class HarixDumpTests : public QObject {
+    Q_OBJECT
+private slots:
+    // stdout carries the window's log lines, nothing else.
+    void info_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("key");
+        QTest::addColumn<QStringList>("cartridgeLines");
+        QTest::newRow("MD hit") << false << 1048576 << 0x75BDD5A7u
+                                << QStringList{"--MD/GENS Cartridge information--", "Title: Gunstar Heroes (USA)",
+                                               "Year: 1993", "Publisher: Sega", "Alt Title: ", "Size: 1024KB"};
+        QTest::newRow("MD miss") << false << 131072 << 0u << kMissLines;
+        QTest::newRow("SMS hit") << true << 262144 << 0x31FE5DBBu
+                                 << QStringList{"Find game: 20 em 1 (Brazil)",
+                                                "Please set ROM SIZE to 256 Kbytes to dump ROM."};
+        QTest::newRow("SMS miss") << true << 131072 << 0u << kMissLines;
+    }
+
+    void info()
+    {
+        QFETCH(bool, sms);
+        QFETCH(int, size);
+        QFETCH(uint, key);
+        QFETCH(QStringList, cartridgeLines);
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(sms ? kSms : kMd, size_t(size), key));
+        const Result r = rig.run({"info"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.lines, kDeviceLines + cartridgeLines);
+        QCOMPARE(r.err, QString());
+        if (sms)   // Info pages the cartridge, as in the window
+            QCOMPARE(int(rig.emulator.commands().size()), 4);
+    }
+
+    void json()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kMd, 1048576, 0x75BDD5A7));
+        Result r = rig.run({"--json", "info"});
+        QCOMPARE(r.code, 0);
+        QJsonParseError parseError;
+        QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &parseError).object();
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
+        QCOMPARE(o["console"].toString(), QStringLiteral("md"));
+        QCOMPARE(o["device"].toObject()["label"].toString(), QStringLiteral("HARIX"));
+        QCOMPARE(o["device"].toObject()["firmware"].toString(), QStringLiteral("HX-FW 2.10"));
+        QCOMPARE(o["device"].toObject()["path"].toString(), QString::fromStdString(rig.emulator.mountPoint()));
+        QCOMPARE(o["cartridge"].toObject()["title"].toString(), QStringLiteral("Gunstar Heroes (USA)"));
+        QCOMPARE(o["cartridge"].toObject()["size"].toInt(), 1048576);
+        QCOMPARE(o["cartridge"].toObject()["source"].toString(), QStringLiteral("database"));
+        for (const char *absent : {"file", "size", "crc32", "error"})
+            QVERIFY2(o[absent].isNull(), absent);
+
+        const QString out = rig.path("game.md");
+        r = rig.run({"--json", "dump", out});
+        QCOMPARE(r.code, 0);
+        o = QJsonDocument::fromJson(r.out.toUtf8(), &parseError).object();
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
+        QCOMPARE(o["file"].toString(), out);
+        QCOMPARE(o["size"].toInt(), 1048576);
+        QCOMPARE(QStringLiteral("File CRC: 0x") + o["crc32"].toString().remove(QRegularExpression("^0+(?=.)")),
+                 crcLine(fileBytes(out)));
+        QCOMPARE(o["exit_code"].toInt(), 0);
+
+        // A failure names itself, and unknown facts stay null.
+        r = rig.run({"--json", "--size", "128", "dump", out});
+        QCOMPARE(r.code, 4);
+        o = QJsonDocument::fromJson(r.out.toUtf8(), &parseError).object();
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
+        QVERIFY(o["error"].toString().contains("--force"));
+        QCOMPARE(o["exit_code"].toInt(), 4);
+        QVERIFY(o["device"].isNull() && o["file"].isNull());
+    }
+
+    void dumps_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("key");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("MD, size from Info") << false << 1048576 << 0x75BDD5A7u << QStringList{"dump", "out.md"}
+                                            << "out.md";
+        QTest::newRow("MD, named after the title") << false << 1048576 << 0x75BDD5A7u << QStringList{"dump"}
+                                                   << "Gunstar Heroes (USA).md";
+        QTest::newRow("SMS, size given") << true << 131072 << 0u << QStringList{"--size", "128", "dump", "out.sms"}
+                                         << "out.sms";
+        QTest::newRow("SMS, not identified") << true << 32768 << 0u << QStringList{"--size", "32", "dump"}
+                                             << "cartridge.sms";
+    }
+
+    void dumps()
+    {
+        QFETCH(bool, sms);
+        QFETCH(int, size);
+        QFETCH(uint, key);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(sms ? kSms : kMd, size_t(size), key));
+        const Result r = rig.run(arguments);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        const QByteArray saved = fileBytes(rig.path(file));
+        QVERIFY(saved == rig.imageBytes(size));
+        const int reading = r.lines.indexOf("Reading data from ROM to file:");
+        QVERIFY2(reading >= 0, qPrintable(r.out));
+        QCOMPARE(r.lines.mid(reading), QStringList({"Reading data from ROM to file:", file, "Save file success." + file,
+                                                    crcLine(saved), ">Success!"}));
+        QCOMPARE(rig.savedFiles(), QStringList{file});
+    }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("stderrHas");
+        QTest::newRow("unknown option") << "" << QStringList{"--bogus", "info"} << 2 << "bogus";
+        QTest::newRow("no command") << "" << QStringList{} << 2 << "info or dump";
+        QTest::newRow("size zero") << "" << QStringList{"--size", "0", "dump", "x.md"} << 2 << "--size";
+        QTest::newRow("size not a number") << "" << QStringList{"--size", "12k", "dump", "x.md"} << 2 << "--size";
+        QTest::newRow("size too large") << "" << QStringList{"--size", "5121", "dump", "x.md"} << 2 << "--size";
+        QTest::newRow("size unknown for auto") << "" << QStringList{"dump", "x.md"} << 2 << "--size";
+        QTest::newRow("no dumper") << "no dumper" << QStringList{"info"} << 3 << "no dumper";
+        QTest::newRow("dumper in use") << "in use" << QStringList{"--size", "128", "dump", "x.md"} << 3 << "in use";
+        QTest::newRow("file exists") << "exists" << QStringList{"--size", "128", "dump", "x.md"} << 4 << "--force";
+        QTest::newRow("folder missing") << "" << QStringList{"--size", "128", "dump", "no/x.md"} << 4 << "saved";
+        QTest::newRow("read error") << "read error" << QStringList{"--size", "128", "dump", "x.md"} << 1 << "failed";
+        QTest::newRow("replaced with --force") << "exists" << QStringList{"--force", "--size", "128", "dump", "x.md"}
+                                               << 0 << "";
+    }
+
+    void exitCodes()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, stderrHas);
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kMd, 131072, 0, 0, situation == "read error" ? 0x10000 : -1));
+        const QByteArray earlier("the user's earlier dump");
+        if (situation == "exists")
+            QVERIFY(writeBytes(rig.path("x.md"), earlier));
+        std::unique_ptr<DeviceLock> other;
+        if (situation == "in use")
+            other = std::make_unique<DeviceLock>(rig.emulator.mountPoint());
+        Result r;
+        if (situation == "no dumper") {
+            QTemporaryDir empty;
+            QProcess process;
+            process.start(QStringLiteral(HARIX_DUMP_PROGRAM), {"--drive", empty.path(), "info"});
+            r = Rig::finish(process);
+        } else {
+            r = rig.run(arguments);
+        }
+        QCOMPARE(r.code, code);
+        if (stderrHas.isEmpty())
+            QCOMPARE(r.err, QString());
+        else
+            QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
+        if (code == 0) {
+            QVERIFY(fileBytes(rig.path("x.md")) == rig.imageBytes(131072));
+        } else {
+            QCOMPARE(rig.savedFiles(), situation == "exists" ? QStringList{"x.md"} : QStringList{});
+            if (situation == "exists")
+                QCOMPARE(fileBytes(rig.path("x.md")), earlier);
+        }
+    }
+
+    // Ctrl-C or SIGTERM cancels between chunks: nothing saved, nothing left.
+    void stopSignals_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("code");
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
+
+    void stopSignals()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, code);
+        REQUIRE_FUSE();
+        Rig rig;
+        // 1 MiB at 200 kB/s: five seconds of reading.
+        QVERIFY(rig.start(kMd, 1048576, 0, 200000));
+        QProcess process;
+        rig.launch(process, {"--size", "1024", "dump", "x.md"});
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        while (!out.contains("Reading data from ROM to file:") && process.waitForReadyRead(10000))
+            out += process.readAllStandardOutput();
+        QTest::qWait(500);
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        const Result r = Rig::finish(process);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.out.contains("Dump cancelled."), qPrintable(r.out));
+        QCOMPARE(rig.savedFiles(), QStringList{});
+    }
+
+    // On a terminal the progress line is drawn on stderr and cleared at the
+    // end; --quiet draws nothing. Without a terminal, stderr stays empty (see
+    // the dumps above).
+    void progressOnATerminal()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        // 1 MiB at 500 kB/s: two seconds, so speed and time left show.
+        QVERIFY(rig.start(kMd, 1048576, 0, 500000));
+        for (bool quiet : {false, true}) {
+            QStringList command{QStringLiteral(HARIX_DUMP_PROGRAM)};
+            command += rig.arguments({"--size", "1024", "dump", quiet ? "quiet.md" : "shown.md"});
+            if (quiet)
+                command.insert(1, "--quiet");
+            QProcess script;
+            script.setWorkingDirectory(rig.dir.path());
+            script.start("script", {"-qfec", command.join(' '), "/dev/null"});
+            const Result r = Rig::finish(script);
+            QCOMPARE(r.code, 0);
+            if (quiet) {
+                QVERIFY(!r.out.contains("\033[K"));
+                continue;
+            }
+            QVERIFY2(r.out.contains(QRegularExpression("\r +\\d+%  \\d+\\.\\d of 1\\.0 MiB")), qPrintable(r.out));
+            QVERIFY2(r.out.contains(QRegularExpression("KiB/s  \\d+:\\d\\d left")), qPrintable(r.out));
+            // Cleared before the next log line.
+            QVERIFY(r.out.contains("\r\033[KSave file success."));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(HarixDumpTests)
+#include "test_harix_dump.moc"
