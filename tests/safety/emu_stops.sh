@@ -15,7 +15,7 @@ fi
 work=$(mktemp -d /tmp/harix-emu-stops.XXXXXX)
 mnt=$work/mnt
 mkdir "$mnt"
-failures=0
+. "$(dirname "$0")/shell_helpers.sh"
 
 # Always: kill what is left, unmount, then remove the folder.
 cleanup() {
@@ -30,23 +30,8 @@ trap 'exit 1' INT HUP TERM
 
 mounted() { grep -q "^[^ ]* [^ ]* [^ ]* [^ ]* $mnt " /proc/self/mountinfo; }
 
-# Gone or a zombie: a reparented zombie may never be reaped in a container.
-ended() {
-  state=$(sed -n 's/^.*) \(.\) .*$/\1/p' "/proc/$1/stat" 2>/dev/null)
-  [ -z "$state" ] || [ "$state" = Z ]
-}
 
-# Hang guard only: polls up to 20 s for a condition.
-within_20s() {
-  i=0
-  while ! "$@"; do
-    i=$((i + 1))
-    [ $i -gt 200 ] && return 1
-    sleep 0.1
-  done
-}
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$mkcart" --console md --size 128K "$work/cart.md" || exit 1
 
@@ -61,8 +46,8 @@ emu_ended() { ended "$(cat "$work/emu.pid")"; }
 
 # Checks that the emulator unmounted and ended after being told to stop.
 check_stopped() {
-  within_20s not_mounted || fail "$1: the mount is still there"
-  within_20s emu_ended || fail "$1: harix-emu is still running"
+  within 20 not_mounted || fail "$1: the mount is still there"
+  within 20 emu_ended || fail "$1: harix-emu is still running"
   kill -KILL "$(cat "$work/emu.pid")" 2>/dev/null
   fusermount3 -u -z "$mnt" 2>/dev/null
   : >"$work/emu.pid"
@@ -70,7 +55,7 @@ check_stopped() {
 
 for sig in TERM INT; do
   start_emu
-  within_20s mounted_and_ready || { fail "SIG$sig: harix-emu did not mount"; continue; }
+  within 20 mounted_and_ready || { fail "SIG$sig: harix-emu did not mount"; continue; }
   kill -s "$sig" "$(cat "$work/emu.pid")"
   check_stopped "SIG$sig"
   wait
@@ -81,7 +66,7 @@ sh -c '"$0" --console md --image "$1" "$2" & echo $! >"$3"; wait' \
   "$emu" "$work/cart.md" "$mnt" "$work/emu.pid" &
 echo $! >"$work/parent.pid"
 parent_ready() { [ -s "$work/emu.pid" ] && mounted_and_ready; }
-if within_20s parent_ready; then
+if within 20 parent_ready; then
   kill -KILL "$(cat "$work/parent.pid")"
   wait
   check_stopped "parent killed"

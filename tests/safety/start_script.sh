@@ -19,7 +19,7 @@ if [ "$(id -u)" -ne 0 ] && ! command -v fusermount3 >/dev/null; then
 fi
 
 work=$(mktemp -d /tmp/harix-start-test.XXXXXX)
-failures=0
+. "$(dirname "$0")/shell_helpers.sh"
 
 # The /proc/PID/cmdline files naming TEXT; the pattern is read from a file,
 # so that grep does not find itself.
@@ -66,23 +66,8 @@ exec sleep 600
 CLIENT
 chmod +x "$work/build/harix-find-dumper" "$work/client"
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Gone or a zombie.
-ended() {
-  state=$(sed -n 's/^.*) \(.\) .*$/\1/p' "/proc/$1/stat" 2>/dev/null)
-  [ -z "$state" ] || [ "$state" = Z ]
-}
 
-# Hang guard only: polls up to 60 s for a condition.
-within_60s() {
-  i=0
-  while ! "$@"; do
-    i=$((i + 1))
-    [ $i -gt 600 ] && return 1
-    sleep 0.1
-  done
-}
 
 client_running() { [ -s "$work/client.pid" ]; }
 script_ended() { ended "$(cat "$work/script.pid")"; }
@@ -97,7 +82,7 @@ run() {
   STANDIN=$work CLIENT_EXIT=$2 HARIX_START_BUILD=$work/build HARIX_START_CLIENT=$work/client \
     env --default-signal=INT,QUIT sh "$start_sh" >"$work/output" 2>&1 &
   echo $! >"$work/script.pid"
-  if ! within_60s client_running; then
+  if ! within 60 client_running; then
     fail "$name: the client was not started"; cat "$work/output"; sweep; return
   fi
   case $3 in
@@ -105,7 +90,7 @@ run() {
     kill-client) kill -KILL "$(cat "$work/client.pid")" ;;
     *) kill -s "$3" "$(cat "$work/script.pid")" ;;
   esac
-  if ! within_60s script_ended; then
+  if ! within 60 script_ended; then
     fail "$name: start.sh did not end"; cat "$work/output"; sweep; return
   fi
   wait "$(cat "$work/script.pid")"
