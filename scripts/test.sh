@@ -12,5 +12,6 @@ cmake --build "$build" -j2
 # counts the whole suite.
 "$root/.ci/device-windows.sh" "$root/build-windows"
 "$root/scripts/tsan.sh" "$root/build-tsan"
+"$root/.ci/fuzz.sh" "$root/build-fuzz"   # the cartridge header parsers under libFuzzer, 20 s each
 cd "$build"
 ctest --output-on-failure --timeout 900 "$@"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of the cartridge header parsers with clang
+# (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each for
+# a bounded time (20 s, or HARIX_FUZZ_SECONDS) on a copy of its seed corpus,
+# so the repository stays as it is. Fails when a target finds a crash; the
+# input that crashed it is kept in the build folder.
+# Usage: .ci/fuzz.sh [BUILD_DIR]   (default: build-fuzz)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-fuzz}
+seconds=${HARIX_FUZZ_SECONDS:-20}
+
+"$root/scripts/install-deps.sh" tests
+
+cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# fuzz TARGET CORPUS [libFuzzer options]
+fuzz() {
+  local target=$1 corpus=$2
+  shift 2
+  mkdir "$work/$target"
+  cp "$root/fuzz/corpus/$corpus/"* "$work/$target/"
+  if ! "$build/$target" -max_total_time="$seconds" -artifact_prefix="$build/$target-" "$@" \
+      "$work/$target" >"$work/$target.log" 2>&1; then
+    tail -n 40 "$work/$target.log"
+    echo "fuzz: $target crashed; the input is in $build/$target-crash-*" >&2
+    exit 1
+  fi
+  echo "fuzz: $target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/$target.log"), no crash"
+}
+
+fuzz megadrive_fuzz megadrive
+# Inputs up to 68 KiB, from the start: enough for the 48K and 64K checksum ranges.
+fuzz mastersystem_fuzz mastersystem -max_len=69632 -len_control=0

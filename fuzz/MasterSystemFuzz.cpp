@@ -1,0 +1,38 @@
+// Fuzz target: the Master System header and its checksum on any bytes, whole
+// and shortened, the checksum also under every other size code.
+#include "FuzzChecks.h"
+
+#include "cartridge/MasterSystemHeader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void fuzzImage(const uint8_t *data, size_t size)
+{
+    const auto header = parseMasterSystemHeader(data, size);
+    if (!header)
+        return;
+    require(header->offset == 0x7FF0 || header->offset == 0x3FF0 || header->offset == 0x1FF0);
+    require(header->offset + 16 <= size);
+    require(header->version < 16 && header->regionCode < 16 && header->sizeCode < 16);
+    masterSystemRegionName(header->regionCode);
+
+    MasterSystemHeader other = *header;
+    for (uint8_t code = 0; code < 16; ++code) {
+        other.sizeCode = code;
+        const uint32_t rangeSize = masterSystemSizeFromCode(code);
+        require(masterSystemChecksum(data, size, other).has_value() == (rangeSize != 0 && size >= rangeSize));
+    }
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzImage(data, size);
+    const std::vector<uint8_t> shortened = shortenedCopy(data, size);
+    fuzzImage(shortened.data(), shortened.size());
+    return 0;
+}

@@ -1,0 +1,41 @@
+// Fuzz target: the Mega Drive header, its checksum and the text of its fields
+// on any bytes, whole and shortened; the bytes as a whole also go through
+// headerText.
+#include "FuzzChecks.h"
+
+#include "cartridge/MegaDriveHeader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void fuzzImage(const uint8_t *data, size_t size)
+{
+    const uint16_t sum = megaDriveChecksum(data, size);
+    require(size > 0x200 || sum == 0);
+
+    if (const auto header = parseMegaDriveHeader(data, size)) {
+        require(size >= 0x200);
+        for (const std::string *field : {&header->systemName, &header->copyright, &header->domesticTitle,
+                                         &header->overseasTitle, &header->serial, &header->deviceSupport,
+                                         &header->region})
+            requireShownText(*field);
+        const uint32_t romSize = megaDriveHeaderRomSize(*header, 0x400000);
+        require(romSize == 0 || (romSize > 0x200 && romSize <= 0x400000 && romSize - 1 == header->romEnd));
+        require(megaDriveHeaderRomSize(*header, 0xFFFFFFFF) == (header->romEnd >= 0x200 && header->romEnd != 0xFFFFFFFF
+                                                                    ? header->romEnd + 1 : 0));
+    }
+
+    requireShownText(std::string(reinterpret_cast<const char *>(data), size));
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzImage(data, size);
+    const std::vector<uint8_t> shortened = shortenedCopy(data, size);
+    fuzzImage(shortened.data(), shortened.size());
+    return 0;
+}

@@ -1,0 +1,58 @@
+#!/bin/sh
+# Writes the fuzz targets' seed corpus: a few small synthetic images (no game
+# data), kept in the repository. Run again only to change them.
+set -e
+corpus=$(cd "$(dirname "$0")" && pwd)/corpus
+md=$corpus/megadrive
+sms=$corpus/mastersystem
+rm -rf "$md" "$sms"
+mkdir -p "$md" "$sms"
+
+# put FILE OFFSET TEXT: TEXT (printf escapes) over FILE's bytes at OFFSET
+put() { printf "$3" | dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none; }
+# word16 VALUE ORDER: two bytes of VALUE as printf escapes, "be" or "le"
+word16() {
+  hi=$(printf '\\%03o' $(($1 >> 8)))
+  lo=$(printf '\\%03o' $(($1 & 255)))
+  if [ "$2" = be ]; then printf '%s%s' "$hi" "$lo"; else printf '%s%s' "$lo" "$hi"; fi
+}
+# The sums, modulo 65536: of big-endian words from 0x200 to the end; of bytes in [FROM, TO)
+md_sum() { od -An -v -tu1 -j 512 "$1" | awk '{ for (i = 1; i <= NF; i++) { s += (n++ % 2) ? $i : $i * 256 } } END { print s % 65536 }'; }
+byte_sum() { od -An -v -tu1 -j $(($2)) -N $(($3 - $2)) "$1" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s % 65536 }'; }
+
+# md_image FILE LENGTH: a Mega Drive header with a matching checksum
+md_image() {
+  head -c $(($2)) /dev/zero >"$1"
+  put "$1" 0x100 'SEGA MEGA DRIVE (C)HRX 2024.JAN '
+  put "$1" 0x120 'HARIX FUZZ SEED\0\0\0'
+  put "$1" 0x150 '\203\156\203\212\203\130  OVERSEAS\tTITLE\177'
+  put "$1" 0x180 'GM 00000000-00'
+  put "$1" 0x190 'J               '
+  put "$1" 0x1A0 '\0\0\0\0\0\0\002\017\0\040\0\0\0\040\377\377RA\370\040'
+  put "$1" 0x1F0 'JUE'
+  if [ $(($2)) -gt 512 ]; then
+    put "$1" 0x200 'harix fuzz body!'
+    truncate -s $(($2)) "$1"
+    put "$1" 0x18E "$(word16 "$(md_sum "$1")" be)"
+  fi
+}
+md_image "$md/header-0x210.bin" 0x210
+md_image "$md/header-0x201.bin" 0x201
+md_image "$md/header-0x200.bin" 0x200
+md_image "$md/cut-0x1ff.bin" 0x1FF
+md_image "$md/not-sega.bin" 0x200
+put "$md/not-sega.bin" 0x100 'SEGB'
+printf '  A\0\0 B \001\177\203\156  ' >"$md/text.bin"
+
+# sms_image FILE LENGTH OFFSET SIZECODE: a header at OFFSET with a matching checksum
+sms_image() {
+  head -c $(($2)) /dev/zero >"$1"
+  put "$1" 0 '\363\355\126\303harix'
+  put "$1" $(($3 - 0x10)) 'harix fuzz seed!'
+  put "$1" "$3" 'TMR SEGA\377\377\0\0\064\022\001'
+  put "$1" $(($3 + 0xF)) "$(printf '\\%03o' $((0x40 | $4)))"
+  put "$1" $(($3 + 0xA)) "$(word16 "$(byte_sum "$1" 0 "$3")" le)"
+}
+sms_image "$sms/header-0x1ff0.bin" 0x2000 0x1FF0 0xA
+sms_image "$sms/header-0x3ff0.bin" 0x4000 0x3FF0 0xB
+sms_image "$sms/header-0x7ff0.bin" 0x8000 0x7FF0 0xC
