@@ -18,11 +18,14 @@ const char *const kDescription =
     "  info          report the dumper and identify the cartridge\n"
     "  dump [FILE]   save the ROM to FILE (default: named after the cartridge,\n"
     "                else cartridge.md or cartridge.sms, in the current folder)\n"
+    "  verify FILE   check a saved ROM against its header's checksum (the\n"
+    "                console from the name: .md .bin .gen or .sms .gg)\n"
     "\n"
     "Exit codes: 0 done; 1 the operation failed (read error, paging command not\n"
     "sent, device changed, cancelled); 2 usage error (unknown option, bad size,\n"
     "size unknown for auto); 3 no dumper found or in use; 4 the file could not be\n"
-    "saved, or exists without --force; 130 interrupted (SIGINT), 143 terminated\n"
+    "saved, or exists without --force; 5 the header's checksum does not match\n"
+    "(a dump is saved all the same); 130 interrupted (SIGINT), 143 terminated\n"
     "(SIGTERM).";
 
 bool readSize(const QString &text, ConsoleType console, int &bytes, QString &error)
@@ -33,7 +36,7 @@ bool readSize(const QString &text, ConsoleType console, int &bytes, QString &err
     }
     bool ok = false;
     const qlonglong kib = text.toLongLong(&ok, 10);
-    const qlonglong largest = largestOption(console == CONSOLE_MD ? mdRomSizes : smsRomSizes);
+    const qlonglong largest = largestOption(romSizeOptions(console));
     if (!ok || kib < 1 || kib * 1024 > largest) {
         error = QStringLiteral("--size takes a ROM size in KiB from 1 to %1, or auto; not \"%2\"")
                     .arg(largest / 1024)
@@ -59,8 +62,9 @@ void addCliOptions(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(kForce, QStringLiteral("Replace an existing FILE.")));
     parser.addOption(QCommandLineOption(kJson, QStringLiteral("Print one JSON object instead of the log lines.")));
     parser.addOption(QCommandLineOption(kQuiet, QStringLiteral("No progress display.")));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info or dump"), QStringLiteral("info|dump"));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Where dump saves the ROM."),
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, dump or verify"),
+                                 QStringLiteral("info|dump|verify"));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Where dump saves the ROM; what verify checks."),
                                  QStringLiteral("[FILE]"));
 }
 
@@ -68,7 +72,7 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
 {
     const QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty()) {
-        error = QStringLiteral("no command given: info or dump");
+        error = QStringLiteral("no command given: info, dump or verify");
         return false;
     }
     const QString command = arguments.first();
@@ -85,12 +89,29 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
             return false;
         }
         options.file = arguments.value(1);
+    } else if (command == QLatin1String("verify")) {
+        options.command = CliOptions::Command::Verify;
+        if (arguments.size() != 2) {
+            error = QStringLiteral("verify takes one file");
+            return false;
+        }
+        options.file = arguments.value(1);
     } else {
-        error = QStringLiteral("unknown command \"%1\": info or dump").arg(command);
+        error = QStringLiteral("unknown command \"%1\": info, dump or verify").arg(command);
         return false;
     }
 
-    const QString console = parser.value(kConsole);
+    QString console = parser.value(kConsole);
+    // verify tells the console from the file's name unless told.
+    if (options.command == CliOptions::Command::Verify && !parser.isSet(kConsole)) {
+        const QString suffix = options.file.section(QLatin1Char('.'), -1).toLower();
+        if (suffix == QLatin1String("sms") || suffix == QLatin1String("gg"))
+            console = QStringLiteral("sms");
+        else if (suffix != QLatin1String("md") && suffix != QLatin1String("bin") && suffix != QLatin1String("gen")) {
+            error = QStringLiteral("cannot tell the console from \"%1\": give --console md or sms").arg(options.file);
+            return false;
+        }
+    }
     if (console == QLatin1String("md")) {
         options.console = CONSOLE_MD;
     } else if (console == QLatin1String("sms")) {

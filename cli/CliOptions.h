@@ -1,6 +1,7 @@
 // The command line of harix-dump:
 //   harix-dump [options] info
 //   harix-dump [options] dump [FILE]
+//   harix-dump [options] verify FILE
 #pragma once
 
 #include <QString>
@@ -10,11 +11,11 @@
 class QCommandLineParser;
 
 struct CliOptions {
-    enum class Command { Info, Dump };
+    enum class Command { Info, Dump, Verify };
     Command command = Command::Info;
     ConsoleType console = CONSOLE_MD;
     int romSize = 0;       // bytes; 0: auto, the size that Info finds
-    QString file;          // dump: empty names the file after the cartridge
+    QString file;          // dump: empty names the file after the cartridge; verify: the file
     bool force = false;    // an existing file may be replaced
     bool json = false;     // one JSON object on stdout instead of the log lines
     bool quiet = false;    // no progress display

@@ -1,6 +1,7 @@
 #include "cli/CliRun.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -9,7 +10,9 @@
 
 #include "cli/DumpFileName.h"
 #include "cli/ExitCodes.h"
+#include "core/CartridgeHeader.h"
 #include "core/OptionTables.h"
+#include "device/DeviceLink.h"
 #include "md/MdWorkers.h"
 #include "sms/SmsWorkers.h"
 
@@ -28,6 +31,7 @@ CliRun::CliRun(const CliOptions &options, bool showProgress, QObject *parent)
         identifiedSize_ = size;
         report_.setCartridge(title, size);
     });
+    connect(info_.get(), &InfoWorker::size_found, this, [this](int size) { cartridgeSize_ = size; });
     connect(dump_.get(), &DumpWorker::saved, this,
             [this](const QString &file, int size, uint crc) { report_.setSaved(file, size, crc); });
 }
@@ -47,10 +51,17 @@ void CliRun::connectWorker(WorkerThread *worker)
             [this](const QString &drive, const QString &label, const QString &firmware) {
                 report_.setDevice(drive, label, firmware);
             });
+    connect(worker, &WorkerThread::header, this, [this](const QVariantMap &facts) {
+        report_.setHeader(facts);
+        headerTitle_ = facts.value(QStringLiteral("title")).toString();
+        checksumMismatch_ = facts.contains(QStringLiteral("checksum_ok")) && !facts.value("checksum_ok").toBool();
+    });
 }
 
 void CliRun::start()
 {
+    if (options_.command == CliOptions::Command::Verify)
+        return verify();
     const bool dump = options_.command == CliOptions::Command::Dump;
     if (dump && !options_.file.isEmpty() && refuseExisting(options_.file))
         return;
@@ -67,6 +78,32 @@ bool CliRun::refuseExisting(const QString &path)
         return false;
     finish(exitcode::kNotSaved, QStringLiteral("%1 exists; give --force to replace it").arg(path));
     return true;
+}
+
+void CliRun::verify()
+{
+    QFile file(options_.file);
+    // Twice the largest ROM is room enough for any image; more is no ROM.
+    const qint64 limit = 2 * qint64(largestOption(romSizeOptions(options_.console)));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return finish(exitcode::kFailed, QStringLiteral("%1 cannot be read as a ROM image").arg(options_.file));
+    const QByteArray bytes = file.readAll();
+    const auto *rom = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const size_t size = static_cast<size_t>(bytes.size());
+
+    const HeaderSummary header = readHeader(options_.console, rom, size);
+    const ChecksumCheck check = checkChecksum(options_.console, rom, size);
+    for (const QString &line : headerLines(options_.console, header) + checksumLines(check))
+        printLine(line);
+    report_.setSaved(options_.file, bytes.size(), calcCrc32(rom, size));
+    if (header.found) {
+        QVariantMap facts = headerFacts(header);
+        facts.insert(QStringLiteral("checksum_ok"), check.result == ChecksumCheck::Result::Ok);
+        report_.setHeader(facts);
+    }
+    if (check.result == ChecksumCheck::Result::Mismatch)
+        return finish(exitcode::kBadChecksum, QStringLiteral("the header's checksum does not match the file"));
+    finish(exitcode::kDone);
 }
 
 void CliRun::startInfo()
@@ -92,14 +129,17 @@ void CliRun::infoFinished()
     if (options_.command == CliOptions::Command::Info)
         return finish(exitcode::kDone);
 
-    // auto: the size that Info preselects in the window, if any.
+    // auto: the size that Info preselects in the window, if any: the table's,
+    // else the one the cartridge itself tells.
     int romSize = options_.romSize;
-    const OptionRow *sizes = options_.console == CONSOLE_MD ? mdRomSizes : smsRomSizes;
-    if (romSize == 0 && identifiedSize_ > 0 && hasOption(sizes, identifiedSize_))
+    if (romSize == 0 && identifiedSize_ > 0 && hasOption(romSizeOptions(options_.console), identifiedSize_))
         romSize = identifiedSize_;
     if (romSize == 0)
+        romSize = cartridgeSize_;
+    if (romSize == 0)
         return finish(exitcode::kUsage, QStringLiteral("the ROM size is not known: give it with --size KB"));
-    const QString path = options_.file.isEmpty() ? dumpFileName(title_, options_.console) : options_.file;
+    const QString title = title_.isEmpty() ? headerTitle_ : title_;
+    const QString path = options_.file.isEmpty() ? dumpFileName(title, options_.console) : options_.file;
     if (!refuseExisting(path))
         startDump(path, romSize);
 }
@@ -123,6 +163,8 @@ void CliRun::dumpFinished()
     printLine(outcome == WorkerThread::Outcome::Done ? tr(">Success!") : tr(">Operation failure."));
     switch (outcome) {
     case WorkerThread::Outcome::Done:
+        if (checksumMismatch_)
+            return finish(exitcode::kBadChecksum, QStringLiteral("the header's checksum does not match the dump"));
         return finish(exitcode::kDone);
     case WorkerThread::Outcome::NoDumper:
         return finish(exitcode::kNoDumper, QStringLiteral("no dumper found"));

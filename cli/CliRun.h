@@ -30,6 +30,8 @@ public slots:
     void stop(int signalNumber);
 
 private:
+    // verify: a saved file against its header, without the dumper.
+    void verify();
     void startInfo();
     void infoFinished();
     void startDump(const QString &path, int romSize);
@@ -49,7 +51,10 @@ private:
     std::unique_ptr<InfoWorker> info_;
     std::unique_ptr<DumpWorker> dump_;
     QString title_;
+    QString headerTitle_;
     int identifiedSize_ = 0;
+    int cartridgeSize_ = 0;        // the table missed; the cartridge told its size
+    bool checksumMismatch_ = false;
     int stopSignal_ = 0;
     bool finished_ = false;
 };

@@ -28,11 +28,17 @@ void JsonReport::setSaved(const QString &file, int size, quint32 crc32)
     saved_ = {{"file", file}, {"size", size}, {"crc32", QStringLiteral("%1").arg(crc32, 8, 16, QLatin1Char('0'))}};
 }
 
+void JsonReport::setHeader(const QVariantMap &facts)
+{
+    header_ = QJsonObject::fromVariantMap(facts);
+}
+
 QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
 {
     QJsonObject object{{"console", console_ == CONSOLE_MD ? "md" : "sms"},
                        {"device", orNull(device_)},
-                       {"cartridge", orNull(cartridge_)}};
+                       {"cartridge", orNull(cartridge_)},
+                       {"header", orNull(header_)}};
     for (const char *key : {"file", "size", "crc32"})
         object.insert(QLatin1String(key), saved_.isEmpty() ? QJsonValue(QJsonValue::Null) : saved_.value(QLatin1String(key)));
     object.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(error));

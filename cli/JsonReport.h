@@ -3,12 +3,16 @@
 //   console    "md" or "sms"
 //   device     {"path", "label", "firmware"} of the dumper used, or null
 //   cartridge  {"title", "size", "source": "database"} when identified, or null
+//   header     what the cartridge's own header says: {"title", "domestic_title",
+//              "serial", "region", "size", "checksum"}, and after a dump or
+//              verify "checksum_ok"; null without a header
 //   file       the saved file, size its bytes, crc32 eight lower-case hex digits
 //   error      why the run failed, or null; exit_code the program's exit code
 #pragma once
 
 #include <QJsonObject>
 #include <QString>
+#include <QVariantMap>
 
 #include "core/ConsoleType.h"
 
@@ -19,6 +23,7 @@ public:
     void setDevice(const QString &path, const QString &label, const QString &firmware);
     void setCartridge(const QString &title, int size);
     void setSaved(const QString &file, int size, quint32 crc32);
+    void setHeader(const QVariantMap &facts);
 
     QJsonObject toJson(int exitCode, const QString &error) const;
 
@@ -27,4 +32,5 @@ private:
     QJsonObject device_;
     QJsonObject cartridge_;
     QJsonObject saved_;
+    QJsonObject header_;
 };

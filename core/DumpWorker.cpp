@@ -3,6 +3,8 @@
 // closing status).
 #include "core/DumpWorker.h"
 
+#include "core/CartridgeHeader.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,6 +33,19 @@ void DumpWorker::setBufferPoison(int byte)
 void DumpWorker::logReadError(uint32_t offset)
 {
     emit log(tr("Read error at ROM offset 0x") + QString::number(offset, 16) + QLatin1Char('.'));
+}
+
+void DumpWorker::reportChecksum(const uint8_t *image, size_t size)
+{
+    const ChecksumCheck check = checkChecksum(console(), image, size);
+    for (const QString &line : checksumLines(check))
+        emit log(line);
+    const HeaderSummary summary = readHeader(console(), image, size);
+    if (!summary.found)
+        return;
+    QVariantMap facts = headerFacts(summary);
+    facts.insert(QStringLiteral("checksum_ok"), check.result == ChecksumCheck::Result::Ok);
+    emit header(facts);
 }
 
 void DumpWorker::logNothingSaved()
@@ -124,5 +139,7 @@ void DumpWorker::run()
     emit log(tr("Save file success.") + visibleText(file_name));
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     emit saved(file_name, rom_size, crc);
+    // A mismatch is told, not failed: hacks and prototypes carry wrong sums.
+    reportChecksum(image.data(), size);
     finish(Outcome::Done);
 }

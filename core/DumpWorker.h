@@ -44,5 +44,7 @@ protected:
 private:
     // The dumper and the start of the ROM are still what the dump read.
     bool unchangedSinceStart(const uint8_t *image, size_t size);
+    // The header checksum's line(s) and the header's facts, after a save.
+    void reportChecksum(const uint8_t *image, size_t size);
     void logNothingSaved();
 };

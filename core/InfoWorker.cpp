@@ -1,5 +1,6 @@
 #include "core/InfoWorker.h"
 
+#include "core/OptionTables.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
 
@@ -36,4 +37,23 @@ void InfoWorker::logNotIdentified()
     emit log(tr("Can not auto detect cartridge information"));
     emit log(tr("Please set ROM SIZE by yourself to dump the ROM"));
     emit log(QStringLiteral("\r\n"));
+}
+
+void InfoWorker::reportHeader(const HeaderSummary &header)
+{
+    for (const QString &line : headerLines(console(), header))
+        emit log(line);
+    if (header.found)
+        emit this->header(headerFacts(header));
+}
+
+void InfoWorker::offerSizeFromCartridge(uint32_t romSize)
+{
+    const OptionRow *sizes = romSizeOptions(console());
+    int32_t listed = romSize > uint32_t(largestOption(sizes)) ? largestOption(sizes)
+                                                              : smallestOptionAtLeast(sizes, int32_t(romSize));
+    if (listed <= 0)
+        return;
+    emit log(tr("ROM SIZE set to %1 Kbytes from the cartridge.").arg(listed / 1024));
+    emit size_found(listed);
 }

@@ -2,6 +2,7 @@
 // found, which the window preselects and the command line can dump.
 #pragma once
 
+#include "core/CartridgeHeader.h"
 #include "core/WorkerThread.h"
 
 class InfoWorker : public WorkerThread {
@@ -12,6 +13,9 @@ public:
 signals:
     // The cartridge was found in the console's game table.
     void identified(QString title, int size);
+    // The table missed, and the cartridge itself tells its size: `size` is
+    // the ROM size list's entry that holds it.
+    void size_found(int size);
 
 protected:
     void run() final;
@@ -20,4 +24,9 @@ protected:
     virtual void identify(bool found) = 0;
 
     void logNotIdentified();
+    // Logs the header block and reports the header's facts.
+    void reportHeader(const HeaderSummary &header);
+    // The table missed: selects the smallest listed size that holds
+    // `romSize` bytes, says so, and reports it.
+    void offerSizeFromCartridge(uint32_t romSize);
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/ConsoleType.h"
+
 const OptionRow mdMmcTypes[] = {
     {0, 0, "Normal"},
     {1, 1, "Supter Street Fighter"},
@@ -77,4 +79,20 @@ bool hasOption(const OptionRow *table, int32_t value)
             return true;
     }
     return false;
+}
+
+int32_t smallestOptionAtLeast(const OptionRow *table, int32_t value)
+{
+    int32_t best = 0;
+    for (int row = 0; row < kMaxOptionRows && table[row].rowIndex != -1; ++row) {
+        const int32_t option = table[row].optionValue;
+        if (option >= value && (best == 0 || option < best))
+            best = option;
+    }
+    return best;
+}
+
+const OptionRow *romSizeOptions(int console)
+{
+    return console == CONSOLE_SMS ? smsRomSizes : mdRomSizes;
 }

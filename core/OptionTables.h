@@ -24,3 +24,7 @@ int32_t largestOption(const OptionRow *table);
 // Whether a table has a row of this value (for the ROM size lists: whether
 // the panel can select that size).
 bool hasOption(const OptionRow *table, int32_t value);
+// The smallest value of a table that is at least `value`; 0 when none is.
+int32_t smallestOptionAtLeast(const OptionRow *table, int32_t value);
+// The ROM size list of a console.
+const OptionRow *romSizeOptions(int console);

@@ -6,11 +6,14 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "core/ConsoleType.h"
 
 class DeviceLock;
 
@@ -32,6 +35,9 @@ public:
     ~WorkerThread() override;
 
     std::atomic<int> cancel_flag{0};
+
+    // The console whose cartridges this worker reads.
+    virtual ConsoleType console() const = 0;
 
     // How long a device call may take before the dumper counts as not
     // answering (10 s unless a test shortens it).
@@ -85,6 +91,9 @@ signals:
     void error(int err);
     // The dumper the run took: its drive, volume label and identity text.
     void dumper_found(QString drive, QString label, QString firmware);
+    // What the cartridge's own header says (and, after a dump, whether the
+    // dump agrees with its checksum: "checksum_ok").
+    void header(QVariantMap facts);
 
 public slots:
     void canceled();

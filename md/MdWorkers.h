@@ -8,15 +8,20 @@ class mdThreadInfo : public InfoWorker {
     Q_OBJECT
 public:
     using InfoWorker::InfoWorker;
+    ConsoleType console() const override { return CONSOLE_MD; }
 
 protected:
     void identify(bool found) override;
+
+private:
+    uint32_t mirrorSize(const uint8_t *start);
 };
 
 class mdThreadDump : public DumpWorker {
     Q_OBJECT
 public:
     using DumpWorker::DumpWorker;
+    ConsoleType console() const override { return CONSOLE_MD; }
 
 protected:
     int maxRomSize() const override;

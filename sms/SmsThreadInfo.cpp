@@ -1,5 +1,9 @@
 // "Info" for the Master System: the paging registers set to 0, then the
 // first 8192 ROM bytes read through the byte lane at 0x4000.
+#include <algorithm>
+#include <cstring>
+
+#include "core/OptionTables.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "sms/SmsGameDatabase.h"
@@ -7,20 +11,55 @@
 
 namespace {
 constexpr uint32_t kIdentifyLength = 8192;
+constexpr uint32_t kBankSize = 16384;
 constexpr uint32_t kBankWindow = 0x4000;
+constexpr uint32_t kPagingRegister = 0xFFFF;
 }   // namespace
+
+// Reads the cartridge's bank `bank` (paged in at 0x4000 first, unless it is
+// bank 0, which Info has just paged in) into `into`; `length` bytes of it.
+bool smsThreadInfo::readBank(uint32_t bank, uint8_t *into, uint32_t length)
+{
+    DeviceCall call(*this);
+    if (bank != 0 && !writeByteLane(kPagingRegister, static_cast<int>(bank)))
+        return false;
+    return readByteLane(kBankWindow, into, length) == static_cast<int>(length);
+}
+
+// The size at which the cartridge repeats itself: bank 0 again at the
+// smallest power-of-two bank count (a mapper decodes only the bank bits its
+// ROM needs), or its first 8 KiB again in its second; 0 when it does not
+// repeat up to the largest ROM. `start` holds banks 0 and 1.
+uint32_t smsThreadInfo::mirrorSize(const uint8_t *start)
+{
+    if (std::memcmp(start, start + kIdentifyLength, kIdentifyLength) == 0)
+        return kIdentifyLength;
+    const uint32_t banks = uint32_t(largestOption(smsRomSizes)) / kBankSize;
+    AlignedBuffer block(kIdentifyLength);
+    for (uint32_t bank = 1; bank <= banks && block.valid(); bank *= 2) {
+        const uint8_t *data = start + kBankSize;   // bank 1 is read already
+        if (bank > 1) {
+            if (!readBank(bank, block.data(), kIdentifyLength))
+                return 0;
+            data = block.data();
+        }
+        if (std::memcmp(data, start, kIdentifyLength) == 0)
+            return bank * kBankSize;
+    }
+    return 0;
+}
 
 void smsThreadInfo::identify(bool found)
 {
-    AlignedBuffer start(kIdentifyLength);
+    AlignedBuffer start(2 * kBankSize);
     {
         DeviceCall call(*this);
         if (found) {
             // 0xFFFF goes twice: the device expects four sectors.
             writeByteLane(0xFFFD, 0);
             writeByteLane(0xFFFE, 0);
-            writeByteLane(0xFFFF, 0);
-            writeByteLane(0xFFFF, 0);
+            writeByteLane(kPagingRegister, 0);
+            writeByteLane(kPagingRegister, 0);
         }
         if (start.valid())
             readByteLane(kBankWindow, start.data(), kIdentifyLength);
@@ -28,12 +67,36 @@ void smsThreadInfo::identify(bool found)
     const uint32_t key = start.valid() ? calcCrc32(start.data(), kIdentifyLength) : 0;
 
     const SmsGameRecord *game = findSmsGame(key);
-    if (game && game->size != 0) {
+    const bool hit = game && game->size != 0;
+    if (hit) {
         emit log(tr("Find game: ") + QString::fromUtf8(game->name));
         emit log(tr("Please set ROM SIZE to ") + QString::number(game->size / 1024)
                  + tr(" Kbytes to dump ROM."));
         emit identified(QString::fromUtf8(game->name), static_cast<int>(game->size));
+    } else {
+        logNotIdentified();
+    }
+    if (!found || !start.valid())
+        return;
+
+    if (hit) {
+        // A hit reads and pages nothing more: the header only where the
+        // first 8 KiB hold it.
+        const HeaderSummary header = readHeader(CONSOLE_SMS, start.data(), kIdentifyLength);
+        reportHeader(header);
+        if (header.romSize && header.romSize != game->size)
+            emit log(tr("The header states %1KB; the game table %2KB.").arg(header.romSize / 1024).arg(game->size / 1024));
         return;
     }
-    logNotIdentified();
+    // The rest of bank 0 and bank 1 hold the header wherever it stands.
+    const bool read = readBank(0, start.data(), kBankSize) &&
+                      readBank(1, start.data() + kBankSize, kBankSize);
+    const HeaderSummary header = readHeader(CONSOLE_SMS, start.data(), read ? 2 * kBankSize : kIdentifyLength);
+    reportHeader(header);
+    if (!read)
+        return;
+    // The header's size code is a lower bound: many understate the ROM.
+    const uint32_t size = std::max(mirrorSize(start.data()), header.romSize);
+    if (size)
+        offerSizeFromCartridge(size);
 }

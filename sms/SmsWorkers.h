@@ -8,15 +8,21 @@ class smsThreadInfo : public InfoWorker {
     Q_OBJECT
 public:
     using InfoWorker::InfoWorker;
+    ConsoleType console() const override { return CONSOLE_SMS; }
 
 protected:
     void identify(bool found) override;
+
+private:
+    bool readBank(uint32_t bank, uint8_t *into, uint32_t length);
+    uint32_t mirrorSize(const uint8_t *start);
 };
 
 class smsThreadDump : public DumpWorker {
     Q_OBJECT
 public:
     using DumpWorker::DumpWorker;
+    ConsoleType console() const override { return CONSOLE_SMS; }
 
 protected:
     int maxRomSize() const override;

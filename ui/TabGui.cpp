@@ -74,14 +74,12 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     connect(cancel, &QPushButton::clicked, this, &TabGui::cancelClicked);
     smsInfo = std::make_unique<smsThreadInfo>();
     connectWorker(smsInfo.get());
-    connect(smsInfo.get(), &InfoWorker::identified, this,
-            [this](const QString &, int size) { offerRomSize(CONSOLE_SMS, size); });
+    connectSizeOffers(smsInfo.get());
     smsDump = std::make_unique<smsThreadDump>();
     connectWorker(smsDump.get());
     mdInfo = std::make_unique<mdThreadInfo>();
     connectWorker(mdInfo.get());
-    connect(mdInfo.get(), &InfoWorker::identified, this,
-            [this](const QString &, int size) { offerRomSize(CONSOLE_MD, size); });
+    connectSizeOffers(mdInfo.get());
     mdDump = std::make_unique<mdThreadDump>();
     connectWorker(mdDump.get());
 
@@ -125,6 +123,15 @@ void TabGui::connectWorker(WorkerThread *worker)
     connect(worker, &WorkerThread::log, this, &TabGui::info);
     connect(cancel, &QPushButton::clicked, worker, &WorkerThread::canceled);
     connect(worker, &QThread::finished, this, &TabGui::workerFinished);
+}
+
+void TabGui::connectSizeOffers(InfoWorker *worker)
+{
+    // A size from the game table, or else from the cartridge itself.
+    const int console = worker->console();
+    connect(worker, &InfoWorker::identified, this,
+            [this, console](const QString &, int size) { offerRomSize(console, size); });
+    connect(worker, &InfoWorker::size_found, this, [this, console](int size) { offerRomSize(console, size); });
 }
 
 void TabGui::offerRomSize(int console, int size)

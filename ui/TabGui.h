@@ -66,6 +66,7 @@ private:
     // The signal being handled comes from a run that the page gave up.
     bool fromAbandonedRun() const;
     void connectWorker(WorkerThread *worker);
+    void connectSizeOffers(InfoWorker *worker);
     void startWorker(WorkerThread *worker);
     std::array<WorkerThread *, 4> allWorkers() const;
 

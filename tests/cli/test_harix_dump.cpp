@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 #include <zlib.h>
 
@@ -60,14 +61,18 @@ public:
     std::vector<uint8_t> image;
     QString console;
 
+    // `edit` changes the synthetic image before it goes in (a header removed,
+    // a byte spoilt).
     bool start(EmulatorOptions::Console kind, size_t size, uint32_t key = 0, int64_t rate = 0,
-               int64_t failFrom = -1)
+               int64_t failFrom = -1, const std::function<void(std::vector<uint8_t> &)> &edit = {})
     {
         const bool md = kind == kMd;
         console = md ? "md" : "sms";
         image = md ? makeMegaDriveImage(size, 7) : makeMasterSystemImage(size, 11);
         if (key)
             forceFirst8kCrc(image, key, md);
+        if (edit)
+            edit(image);
         EmulatorOptions o;
         o.console = kind;
         o.identity = "HX-FW 2.10";
@@ -142,14 +147,20 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<uint>("key");
         QTest::addColumn<QStringList>("cartridgeLines");
+        QTest::addColumn<QString>("lastLine");
         QTest::newRow("MD hit") << false << 1048576 << 0x75BDD5A7u
                                 << QStringList{"--MD/GENS Cartridge information--", "Title: Gunstar Heroes (USA)",
-                                               "Year: 1993", "Publisher: Sega", "Alt Title: ", "Size: 1024KB"};
-        QTest::newRow("MD miss") << false << 131072 << 0u << kMissLines;
+                                               "Year: 1993", "Publisher: Sega", "Alt Title: ", "Size: 1024KB",
+                                               "--Cartridge header--"}
+                                << "Header checksum: 0x";
+        QTest::newRow("MD miss") << false << 131072 << 0u << kMissLines + QStringList{"--Cartridge header--"}
+                                 << "ROM SIZE set to 128 Kbytes from the cartridge.";
         QTest::newRow("SMS hit") << true << 262144 << 0x31FE5DBBu
                                  << QStringList{"Find game: 20 em 1 (Brazil)",
-                                                "Please set ROM SIZE to 256 Kbytes to dump ROM."};
-        QTest::newRow("SMS miss") << true << 131072 << 0u << kMissLines;
+                                                "Please set ROM SIZE to 256 Kbytes to dump ROM."}
+                                 << "No cartridge header found.";
+        QTest::newRow("SMS miss") << true << 131072 << 0u << kMissLines + QStringList{"--Cartridge header--"}
+                                  << "ROM SIZE set to 128 Kbytes from the cartridge.";
     }
 
     void info()
@@ -158,14 +169,19 @@ private slots:
         QFETCH(int, size);
         QFETCH(uint, key);
         QFETCH(QStringList, cartridgeLines);
+        QFETCH(QString, lastLine);
         REQUIRE_FUSE();
         Rig rig;
         QVERIFY(rig.start(sms ? kSms : kMd, size_t(size), key));
         const Result r = rig.run({"info"});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.lines, kDeviceLines + cartridgeLines);
+        const QStringList expected = kDeviceLines + cartridgeLines;
+        QCOMPARE(r.lines.mid(0, expected.size()), expected);
+        if (lastLine.startsWith("Header checksum: 0x"))   // the stored sum of the synthetic header
+            lastLine = QStringLiteral("Header checksum: 0x%1").arg(rig.image[0x18E] << 8 | rig.image[0x18F], 4, 16, QChar('0'));
+        QCOMPARE(r.lines.last(), lastLine);
         QCOMPARE(r.err, QString());
-        if (sms)   // Info pages the cartridge, as in the window
+        if (sms && key)   // a hit pages exactly as the window's Info does
             QCOMPARE(int(rig.emulator.commands().size()), 4);
     }
 
@@ -244,8 +260,10 @@ private slots:
         QVERIFY(saved == rig.imageBytes(size));
         const int reading = r.lines.indexOf("Reading data from ROM to file:");
         QVERIFY2(reading >= 0, qPrintable(r.out));
-        QCOMPARE(r.lines.mid(reading), QStringList({"Reading data from ROM to file:", file, "Save file success." + file,
-                                                    crcLine(saved), ">Success!"}));
+        QCOMPARE(r.lines.mid(reading, 4),
+                 QStringList({"Reading data from ROM to file:", file, "Save file success." + file, crcLine(saved)}));
+        QVERIFY2(r.lines.value(reading + 4).startsWith("Header checksum: OK (0x"), qPrintable(r.out));
+        QCOMPARE(r.lines.mid(reading + 5), QStringList{">Success!"});
         QCOMPARE(rig.savedFiles(), QStringList{file});
     }
 
@@ -256,11 +274,11 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("stderrHas");
         QTest::newRow("unknown option") << "" << QStringList{"--bogus", "info"} << 2 << "bogus";
-        QTest::newRow("no command") << "" << QStringList{} << 2 << "info or dump";
+        QTest::newRow("no command") << "" << QStringList{} << 2 << "info, dump or verify";
         QTest::newRow("size zero") << "" << QStringList{"--size", "0", "dump", "x.md"} << 2 << "--size";
         QTest::newRow("size not a number") << "" << QStringList{"--size", "12k", "dump", "x.md"} << 2 << "--size";
         QTest::newRow("size too large") << "" << QStringList{"--size", "5121", "dump", "x.md"} << 2 << "--size";
-        QTest::newRow("size unknown for auto") << "" << QStringList{"dump", "x.md"} << 2 << "--size";
+        QTest::newRow("size unknown for auto") << "unknown size" << QStringList{"dump", "x.md"} << 2 << "--size";
         QTest::newRow("no dumper") << "no dumper" << QStringList{"info"} << 3 << "no dumper";
         QTest::newRow("dumper in use") << "in use" << QStringList{"--size", "128", "dump", "x.md"} << 3 << "in use";
         QTest::newRow("file exists") << "exists" << QStringList{"--size", "128", "dump", "x.md"} << 4 << "--force";
@@ -278,7 +296,10 @@ private slots:
         QFETCH(QString, stderrHas);
         REQUIRE_FUSE();
         Rig rig;
-        QVERIFY(rig.start(kMd, 131072, 0, 0, situation == "read error" ? 0x10000 : -1));
+        if (situation == "unknown size")
+            QVERIFY(rig.start(kSms, 49152, 0, 0, -1, [](std::vector<uint8_t> &image) { image[0x7FF0] = 0; }));
+        else
+            QVERIFY(rig.start(kMd, 131072, 0, 0, situation == "read error" ? 0x10000 : -1));
         const QByteArray earlier("the user's earlier dump");
         if (situation == "exists")
             QVERIFY(writeBytes(rig.path("x.md"), earlier));
@@ -367,6 +388,143 @@ private slots:
             // Cleared before the next log line.
             QVERIFY(r.out.contains("\r\033[KSave file success."));
         }
+    }
+
+    // With the table missing, auto takes the size the cartridge tells: its
+    // header where the mirroring agrees, the mirroring where the header lies
+    // or is missing, and for the Master System never less than the header's
+    // size code.
+    void sizeFromTheCartridge_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("MD header") << false << 524288 << "";
+        QTest::newRow("MD header says 4 MiB") << false << 1048576 << "lie";
+        QTest::newRow("MD without header") << false << 524288 << "no header";
+        QTest::newRow("SMS understated size code") << true << 131072 << "understate";
+        QTest::newRow("SMS without header") << true << 65536 << "no header";
+    }
+
+    void sizeFromTheCartridge()
+    {
+        QFETCH(bool, sms);
+        QFETCH(int, size);
+        QFETCH(QString, edit);
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(sms ? kSms : kMd, size_t(size), 0, 0, -1, [&](std::vector<uint8_t> &image) {
+            if (edit == "lie") {   // ROM end 0x3FFFFF, outside the summed range
+                image[0x1A5] = 0x3F;
+                image[0x1A6] = 0xFF;
+                image[0x1A7] = 0xFF;
+            } else if (edit == "understate") {
+                image[0x7FFF] = 0x4C;   // export, 32 KiB
+            } else if (edit == "no header") {
+                image[sms ? 0x7FF0 : 0x100] = 'X';
+            }
+        }));
+        const Result r = rig.run({"dump", "out.rom"});
+        QVERIFY2(r.lines.contains(QStringLiteral("ROM SIZE set to %1 Kbytes from the cartridge.").arg(size / 1024)),
+                 qPrintable(r.out));
+        QVERIFY(fileBytes(rig.path("out.rom")) == rig.imageBytes(size));
+        // The lie and the understatement show in the checksum check, not in the dump.
+        QCOMPARE(r.code, edit == "understate" ? 5 : 0);
+    }
+
+    // The dump is saved all the same, and the exit code tells the mismatch.
+    void checksumMismatchAndShortDump_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("a spoilt byte") << QStringList{"dump", "out.md"} << QStringList{"MISMATCH"};
+        QTest::newRow("half the ROM") << QStringList{"--size", "128", "dump", "out.md"}
+                                      << QStringList{"MISMATCH", "The dump is smaller than the ROM (header: 256KB)."};
+    }
+
+    void checksumMismatchAndShortDump()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, lines);
+        REQUIRE_FUSE();
+        Rig rig;
+        const bool spoil = arguments.first() == "dump";
+        QVERIFY(rig.start(kMd, 262144, 0, 0, -1, [spoil](std::vector<uint8_t> &image) {
+            if (spoil)
+                image[0x300] ^= 0xFF;
+        }));
+        const Result r = rig.run(arguments);
+        QCOMPARE(r.code, 5);
+        QVERIFY(r.err.contains("checksum"));
+        const int saved = r.lines.indexOf(QRegularExpression("File CRC: 0x[0-9a-f]+"));
+        QVERIFY2(saved >= 0, qPrintable(r.out));
+        QVERIFY(r.lines.value(saved + 1).startsWith("Header checksum: " + lines.first() + " (header 0x"));
+        QCOMPARE(r.lines.mid(saved + 2), lines.mid(1) + QStringList{">Success!"});
+        const int size = spoil ? 262144 : 131072;
+        QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(size));
+    }
+
+    void verify_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("checksumLine");
+        QTest::newRow("MD, good") << "game.md" << QStringList{} << "" << 0 << "Header checksum: OK";
+        QTest::newRow("MD .gen, spoilt") << "game.gen" << QStringList{} << "spoil" << 5 << "Header checksum: MISMATCH";
+        QTest::newRow("SMS .gg, good") << "game.gg" << QStringList{} << "" << 0 << "Header checksum: OK";
+        QTest::newRow("SMS told, spoilt") << "game.rom" << QStringList{"--console", "sms"} << "spoil" << 5
+                                          << "Header checksum: MISMATCH";
+        QTest::newRow("no header") << "game.bin" << QStringList{} << "no header" << 0 << "Header checksum: no header";
+        QTest::newRow("console unknown") << "game.rom" << QStringList{} << "" << 2 << "";
+        QTest::newRow("no such file") << "missing.md" << QStringList{} << "" << 1 << "";
+    }
+
+    // Checks a file without the dumper.
+    void verify()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, options);
+        QFETCH(QString, edit);
+        QFETCH(int, code);
+        QFETCH(QString, checksumLine);
+        QTemporaryDir dir;
+        const bool sms = name.endsWith(".gg") || options.contains("sms");
+        std::vector<uint8_t> image = sms ? makeMasterSystemImage(131072, 3) : makeMegaDriveImage(262144, 3);
+        if (edit == "spoil")
+            image[0x300] ^= 0x5A;
+        if (edit == "no header")
+            image[0x100] = 'X';
+        if (name != "missing.md")
+            QVERIFY(writeImageFile(dir.filePath(name).toStdString(), image));
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(HARIX_DUMP_PROGRAM), options + QStringList{"verify", name});
+        const Result r = Rig::finish(process);
+        QCOMPARE(r.code, code);
+        if (checksumLine.isEmpty())
+            return;
+        QVERIFY2(r.lines.last().startsWith(checksumLine), qPrintable(r.out));
+        QCOMPARE(r.lines.first(), edit == "no header" ? QStringLiteral("No cartridge header found.")
+                                                      : QStringLiteral("--Cartridge header--"));
+    }
+
+    void jsonCarriesTheHeader()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kMd, 262144));
+        Result r = rig.run({"--json", "info"});
+        QJsonObject header = QJsonDocument::fromJson(r.out.toUtf8()).object()["header"].toObject();
+        QCOMPARE(header["size"].toInt(), 262144);
+        QCOMPARE(header["serial"].toString(), QStringLiteral("GM 00000000-00"));
+        QVERIFY(header["title"].toString().startsWith("HARIX SYNTHETIC CART"));
+        QVERIFY(!header.contains("checksum_ok"));
+        r = rig.run({"--json", "dump", "out.md"});
+        QCOMPARE(r.code, 0);
+        header = QJsonDocument::fromJson(r.out.toUtf8()).object()["header"].toObject();
+        QCOMPARE(header["checksum_ok"].toBool(false), true);
     }
 };
 

@@ -43,10 +43,13 @@ private slots:
         QVERIFY2(rig.start(cartridge(1048576, 0x75BDD5A7), md(), &error), error.c_str());
         TabGui page;
         const Operation info = runInfo(page);
-        QCOMPARE(info.lines, QStringList({"--Device information--", "Driver label: HARIX <b>MD</b>",
-                                          "Device firmware: HX-FW 2.10", "", "",
-                                          "--MD/GENS Cartridge information--", "Title: Gunstar Heroes (USA)",
-                                          "Year: 1993", "Publisher: Sega", "Alt Title: ", "Size: 1024KB"}));
+        QCOMPARE(info.lines.mid(0, 11), QStringList({"--Device information--", "Driver label: HARIX <b>MD</b>",
+                                                     "Device firmware: HX-FW 2.10", "", "",
+                                                     "--MD/GENS Cartridge information--", "Title: Gunstar Heroes (USA)",
+                                                     "Year: 1993", "Publisher: Sega", "Alt Title: ", "Size: 1024KB"}));
+        // Then what the cartridge's own header says.
+        QCOMPARE(info.lines.value(11), QStringLiteral("--Cartridge header--"));
+        QVERIFY(info.lines.contains(QStringLiteral("Header size: 1024KB")));
         QVERIFY(info.progress.isEmpty() && info.statuses.isEmpty());
         QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), QStringLiteral("1024 Kbytes"));
 
@@ -95,7 +98,9 @@ private slots:
         TabGui page;
         const Operation info = runInfo(page);
         QVERIFY(info.lines.contains(QStringLiteral("Title: Sonic & Knuckles (World)")));
-        QCOMPARE(info.lines.last(), QStringLiteral("Size: 2048KB"));
+        QVERIFY(info.lines.contains(QStringLiteral("Size: 2048KB")));
+        // The synthetic cartridge's header tells its own size: the table keeps the say.
+        QCOMPARE(info.lines.last(), QStringLiteral("The header states 2560KB; the game table 2048KB."));
         QCOMPARE(page.settingsPanel()->romSize(), 2097152);
     }
 
@@ -109,8 +114,10 @@ private slots:
             TabGui page;
             page.settingsPanel()->selectRomSize(524288);
             const Operation info = runInfo(page);
-            QCOMPARE(info.lines.mid(5), missLines());
-            QCOMPARE(page.settingsPanel()->romSize(), 524288);
+            QCOMPARE(info.lines.mid(5, 4), missLines());
+            // The table misses; the cartridge tells its size.
+            QCOMPARE(info.lines.last(), QStringLiteral("ROM SIZE set to 256 Kbytes from the cartridge."));
+            QCOMPARE(page.settingsPanel()->romSize(), 262144);
         }
         {
             // A hit whose size no panel entry has: logged, panel unchanged, no miss lines.
@@ -119,7 +126,7 @@ private slots:
             QVERIFY2(rig.start(cartridge(131072, 0x0647AFCD), md(), &error), error.c_str());
             TabGui page;
             const Operation info = runInfo(page);
-            QCOMPARE(info.lines.last(), QStringLiteral("Size: 97KB"));
+            QVERIFY(info.lines.contains(QStringLiteral("Size: 97KB")));
             QVERIFY(info.lines.contains(QStringLiteral("Title: Frog Dude (Prototype)")));
             QCOMPARE(page.settingsPanel()->romSize(), 131072);
         }
@@ -155,8 +162,11 @@ private slots:
         const QByteArray saved = fileBytes(out);
         QCOMPARE(saved.size(), size);
         QVERIFY(saved == rig.imageBytes(size_t(size)));
-        QCOMPARE(dump.lines.mid(0, 5), QStringList({"Reading data from ROM to file:", out,
-                                                    "Save file success." + out, crcLine(saved), ">Success!"}));
+        const uint16_t checksum = uint16_t(rig.image[0x18E] << 8 | rig.image[0x18F]);
+        QCOMPARE(dump.lines.mid(0, 6),
+                 QStringList({"Reading data from ROM to file:", out, "Save file success." + out, crcLine(saved),
+                              QStringLiteral("Header checksum: OK (0x%1)").arg(checksum, 4, 16, QLatin1Char('0')),
+                              ">Success!"}));
         QCOMPARE(dump.progress, expectedProgress(size));
         QCOMPARE(dump.statuses, QList<int>{1});
         QVERIFY(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("dump.md")).size() == 1);

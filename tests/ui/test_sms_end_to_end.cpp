@@ -82,7 +82,9 @@ private slots:
         const Operation info = runInfo(page);
         QCOMPARE(info.lines, QStringList({"--Device information--", "Driver label: HARIX", "Device firmware: HX-FW 2.10",
                                           "", "", "Find game: " + name,
-                                          QStringLiteral("Please set ROM SIZE to %1 Kbytes to dump ROM.").arg(kbytes)}));
+                                          QStringLiteral("Please set ROM SIZE to %1 Kbytes to dump ROM.").arg(kbytes),
+                                          // A hit reads no more than the first 8 KiB: no header there.
+                                          "No cartridge header found."}));
         QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), panel);
         QCOMPARE(busWrites(rig.emulator),
                  (QList<QPair<uint32_t, uint16_t>>{{0xFFFD, 0}, {0xFFFE, 0}, {0xFFFF, 0}, {0xFFFF, 0}}));
@@ -98,8 +100,10 @@ private slots:
         TabGui page;
         smsPage(page);
         const Operation info = runInfo(page);
-        QCOMPARE(info.lines.mid(5), missLines());
-        QCOMPARE(page.settingsPanel()->romSize(), 262144);
+        QCOMPARE(info.lines.mid(5, 4), missLines());
+        // The table misses; the cartridge repeats itself after 128 KiB.
+        QCOMPARE(info.lines.last(), QStringLiteral("ROM SIZE set to 128 Kbytes from the cartridge."));
+        QCOMPARE(page.settingsPanel()->romSize(), 131072);
     }
 
     void infoWithoutDriveWritesNoCommand()
@@ -151,8 +155,12 @@ private slots:
         const QByteArray saved = fileBytes(out);
         QCOMPARE(saved.size(), size);
         QVERIFY(saved == rig.imageBytes(size_t(size)));
-        QCOMPARE(dump.lines.mid(0, 5), QStringList({"Reading data from ROM to file:", out,
-                                                    "Save file success." + out, crcLine(saved), ">Success!"}));
+        // Cartridges of 32 KiB and more carry a header at 0x7FF0.
+        const QString checksum = size < 32768 ? QStringLiteral("Header checksum: no header")
+                                              : QStringLiteral("Header checksum: OK (0x%1)")
+                                                    .arg(rig.image[0x7FFA] | rig.image[0x7FFB] << 8, 4, 16, QLatin1Char('0'));
+        QCOMPARE(dump.lines.mid(0, 6), QStringList({"Reading data from ROM to file:", out, "Save file success." + out,
+                                                    crcLine(saved), checksum, ">Success!"}));
         QList<QPair<int, int>> progress{{1, size}};
         for (int i = 0; i < banks; ++i)
             progress << qMakePair(i * 16384, size);

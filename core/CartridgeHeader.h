@@ -1,0 +1,45 @@
+// What a cartridge's own header says, as Info, the dump and the command
+// line show it, and how a dump's bytes agree with the header's checksum.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/ConsoleType.h"
+
+struct HeaderSummary {
+    bool found = false;
+    QString title;           // Mega Drive: overseas title (else domestic); Master System: none
+    QString domesticTitle;   // Mega Drive, decoded from Shift-JIS
+    QString serial;          // Mega Drive serial, or Master System product code and version
+    QString region;
+    uint32_t romSize = 0;    // bytes the header states; 0 when it states none
+    uint16_t checksum = 0;   // as stored in the header
+};
+
+// Reads the header from the first `length` bytes of a ROM (or as much of it
+// as was read); `found` is false without one. A Mega Drive header's size
+// counts only when plausible (past the header, at most the largest ROM).
+HeaderSummary readHeader(ConsoleType console, const uint8_t *rom, size_t length);
+
+// Info's block: "--Cartridge header--" and its lines, or "No cartridge header found.".
+QStringList headerLines(ConsoleType console, const HeaderSummary &header);
+// For the command line's --json.
+QVariantMap headerFacts(const HeaderSummary &header);
+
+// A dump against its header's checksum.
+struct ChecksumCheck {
+    enum class Result { NoHeader, Ok, Mismatch };
+    Result result = Result::NoHeader;
+    uint16_t stored = 0;
+    uint16_t computed = 0;
+    uint32_t headerSize = 0;   // bytes the header states
+    bool dumpSmaller = false;  // the dump is smaller than that
+};
+ChecksumCheck checkChecksum(ConsoleType console, const uint8_t *rom, size_t length);
+// "Header checksum: ..." and, for a short dump, the line that says so.
+QStringList checksumLines(const ChecksumCheck &check);
