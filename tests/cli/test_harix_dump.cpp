@@ -510,6 +510,27 @@ private slots:
                                                       : QStringLiteral("--Cartridge header--"));
     }
 
+    // Header texts as they stand: Shift-JIS decoded, blanks collapsed,
+    // control bytes shown as escapes.
+    void headerTextsAsShown()
+    {
+        QTemporaryDir dir;
+        std::vector<uint8_t> image = makeMegaDriveImage(131072, 5);
+        const char domestic[] = "\x83\x4b\x83\x93\x83\x58\x83\x5e\x81\x5b";   // ガンスター
+        const char overseas[] = "  GUNSTAR    HEROES\x07 ";
+        std::fill(image.begin() + 0x120, image.begin() + 0x180, uint8_t(' '));
+        std::copy(domestic, domestic + sizeof domestic - 1, image.begin() + 0x120);
+        std::copy(overseas, overseas + sizeof overseas - 1, image.begin() + 0x150);
+        QVERIFY(writeImageFile(dir.filePath("game.md").toStdString(), image));
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(HARIX_DUMP_PROGRAM), {"verify", "game.md"});
+        const Result r = Rig::finish(process);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.lines.contains(QStringLiteral("Header title: GUNSTAR HEROES\\x07")), qPrintable(r.out));
+        QVERIFY2(r.lines.contains(QString::fromUtf8("Header domestic title: ガンスター")), qPrintable(r.out));
+    }
+
     void jsonCarriesTheHeader()
     {
         REQUIRE_FUSE();
