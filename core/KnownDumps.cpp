@@ -1,0 +1,291 @@
+#include "core/KnownDumps.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+quint64 indexKey(quint32 size, quint32 crc32)
+{
+    return (quint64(size) << 32) | crc32;
+}
+
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// A decimal number of bytes up to the largest ROM a list may name.
+std::optional<quint32> parseSize(const QStringRef &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    quint32 value = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > KnownDumpList::maxRomSize)   // checked every digit, so it never overflows
+            return std::nullopt;
+    }
+    return value;
+}
+
+// One to eight hexadecimal digits, either case.
+std::optional<quint32> parseCrc(const QStringRef &text)
+{
+    if (text.isEmpty() || text.size() > 8)
+        return std::nullopt;
+    quint32 value = 0;
+    for (const QChar c : text) {
+        const int digit = hexDigit(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = (value << 4) | quint32(digit);
+    }
+    return value;
+}
+
+// Exactly forty hexadecimal digits, either case, as 20 bytes.
+std::optional<QByteArray> parseSha1(const QStringRef &text)
+{
+    if (text.size() != 40)
+        return std::nullopt;
+    QByteArray bytes(20, '\0');
+    for (int i = 0; i < 20; ++i) {
+        const int high = hexDigit(text.at(2 * i));
+        const int low = hexDigit(text.at(2 * i + 1));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = char(high << 4 | low);
+    }
+    return bytes;
+}
+
+// An attribute's value for a message: quoted, and cut short when long.
+QString quoted(const QStringRef &value)
+{
+    const int shown = 40;
+    QString text = QLatin1Char('"') + value.left(shown).toString() + QLatin1Char('"');
+    if (value.size() > shown)
+        text += QStringLiteral("...");
+    return text;
+}
+
+}   // namespace
+
+bool KnownDumpList::load(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = path + QStringLiteral(": cannot be read: ") + file.errorString();
+        return false;
+    }
+    QXmlStreamReader xml(&file);
+    if (read(xml, path, error))
+        return true;
+    // A read that failed part-way looks like a truncated document to the
+    // parser; name the real cause.
+    if (error && file.error() != QFileDevice::NoError)
+        *error = path + QStringLiteral(": cannot be read: ") + file.errorString();
+    return false;
+}
+
+bool KnownDumpList::loadFromData(const QByteArray &xml, const QString &sourceName, QString *error)
+{
+    QXmlStreamReader reader(xml);
+    return read(reader, sourceName, error);
+}
+
+// One pass over the tokens, tracking the depth instead of recursing: the
+// root <datafile>, its <header> (name, version) and its <game> or <machine>
+// elements with their <description> and <rom> children. Anything else is
+// skipped. QXmlStreamReader resolves no external entity (there is no
+// resolver) and caps the expansion of internal ones.
+bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QString *error)
+{
+    const auto fail = [&](const QString &what) {
+        if (error)
+            *error = sourceName + QLatin1Char(':') + QString::number(xml.lineNumber()) + QStringLiteral(": ") + what;
+        return false;
+    };
+
+    enum class Section { Other, Header, Game };
+    Section section = Section::Other;
+    int depth = 0;
+    QString listName;
+    QString listVersion;
+    std::vector<KnownDump> entries;
+    size_t gameFirst = 0;   // the current game's first entry
+    QString gameName;
+    QString gameDescription;
+    QString gameFirstRomName;
+
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2 && section == Section::Game) {
+                // The game's name, known only now: the description may follow the roms.
+                QString name = gameName;
+                if (name.isEmpty())
+                    name = gameDescription.trimmed();
+                if (name.isEmpty())
+                    name = gameFirstRomName;
+                for (size_t i = gameFirst; i < entries.size(); ++i)
+                    entries[i].name = name;
+            }
+            if (depth == 2)
+                section = Section::Other;
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+
+        ++depth;
+        const QStringRef tag = xml.name();
+        if (depth == 1) {
+            if (tag != QLatin1String("datafile"))
+                return fail(QStringLiteral("not a list of known dumps: the root element is <") + tag.toString()
+                            + QStringLiteral(">, not <datafile>"));
+        } else if (depth == 2) {
+            if (tag == QLatin1String("header")) {
+                section = Section::Header;
+            } else if (tag == QLatin1String("game") || tag == QLatin1String("machine")) {
+                section = Section::Game;
+                gameFirst = entries.size();
+                gameName = xml.attributes().value(QLatin1String("name")).toString();
+                gameDescription.clear();
+                gameFirstRomName.clear();
+            } else {
+                section = Section::Other;
+            }
+        } else if (depth == 3 && section == Section::Header) {
+            // readElementText stops at the element's end, which the loop then never sees.
+            if (tag == QLatin1String("name")) {
+                listName = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                --depth;
+            } else if (tag == QLatin1String("version")) {
+                listVersion = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                --depth;
+            }
+        } else if (depth == 3 && section == Section::Game) {
+            if (tag == QLatin1String("description")) {
+                gameDescription = xml.readElementText(QXmlStreamReader::SkipChildElements);
+                --depth;
+            } else if (tag == QLatin1String("rom")) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                // A ROM nobody has dumped has no hashes to match.
+                if (attributes.value(QLatin1String("status")) == QLatin1String("nodump"))
+                    continue;
+                const QStringRef romName = attributes.value(QLatin1String("name"));
+                const QString rom = QStringLiteral("rom ") + quoted(romName);
+                if (!attributes.hasAttribute(QLatin1String("size")))
+                    return fail(rom + QStringLiteral(" has no size"));
+                if (!attributes.hasAttribute(QLatin1String("crc")))
+                    return fail(rom + QStringLiteral(" has no crc"));
+                const QStringRef sizeText = attributes.value(QLatin1String("size"));
+                const std::optional<quint32> size = parseSize(sizeText);
+                if (!size)
+                    return fail(rom + QStringLiteral(": size ") + quoted(sizeText)
+                                + QStringLiteral(" is not a decimal number of bytes up to ")
+                                + QString::number(maxRomSize));
+                const QStringRef crcText = attributes.value(QLatin1String("crc"));
+                const std::optional<quint32> crc = parseCrc(crcText);
+                if (!crc)
+                    return fail(rom + QStringLiteral(": crc ") + quoted(crcText)
+                                + QStringLiteral(" is not a CRC-32 (1 to 8 hexadecimal digits)"));
+                QByteArray sha1;
+                if (attributes.hasAttribute(QLatin1String("sha1"))) {
+                    const QStringRef sha1Text = attributes.value(QLatin1String("sha1"));
+                    const std::optional<QByteArray> parsed = parseSha1(sha1Text);
+                    if (!parsed)
+                        return fail(rom + QStringLiteral(": sha1 ") + quoted(sha1Text)
+                                    + QStringLiteral(" is not a SHA-1 (40 hexadecimal digits)"));
+                    sha1 = *parsed;
+                }
+                if (entries.size() >= size_t(maxEntries))
+                    return fail(QStringLiteral("more than %1 roms").arg(maxEntries));
+                if (gameFirstRomName.isEmpty())
+                    gameFirstRomName = romName.toString();
+                entries.push_back(KnownDump{QString(), *size, *crc, sha1});
+            }
+        }
+    }
+    if (xml.hasError())
+        return fail(xml.errorString());
+
+    // Entries of one size and CRC-32 lie side by side, in the list's order.
+    std::stable_sort(entries.begin(), entries.end(), [](const KnownDump &a, const KnownDump &b) {
+        return indexKey(a.size, a.crc32) < indexKey(b.size, b.crc32);
+    });
+    QHash<quint64, Range> index;
+    index.reserve(int(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const quint64 key = indexKey(entries[i].size, entries[i].crc32);
+        if (i > 0 && key == indexKey(entries[i - 1].size, entries[i - 1].crc32))
+            ++index[key].count;
+        else
+            index.insert(key, Range{int(i), 1});
+    }
+
+    m_name = listName.isEmpty() ? QFileInfo(sourceName).completeBaseName() : listName;
+    m_version = listVersion;
+    m_entries = std::move(entries);
+    m_index = std::move(index);
+    return true;
+}
+
+QString KnownDumpList::name() const
+{
+    return m_name;
+}
+
+QString KnownDumpList::version() const
+{
+    return m_version;
+}
+
+int KnownDumpList::size() const
+{
+    return int(m_entries.size());
+}
+
+QVector<const KnownDump *> KnownDumpList::find(quint32 size, quint32 crc32) const
+{
+    QVector<const KnownDump *> found;
+    const auto it = m_index.constFind(indexKey(size, crc32));
+    if (it == m_index.constEnd())
+        return found;
+    found.reserve(it->count);
+    for (int i = 0; i < it->count; ++i)
+        found.append(&m_entries[size_t(it->first + i)]);
+    return found;
+}
+
+KnownDumpMatch findKnownDump(const QVector<const KnownDumpList *> &lists, quint32 size, quint32 crc32,
+                             const QByteArray &sha1)
+{
+    for (const KnownDumpList *list : lists) {
+        if (!list)
+            continue;
+        for (const KnownDump *dump : list->find(size, crc32)) {
+            if (!dump->sha1.isEmpty() && !sha1.isEmpty() && dump->sha1 != sha1)
+                continue;
+            return KnownDumpMatch{dump, list->name()};
+        }
+    }
+    return KnownDumpMatch{};
+}

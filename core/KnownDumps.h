@@ -1,0 +1,74 @@
+// Lists of known-good dumps in the Logiqx XML format (datafile, game or
+// machine, rom), read with QXmlStreamReader and indexed by size and CRC-32,
+// so that a dump can be looked up by what it hashes to.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+class QXmlStreamReader;
+
+// One ROM a list knows.
+struct KnownDump {
+    QString name;        // the game's name (its "name" attribute; else its description; else the rom's name)
+    quint32 size = 0;    // bytes
+    quint32 crc32 = 0;
+    QByteArray sha1;     // 20 bytes, empty when the list gives none
+};
+
+// A loaded list of known dumps, indexed by size and CRC-32.
+class KnownDumpList {
+public:
+    // Bounds on what a list may hold: a rom above maxRomSize bytes, or more
+    // than maxEntries roms, make the list malformed.
+    static constexpr quint32 maxRomSize = 64u * 1024 * 1024;
+    static constexpr int maxEntries = 1000000;
+
+    // Reads a Logiqx XML file. False with a clear message in `error` naming
+    // the file and the line ("FILE:LINE: what is wrong") when it cannot be
+    // read or is malformed (not XML, not a datafile, a rom without a valid
+    // size or crc, a sha1 that is not 40 hexadecimal digits). A list with no
+    // rom entries is valid and empty. Roms marked status="nodump" carry no
+    // hashes and are skipped. On failure the list stays as it was.
+    bool load(const QString &path, QString *error);
+    // The same from memory; `sourceName` stands for the file in messages
+    // and in name().
+    bool loadFromData(const QByteArray &xml, const QString &sourceName, QString *error);
+
+    QString name() const;       // the header's name (else the file's base name)
+    QString version() const;    // the header's version, empty when it has none
+    int size() const;           // entries
+
+    // The entries of that size and CRC-32, in the list's order (several
+    // games may share them). The pointers stay valid until the list is
+    // loaded again or destroyed.
+    QVector<const KnownDump *> find(quint32 size, quint32 crc32) const;
+
+private:
+    bool read(QXmlStreamReader &xml, const QString &sourceName, QString *error);
+
+    struct Range {
+        int first = 0;
+        int count = 0;
+    };
+
+    QString m_name;
+    QString m_version;
+    std::vector<KnownDump> m_entries;   // sorted by (size, CRC-32), in the list's order within each
+    QHash<quint64, Range> m_index;      // (size, CRC-32) -> its entries
+};
+
+// Several lists: the first entry whose size and CRC-32 match, and whose
+// SHA-1 matches too where the list carries one (and `sha1`, 20 bytes, is
+// given); with the list's name. The lists are searched in order; `dump` is
+// null when none matches.
+struct KnownDumpMatch {
+    const KnownDump *dump = nullptr;
+    QString listName;
+};
+KnownDumpMatch findKnownDump(const QVector<const KnownDumpList *> &lists, quint32 size, quint32 crc32,
+                             const QByteArray &sha1);
