@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the cartridge header parsers with clang
-# (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each for
-# a bounded time (20 s, or HARIX_FUZZ_SECONDS) on a copy of its seed corpus,
-# so the repository stays as it is. Fails when a target finds a crash; the
-# input that crashed it is kept in the build folder.
+# Builds the fuzz targets of the cartridge header parsers and of the reader of
+# lists of known dumps with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each for a bounded time (20 s, or
+# HARIX_FUZZ_SECONDS) on a copy of its seed corpus, so the repository stays
+# as it is. Fails when a target finds a crash; the input that crashed it is
+# kept in the build folder.
 # Usage: .ci/fuzz.sh [BUILD_DIR]   (default: build-fuzz)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,3 +37,39 @@ fuzz() {
 fuzz megadrive_fuzz megadrive
 # Inputs up to 68 KiB, from the start: enough for the 48K and 64K checksum ranges.
 fuzz mastersystem_fuzz mastersystem -max_len=69632 -len_control=0
+# The XML reader's code is Qt's, which carries no coverage hooks: a
+# dictionary of the format's words stands in for them.
+cat >"$work/knowndumps.dict" <<'EOF'
+"<?xml version=\"1.0\"?>"
+"<!DOCTYPE datafile ["
+"<!ENTITY e \"x\">"
+"&e;"
+"&amp;"
+"&#x41;"
+"<![CDATA["
+"]]>"
+"<!--"
+"-->"
+"<datafile>"
+"</datafile>"
+"<header>"
+"</header>"
+"<name>"
+"</name>"
+"<version>"
+"</version>"
+"<game name=\"g\">"
+"</game>"
+"<machine>"
+"</machine>"
+"<description>"
+"</description>"
+"<rom "
+"/>"
+"name=\"r\""
+"size=\"262144\""
+"crc=\"89abcdef\""
+"sha1=\"0123456789abcdef0123456789abcdef01234567\""
+"status=\"nodump\""
+EOF
+fuzz knowndumps_fuzz knowndumps -dict="$work/knowndumps.dict"

@@ -1,12 +1,14 @@
 #!/bin/sh
-# Writes the fuzz targets' seed corpus: a few small synthetic images (no game
-# data), kept in the repository. Run again only to change them.
+# Writes the fuzz targets' seed corpus: a few small synthetic images and
+# lists of known dumps (no game data), kept in the repository. Run again only
+# to change them.
 set -e
 corpus=$(cd "$(dirname "$0")" && pwd)/corpus
 md=$corpus/megadrive
 sms=$corpus/mastersystem
-rm -rf "$md" "$sms"
-mkdir -p "$md" "$sms"
+dat=$corpus/knowndumps
+rm -rf "$md" "$sms" "$dat"
+mkdir -p "$md" "$sms" "$dat"
 
 # put FILE OFFSET TEXT: TEXT (printf escapes) over FILE's bytes at OFFSET
 put() { printf "$3" | dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none; }
@@ -56,3 +58,30 @@ sms_image() {
 sms_image "$sms/header-0x1ff0.bin" 0x2000 0x1FF0 0xA
 sms_image "$sms/header-0x3ff0.bin" 0x4000 0x3FF0 0xB
 sms_image "$sms/header-0x7ff0.bin" 0x8000 0x7FF0 0xC
+
+# Lists of known dumps: a tiny one, one with SHA-1s, a <machine> and a DTD
+# with an entity, and one with an unclosed element.
+cat >"$dat/tiny.dat" <<'EOF'
+<?xml version="1.0"?>
+<datafile><header><name>Seed</name><version>1</version></header>
+<game name="Alpha"><description>Alpha</description><rom name="a.bin" size="262144" crc="89ABCDEF"/></game>
+</datafile>
+EOF
+cat >"$dat/sha1.dat" <<'EOF'
+<datafile>
+<game name="Beta"><rom name="b1.bin" size="131072" crc="abcd" md5="00112233445566778899aabbccddeeff" sha1="0123456789abcdef0123456789ABCDEF01234567"/>
+<rom name="b2.bin" size="16" crc="0" sha1="ffffffffffffffffffffffffffffffffffffffff"/><rom name="b3.bin" size="16" status="nodump"/></game>
+<machine><rom name="c.bin" size="262144" crc="89abcdef"/><description>Gamma</description></machine>
+</datafile>
+EOF
+cat >"$dat/doctype.dat" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE datafile [<!ENTITY co "Harix &amp; Co">]>
+<datafile><header><name>&co;</name></header><machine name="&#x44;elta &lt;1&gt;"><rom name="d" size="1" crc="1"/></machine></datafile>
+EOF
+cat >"$dat/malformed.dat" <<'EOF'
+<datafile>
+<game name="Epsilon">
+<rom name="e.bin" size="1024" crc="12345678"/>
+</datafile>
+EOF
