@@ -11,6 +11,10 @@ const QString kSize = QStringLiteral("size");
 const QString kForce = QStringLiteral("force");
 const QString kJson = QStringLiteral("json");
 const QString kQuiet = QStringLiteral("quiet");
+const QString kDat = QStringLiteral("dat");
+const QString kNoSavedDats = QStringLiteral("no-saved-dats");
+const QString kVerifyRead = QStringLiteral("verify-read");
+const QString kRequireVerified = QStringLiteral("require-verified");
 
 const char *const kDescription =
     "Reads Mega Drive and Master System cartridges with the Harix USB dumper.\n"
@@ -24,9 +28,9 @@ const char *const kDescription =
     "Exit codes: 0 done; 1 the operation failed (read error, paging command not\n"
     "sent, device changed, cancelled); 2 usage error (unknown option, bad size,\n"
     "size unknown for auto); 3 no dumper found or in use; 4 the file could not be\n"
-    "saved, or exists without --force; 5 the header's checksum does not match\n"
-    "(a dump is saved all the same); 130 interrupted (SIGINT), 143 terminated\n"
-    "(SIGTERM).";
+    "saved, or exists without --force; 5 the header's checksum does not match,\n"
+    "or with --require-verified the dump is no known dump (a dump is saved all\n"
+    "the same); 130 interrupted (SIGINT), 143 terminated (SIGTERM).";
 
 bool readSize(const QString &text, ConsoleType console, int &bytes, QString &error)
 {
@@ -62,6 +66,13 @@ void addCliOptions(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(kForce, QStringLiteral("Replace an existing FILE.")));
     parser.addOption(QCommandLineOption(kJson, QStringLiteral("Print one JSON object instead of the log lines.")));
     parser.addOption(QCommandLineOption(kQuiet, QStringLiteral("No progress display.")));
+    parser.addOption(QCommandLineOption(
+        kDat, QStringLiteral("A list of known dumps (Logiqx XML) to check the dump against; may be repeated."),
+        QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(kNoSavedDats, QStringLiteral("Leave out the lists the window remembers.")));
+    parser.addOption(QCommandLineOption(kVerifyRead, QStringLiteral("Read the ROM twice and compare before saving.")));
+    parser.addOption(
+        QCommandLineOption(kRequireVerified, QStringLiteral("Exit with 5 when the dump is no known dump.")));
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, dump or verify"),
                                  QStringLiteral("info|dump|verify"));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Where dump saves the ROM; what verify checks."),
@@ -125,5 +136,9 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
     options.force = parser.isSet(kForce);
     options.json = parser.isSet(kJson);
     options.quiet = parser.isSet(kQuiet);
+    options.dats = parser.values(kDat);
+    options.savedDats = !parser.isSet(kNoSavedDats);
+    options.verifyRead = parser.isSet(kVerifyRead);
+    options.requireVerified = parser.isSet(kRequireVerified);
     return true;
 }

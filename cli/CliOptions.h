@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "core/ConsoleType.h"
 
@@ -19,6 +20,10 @@ struct CliOptions {
     bool force = false;    // an existing file may be replaced
     bool json = false;     // one JSON object on stdout instead of the log lines
     bool quiet = false;    // no progress display
+    QStringList dats;      // lists of known dumps given with --dat
+    bool savedDats = true; // also the lists the window remembers
+    bool verifyRead = false;        // read the ROM twice and compare before saving
+    bool requireVerified = false;   // exit 5 when the dump is no known dump
 };
 
 // Declares the options and arguments on `parser` (with the help text).

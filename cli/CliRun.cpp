@@ -11,6 +11,9 @@
 #include "cli/DumpFileName.h"
 #include "cli/ExitCodes.h"
 #include "core/CartridgeHeader.h"
+#include "core/ClientSettings.h"
+#include "core/KnownDumps.h"
+#include "core/Verdict.h"
 #include "core/OptionTables.h"
 #include "device/DeviceLink.h"
 #include "md/MdWorkers.h"
@@ -34,6 +37,11 @@ CliRun::CliRun(const CliOptions &options, bool showProgress, QObject *parent)
     connect(info_.get(), &InfoWorker::size_found, this, [this](int size) { cartridgeSize_ = size; });
     connect(dump_.get(), &DumpWorker::saved, this,
             [this](const QString &file, int size, uint crc) { report_.setSaved(file, size, crc); });
+    connect(dump_.get(), &DumpWorker::verdict, this,
+            [this](const QString &name, const QString &source, const QString &sha1) {
+                report_.setVerdict(name, source, sha1);
+                verified_ = !name.isEmpty();
+            });
 }
 
 CliRun::~CliRun()
@@ -58,8 +66,36 @@ void CliRun::connectWorker(WorkerThread *worker)
     });
 }
 
+bool CliRun::loadKnownDumps()
+{
+    const auto load = [this](const QString &path, QString *error) {
+        auto list = std::make_shared<KnownDumpList>();
+        if (!list->load(path, error))
+            return false;
+        knownDumps_.append(list);
+        return true;
+    };
+    QString error;
+    for (const QString &path : options_.dats) {
+        if (!load(path, &error)) {
+            finish(exitcode::kUsage, error);
+            return false;
+        }
+    }
+    // A remembered list that went bad is passed over, not fatal.
+    if (options_.savedDats) {
+        for (const QString &path : savedKnownDumpLists()) {
+            if (!load(path, &error))
+                std::fprintf(stderr, "harix-dump: list of known dumps left out: %s\n", error.toUtf8().constData());
+        }
+    }
+    return true;
+}
+
 void CliRun::start()
 {
+    if (options_.command != CliOptions::Command::Info && !loadKnownDumps())
+        return;
     if (options_.command == CliOptions::Command::Verify)
         return verify();
     const bool dump = options_.command == CliOptions::Command::Dump;
@@ -93,9 +129,13 @@ void CliRun::verify()
 
     const HeaderSummary header = readHeader(options_.console, rom, size);
     const ChecksumCheck check = checkChecksum(options_.console, rom, size);
+    const uint32_t crc = calcCrc32(rom, size);
+    const Verdict verdict = judgeDump(knownDumps_, rom, size, crc, dump_->builtInLookup());
     for (const QString &line : headerLines(options_.console, header) + checksumLines(check))
         printLine(line);
-    report_.setSaved(options_.file, bytes.size(), calcCrc32(rom, size));
+    printLine(verdict.line);
+    report_.setSaved(options_.file, bytes.size(), crc);
+    report_.setVerdict(verdict.name, verdict.source, QString::fromLatin1(verdict.sha1));
     if (header.found) {
         QVariantMap facts = headerFacts(header);
         facts.insert(QStringLiteral("checksum_ok"), check.result == ChecksumCheck::Result::Ok);
@@ -103,6 +143,8 @@ void CliRun::verify()
     }
     if (check.result == ChecksumCheck::Result::Mismatch)
         return finish(exitcode::kBadChecksum, QStringLiteral("the header's checksum does not match the file"));
+    if (options_.requireVerified && verdict.name.isEmpty())
+        return finish(exitcode::kBadChecksum, QStringLiteral("the file is no known dump"));
     finish(exitcode::kDone);
 }
 
@@ -151,6 +193,8 @@ void CliRun::startDump(const QString &path, int romSize)
     dump_->file_name = path;
     dump_->rom_size = romSize;
     dump_->replace_existing = options_.force;
+    dump_->verify_read = options_.verifyRead;
+    dump_->known_dumps = knownDumps_;
     dump_->prepareStart();
     dump_->start();
 }
@@ -165,6 +209,8 @@ void CliRun::dumpFinished()
     case WorkerThread::Outcome::Done:
         if (checksumMismatch_)
             return finish(exitcode::kBadChecksum, QStringLiteral("the header's checksum does not match the dump"));
+        if (options_.requireVerified && !verified_)
+            return finish(exitcode::kBadChecksum, QStringLiteral("the dump is no known dump"));
         return finish(exitcode::kDone);
     case WorkerThread::Outcome::NoDumper:
         return finish(exitcode::kNoDumper, QStringLiteral("no dumper found"));

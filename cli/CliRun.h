@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <QVector>
+
 #include <memory>
 
 #include "cli/CliOptions.h"
@@ -13,6 +15,7 @@
 #include "cli/ProgressLine.h"
 
 class DumpWorker;
+class KnownDumpList;
 class InfoWorker;
 class WorkerThread;
 
@@ -32,6 +35,9 @@ public slots:
 private:
     // verify: a saved file against its header, without the dumper.
     void verify();
+    // The lists of known dumps: --dat ones, and the remembered ones unless
+    // --no-saved-dats. False (the run ended) when a --dat list is unreadable.
+    bool loadKnownDumps();
     void startInfo();
     void infoFinished();
     void startDump(const QString &path, int romSize);
@@ -55,6 +61,8 @@ private:
     int identifiedSize_ = 0;
     int cartridgeSize_ = 0;        // the table missed; the cartridge told its size
     bool checksumMismatch_ = false;
+    bool verified_ = false;
+    QVector<std::shared_ptr<const KnownDumpList>> knownDumps_;
     int stopSignal_ = 0;
     bool finished_ = false;
 };

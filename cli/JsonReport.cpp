@@ -33,6 +33,12 @@ void JsonReport::setHeader(const QVariantMap &facts)
     header_ = QJsonObject::fromVariantMap(facts);
 }
 
+void JsonReport::setVerdict(const QString &name, const QString &source, const QString &sha1)
+{
+    verified_ = name.isEmpty() ? QJsonObject() : QJsonObject{{"name", name}, {"source", source}};
+    sha1_ = sha1;
+}
+
 QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
 {
     QJsonObject object{{"console", console_ == CONSOLE_MD ? "md" : "sms"},
@@ -41,6 +47,8 @@ QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
                        {"header", orNull(header_)}};
     for (const char *key : {"file", "size", "crc32"})
         object.insert(QLatin1String(key), saved_.isEmpty() ? QJsonValue(QJsonValue::Null) : saved_.value(QLatin1String(key)));
+    object.insert(QStringLiteral("verified"), orNull(verified_));
+    object.insert(QStringLiteral("sha1"), sha1_.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(sha1_));
     object.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(error));
     object.insert(QStringLiteral("exit_code"), exitCode);
     return object;

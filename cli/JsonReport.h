@@ -7,6 +7,8 @@
 //              "serial", "region", "size", "checksum"}, and after a dump or
 //              verify "checksum_ok"; null without a header
 //   file       the saved file, size its bytes, crc32 eight lower-case hex digits
+//   verified   {"name", "source"} of the known dump the ROM is, or null
+//   sha1       the saved ROM's SHA-1, or null
 //   error      why the run failed, or null; exit_code the program's exit code
 #pragma once
 
@@ -24,6 +26,7 @@ public:
     void setCartridge(const QString &title, int size);
     void setSaved(const QString &file, int size, quint32 crc32);
     void setHeader(const QVariantMap &facts);
+    void setVerdict(const QString &name, const QString &source, const QString &sha1);
 
     QJsonObject toJson(int exitCode, const QString &error) const;
 
@@ -33,4 +36,6 @@ private:
     QJsonObject cartridge_;
     QJsonObject saved_;
     QJsonObject header_;
+    QJsonObject verified_;
+    QString sha1_;
 };

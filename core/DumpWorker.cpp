@@ -3,14 +3,13 @@
 // closing status).
 #include "core/DumpWorker.h"
 
-#include "core/CartridgeHeader.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "core/CartridgeHeader.h"
+#include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
-#include "core/VisibleText.h"
 
 namespace {
 // The start of the ROM read again before saving, to catch a swapped cartridge.
@@ -46,6 +45,31 @@ void DumpWorker::reportChecksum(const uint8_t *image, size_t size)
     QVariantMap facts = headerFacts(summary);
     facts.insert(QStringLiteral("checksum_ok"), check.result == ChecksumCheck::Result::Ok);
     emit header(facts);
+}
+
+void DumpWorker::reportVerdict(const uint8_t *image, size_t size, uint32_t crc)
+{
+    const Verdict verdict = judgeDump(known_dumps, image, size, crc, builtInLookup());
+    emit log(verdict.line);
+    emit this->verdict(verdict.name, verdict.source, QString::fromLatin1(verdict.sha1));
+}
+
+DumpWorker::ReadOutcome DumpWorker::readAgainAndCompare(const uint8_t *image, size_t size)
+{
+    AlignedBuffer second = AlignedBuffer::uninitialized(roundUpToAlignUnit(std::max(size, bufferSize())));
+    if (!second.valid()) {
+        emit log(tr("Not enough memory for a ROM of %1 KB.").arg(size / 1024));
+        return ReadOutcome::Failed;
+    }
+    const ReadOutcome again = readCartridge(second.data());
+    if (again != ReadOutcome::Complete)
+        return again;
+    const auto difference = std::mismatch(image, image + size, second.data());
+    if (difference.first == image + size)
+        return ReadOutcome::Complete;
+    emit log(tr("The two reads differ at ROM offset 0x%1: clean the cartridge contacts and try again.")
+                 .arg(difference.first - image, 0, 16));
+    return ReadOutcome::Failed;
 }
 
 void DumpWorker::logNothingSaved()
@@ -110,6 +134,8 @@ void DumpWorker::run()
 
     emit set_progress(1, rom_size);
     ReadOutcome outcome = readCartridge(image.data());
+    if (outcome == ReadOutcome::Complete && verify_read && !cancelRequested())
+        outcome = readAgainAndCompare(image.data(), size);
     // A cancel that came after the last read still saves nothing; so does a
     // dumper or cartridge that is no longer the one the dump began with.
     if (outcome == ReadOutcome::Complete && cancelRequested())
@@ -141,5 +167,6 @@ void DumpWorker::run()
     emit saved(file_name, rom_size, crc);
     // A mismatch is told, not failed: hacks and prototypes carry wrong sums.
     reportChecksum(image.data(), size);
+    reportVerdict(image.data(), size, crc);
     finish(Outcome::Done);
 }

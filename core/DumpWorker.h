@@ -2,10 +2,16 @@
 // CRC-32. A run that fails or is cancelled saves nothing.
 #pragma once
 
+#include <QVector>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "core/Verdict.h"
 #include "core/WorkerThread.h"
+
+class KnownDumpList;
 
 class DumpWorker : public WorkerThread {
     Q_OBJECT
@@ -16,6 +22,14 @@ public:
     int rom_size = 0;
     // Whether an existing file of that name may be replaced.
     bool replace_existing = true;
+    // Read the ROM twice and compare before saving anything.
+    bool verify_read = false;
+    // Lists of known-good dumps to check the saved ROM against.
+    QVector<std::shared_ptr<const KnownDumpList>> known_dumps;
+
+    // The console's built-in table as a list of whole ROMs, where its rows
+    // carry whole-image CRCs; empty otherwise.
+    virtual BuiltInLookup builtInLookup() const { return {}; }
 
     // Tests: fills every fresh ROM buffer with this byte (-1: off), so a byte
     // that a read failed to fill shows in the saved file.
@@ -24,6 +38,9 @@ public:
 signals:
     // The ROM is saved: the file, its size and its CRC-32.
     void saved(QString file, int size, uint crc32);
+    // Whether a known dump matches the saved ROM: its name and where it is
+    // listed (both empty when none does), and the ROM's SHA-1 in hex.
+    void verdict(QString name, QString source, QString sha1);
 
 protected:
     enum class ReadOutcome { Complete, Failed, Cancelled };
@@ -46,5 +63,9 @@ private:
     bool unchangedSinceStart(const uint8_t *image, size_t size);
     // The header checksum's line(s) and the header's facts, after a save.
     void reportChecksum(const uint8_t *image, size_t size);
+    // The verdict line: a known dump, or why none is.
+    void reportVerdict(const uint8_t *image, size_t size, uint32_t crc);
+    // A second read of the whole ROM; false (and logged) when it differs.
+    ReadOutcome readAgainAndCompare(const uint8_t *image, size_t size);
     void logNothingSaved();
 };

@@ -36,6 +36,14 @@ DumpRead DumperModel::readDumpFile(uint64_t offset, uint8_t *destination, size_t
         return read;
     }
     read.result = static_cast<long>(window_.read(offset, destination, static_cast<size_t>(count)));
+    // A flaky contact: one byte of this read comes back wrong. On a Master
+    // System window the byte is on the cartridge's lane (odd file offsets).
+    if (++dumpReads_ == config_.flipOnRead && read.result > 1) {
+        size_t at = static_cast<size_t>(read.result) / 2;
+        if (window_.console() == Console::MasterSystem && (offset + at) % 2 == 0)
+            ++at;
+        destination[at] ^= 0xFF;
+    }
     read.delay = throttle_.delayFor(static_cast<uint64_t>(read.result), now);
     return read;
 }

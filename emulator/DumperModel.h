@@ -27,6 +27,7 @@ struct DumperConfig {
     int64_t failAfterReads = -1;        // DUMP.ROM reads after this many successes fail
     int64_t bytesPerSecond = 0;         // DUMP.ROM pacing (0: none)
     int64_t dropCommands = 0;           // the first N sound sectors are lost
+    int64_t flipOnRead = 0;             // the Nth DUMP.ROM read (from 1) comes back with one cartridge byte flipped
     bool failCommandWrites = false;     // CMD.CMD writes fail with EIO
 };
 
@@ -96,6 +97,7 @@ private:
     int64_t executed_ = 0;
     int64_t ignored_ = 0;
     int64_t dropped_ = 0;
+    int64_t dumpReads_ = 0;
 };
 
 }  // namespace emu

@@ -20,6 +20,7 @@ enum OptionId {
     kFailAfter,
     kRate,
     kDropCommands,
+    kFlipOnRead,
     kFailCommandWrites,
     kRecord,
     kHelp,
@@ -34,6 +35,7 @@ const option kOptions[] = {
     {"fail-after", required_argument, nullptr, kFailAfter},
     {"rate", required_argument, nullptr, kRate},
     {"drop-commands", required_argument, nullptr, kDropCommands},
+    {"flip-on-read", required_argument, nullptr, kFlipOnRead},
     {"fail-command-writes", no_argument, nullptr, kFailCommandWrites},
     {"record", required_argument, nullptr, kRecord},
     {"help", no_argument, nullptr, kHelp},
@@ -68,6 +70,7 @@ const char *emuUsage()
            "  --fail-after N          DUMP.ROM reads fail once N reads have succeeded\n"
            "  --rate BYTES_PER_SEC    pace DUMP.ROM reads (about 1000000 is full-speed USB)\n"
            "  --drop-commands N       lose the first N sound command sectors\n"
+           "  --flip-on-read N        the Nth DUMP.ROM read comes back with one byte flipped\n"
            "  --fail-command-writes   writes of CMD.CMD fail with an I/O error\n"
            "  --record FILE           write one line per command sector received\n"
            "  --help                  show this text\n";
@@ -100,6 +103,7 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
         case kFailAfter: numberOk = parseCount(optarg, commandLine.config.failAfterReads); break;
         case kRate: numberOk = parseCount(optarg, commandLine.config.bytesPerSecond); break;
         case kDropCommands: numberOk = parseCount(optarg, commandLine.config.dropCommands); break;
+        case kFlipOnRead: numberOk = parseCount(optarg, commandLine.config.flipOnRead); break;
         case kFailCommandWrites: commandLine.config.failCommandWrites = true; break;
         case kRecord: commandLine.recordPath = argument; break;
         case kHelp: commandLine.help = true; return true;

@@ -182,6 +182,7 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
     addNumber("--fail-after", options.failAfterReads, options.failAfterReads >= 0);
     addNumber("--rate", options.bytesPerSecond, options.bytesPerSecond > 0);
     addNumber("--drop-commands", options.dropCommands, options.dropCommands > 0);
+    addNumber("--flip-on-read", options.flipOnRead, options.flipOnRead > 0);
     if (options.failCommandWrites)
         arguments.push_back("--fail-command-writes");
     arguments.push_back(mountPoint_);

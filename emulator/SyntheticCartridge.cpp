@@ -12,6 +12,8 @@ namespace {
 constexpr size_t kBankSize = 0x4000;
 constexpr size_t kFirst8k = 8192;
 constexpr size_t kKeyOffset = 0x1000;
+// Past the first 8 KiB (the key stays) and away from both consoles' headers.
+constexpr size_t kWholeCrcOffset = 0x3000;
 
 // Mega Drive header fields.
 constexpr size_t kMdHeader = 0x100;
@@ -171,30 +173,23 @@ std::vector<uint8_t> makeMasterSystemImage(size_t size, uint32_t seed)
     return image;
 }
 
-bool forceFirst8kCrc(std::vector<uint8_t> &image, uint32_t key, bool megaDrive)
+namespace {
+// Sets the 4 bytes at `at` so that the CRC-32 of the first `length` bytes
+// becomes `key`. CRC-32 is affine over GF(2), so setting bit j of the 4 bytes
+// XORs a fixed column into it: solve for the bits by Gaussian elimination.
+bool solveCrc(std::vector<uint8_t> &image, size_t length, size_t at, uint32_t key)
 {
-    if (image.size() < kFirst8k)
-        return false;
-    // The compensating word for the Mega Drive sum must lie past the first 8 KiB.
-    if (megaDrive && image.size() < kFirst8k + 2)
-        return false;
-
-    const std::array<uint8_t, 4> before = {image[kKeyOffset], image[kKeyOffset + 1],
-                                           image[kKeyOffset + 2], image[kKeyOffset + 3]};
-
-    // With the 4 bytes zero the CRC is `base`; CRC-32 is affine over GF(2),
-    // so setting bit j of the 4 bytes XORs a fixed column into it.
-    std::memset(image.data() + kKeyOffset, 0, 4);
-    const uint32_t base = emu::crc32Ieee(image.data(), kFirst8k);
+    const std::array<uint8_t, 4> before = {image[at], image[at + 1], image[at + 2], image[at + 3]};
+    std::memset(image.data() + at, 0, 4);
+    const uint32_t base = emu::crc32Ieee(image.data(), length);
     std::array<uint32_t, 32> columns{};
     for (int bit = 0; bit < 32; ++bit) {
-        image[kKeyOffset + bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
-        columns[bit] = emu::crc32Ieee(image.data(), kFirst8k) ^ base;
-        image[kKeyOffset + bit / 8] = 0;
+        image[at + bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
+        columns[bit] = emu::crc32Ieee(image.data(), length) ^ base;
+        image[at + bit / 8] = 0;
     }
 
-    // Solve sum(x_j * columns[j]) = key ^ base by Gaussian elimination,
-    // tracking which input bits make up each reduced column.
+    // Track which input bits make up each reduced column.
     std::array<uint32_t, 32> combination{};
     for (int bit = 0; bit < 32; ++bit)
         combination[bit] = 1u << bit;
@@ -218,14 +213,30 @@ bool forceFirst8kCrc(std::vector<uint8_t> &image, uint32_t key, bool megaDrive)
         if (!(target >> row & 1u))
             continue;
         if (pivotColumn[row] < 0) {
-            std::memcpy(image.data() + kKeyOffset, before.data(), 4);
+            std::memcpy(image.data() + at, before.data(), 4);
             return false;   // cannot happen for 4 consecutive bytes, kept for safety
         }
         target ^= columns[pivotColumn[row]];
         inputBits ^= combination[pivotColumn[row]];
     }
     for (int i = 0; i < 4; ++i)
-        image[kKeyOffset + i] = static_cast<uint8_t>(inputBits >> (8 * i));
+        image[at + i] = static_cast<uint8_t>(inputBits >> (8 * i));
+    return true;
+}
+}   // namespace
+
+bool forceFirst8kCrc(std::vector<uint8_t> &image, uint32_t key, bool megaDrive)
+{
+    if (image.size() < kFirst8k)
+        return false;
+    // The compensating word for the Mega Drive sum must lie past the first 8 KiB.
+    if (megaDrive && image.size() < kFirst8k + 2)
+        return false;
+
+    const std::array<uint8_t, 4> before = {image[kKeyOffset], image[kKeyOffset + 1],
+                                           image[kKeyOffset + 2], image[kKeyOffset + 3]};
+    if (!solveCrc(image, kFirst8k, kKeyOffset, key))
+        return false;
 
     if (megaDrive) {
         // Keep the header sum: give back the change of the two words at the
@@ -240,6 +251,13 @@ bool forceFirst8kCrc(std::vector<uint8_t> &image, uint32_t key, bool megaDrive)
         image[kSmsChecksum + 1] = static_cast<uint8_t>(sum >> 8);
     }
     return true;
+}
+
+bool forceWholeCrc(std::vector<uint8_t> &image, uint32_t crc)
+{
+    if (image.size() < kWholeCrcOffset + 4)
+        return false;
+    return solveCrc(image, image.size(), kWholeCrcOffset, crc);
 }
 
 bool writeImageFile(const std::string &path, const std::vector<uint8_t> &image)

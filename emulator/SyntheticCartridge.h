@@ -27,6 +27,11 @@ std::vector<uint8_t> makeMasterSystemImage(size_t size, uint32_t seed = 1);
 // unchanged, when the image is too small.
 bool forceFirst8kCrc(std::vector<uint8_t> &image, uint32_t key, bool megaDrive);
 
+// Changes 4 bytes at 0x3000 (past the first 8 KiB, so a key set with
+// forceFirst8kCrc stays) so that the CRC-32 of the whole image becomes
+// `crc`. Header checksums are not kept. False when the image is too small.
+bool forceWholeCrc(std::vector<uint8_t> &image, uint32_t crc);
+
 bool writeImageFile(const std::string &path, const std::vector<uint8_t> &image);
 
 // Header checksums: the Mega Drive sum of big-endian words from 0x200 to the

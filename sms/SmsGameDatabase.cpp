@@ -15,3 +15,12 @@ const SmsGameRecord *findSmsGame(uint32_t key)
     }
     return nullptr;
 }
+
+const SmsGameRecord *findSmsGameByWholeImage(uint32_t size, uint32_t fullCrc32)
+{
+    for (size_t row = 0; row < smsGameDatabaseRows; ++row) {
+        if (smsGameDatabase[row].size == size && smsGameDatabase[row].full_crc32 == fullCrc32)
+            return &smsGameDatabase[row];
+    }
+    return nullptr;
+}

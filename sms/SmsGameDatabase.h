@@ -18,3 +18,6 @@ extern const size_t smsGameDatabaseRows;
 // The first row whose key matches (rows sharing a key resolve to the
 // earliest), or nullptr.
 const SmsGameRecord *findSmsGame(uint32_t key);
+
+// The first row whose size and whole-image CRC-32 match, or nullptr.
+const SmsGameRecord *findSmsGameByWholeImage(uint32_t size, uint32_t fullCrc32);

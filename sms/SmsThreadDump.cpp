@@ -6,6 +6,7 @@
 // keeps the start of bank 0.
 #include "core/OptionTables.h"
 #include "device/DeviceLink.h"
+#include "sms/SmsGameDatabase.h"
 #include "sms/SmsWorkers.h"
 
 namespace {
@@ -60,4 +61,14 @@ bool smsThreadDump::rereadStart(uint8_t *block, uint32_t)
 {
     return writeByteLane(kPagingRegister, 0) != 0 &&
            readByteLane(kBankWindow, block, kBankSize) == static_cast<int>(kBankSize);
+}
+
+// The table carries every row's whole-image CRC-32: rows that share their
+// first 8 KiB (the two "8 in 1" cartridges) are told apart here.
+BuiltInLookup smsThreadDump::builtInLookup() const
+{
+    return [](uint32_t size, uint32_t crc32) {
+        const SmsGameRecord *game = findSmsGameByWholeImage(size, crc32);
+        return game ? QString::fromUtf8(game->name) : QString();
+    };
 }

@@ -29,4 +29,7 @@ protected:
     size_t bufferSize() const override;
     ReadOutcome readCartridge(uint8_t *image) override;
     bool rereadStart(uint8_t *block, uint32_t length) override;
+
+public:
+    BuiltInLookup builtInLookup() const override;
 };

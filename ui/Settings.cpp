@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/ClientSettings.h"
 #include "core/ConsoleType.h"
 #include "core/OptionTables.h"
 
@@ -40,8 +41,14 @@ Settings::Settings(QWidget *parent) : QGroupBox(parent)
     checkBox2->setChecked(true);
     lowerRow->addWidget(checkBox1);
     lowerRow->addWidget(checkBox2);
+    // Off unless the user turned it on in an earlier run.
+    verifyTwiceBox = new QCheckBox(tr("Verify by reading twice"));
+    verifyTwiceBox->setChecked(openClientSettings()->value(settingskey::kVerifyTwice, false).toBool());
+    connect(verifyTwiceBox, &QCheckBox::toggled, this,
+            [](bool on) { openClientSettings()->setValue(settingskey::kVerifyTwice, on); });
     mainLayout->addLayout(upperRow);
     mainLayout->addLayout(lowerRow);
+    mainLayout->addWidget(verifyTwiceBox);
     setLayout(mainLayout);
 
     setConsole(CONSOLE_MD);
@@ -130,4 +137,9 @@ void Settings::selectRomSize(int32_t size)
             return;
         }
     }
+}
+
+bool Settings::verifyTwice() const
+{
+    return verifyTwiceBox->isChecked();
 }

@@ -42,6 +42,9 @@ public:
     QComboBox *ramSizeList() const { return ramSizeBox; }
     QLabel *label(int list) const;
     QCheckBox *checkBox(int which) const { return which == 0 ? checkBox1 : checkBox2; }
+    // "Verify by reading twice": dumps read the ROM twice and compare.
+    QCheckBox *verifyTwiceCheckBox() const { return verifyTwiceBox; }
+    bool verifyTwice() const;
 
 public slots:
     void setMMCType(int position);
@@ -62,6 +65,7 @@ private:
     QLabel *ramSizeLabel;
     QCheckBox *checkBox1;
     QCheckBox *checkBox2;
+    QCheckBox *verifyTwiceBox;
     QVBoxLayout *labelColumn;
     QVBoxLayout *listColumn;
     QHBoxLayout *upperRow;

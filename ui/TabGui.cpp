@@ -11,6 +11,7 @@
 #include "core/ConsoleType.h"
 #include "core/VisibleText.h"
 #include "ui/Console.h"
+#include "ui/KnownDumpsButton.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -42,6 +43,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     flashButton = new QPushButton(tr("Flash"), this);
     readRamButton = new QPushButton(tr("Read SRAM"), this);
     writeRamButton = new QPushButton(tr("Write SRAM"), this);
+    knownDumps = new KnownDumpsButton(this);
 
     logConsole = new Console(this);
     logConsole->setMinimumWidth(400);
@@ -57,6 +59,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     buttonsColumn->addSpacing(20);
     for (QPushButton *b : {infoButton, dumpButton, flashButton, readRamButton, writeRamButton})
         buttonsColumn->addWidget(b, 0);
+    buttonsColumn->addWidget(knownDumps, 0);
     topRow->addWidget(settings, 0);
     topRow->addLayout(buttonsColumn, 0);
     bottomRow->addWidget(progress, 0);
@@ -72,6 +75,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     console_type = CONSOLE_MD;
 
     connect(cancel, &QPushButton::clicked, this, &TabGui::cancelClicked);
+    connect(knownDumps, &KnownDumpsButton::message, this, &TabGui::info);
     smsInfo = std::make_unique<smsThreadInfo>();
     connectWorker(smsInfo.get());
     connectSizeOffers(smsInfo.get());
@@ -269,6 +273,8 @@ void TabGui::push_read_rom()
     DumpWorker *dump = md ? static_cast<DumpWorker *>(mdDump.get()) : smsDump.get();
     dump->file_name = path;
     dump->rom_size = settings->romSize();
+    dump->verify_read = settings->verifyTwice();
+    dump->known_dumps = knownDumps->lists();
     enable_buttons(false);
     startWorker(dump);
     info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + visibleText(path));

@@ -13,6 +13,7 @@
 #include "sms/SmsWorkers.h"
 
 class Console;
+class KnownDumpsButton;
 class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
@@ -40,6 +41,7 @@ public:
     QProgressBar *progressBar() const { return progress; }
     QPushButton *button(int index) const;   // 0..4: Info, Dump, Flash, Read SRAM, Write SRAM
     QPushButton *cancelButton() const { return cancel; }
+    KnownDumpsButton *knownDumpsButton() const { return knownDumps; }
     int consoleType() const { return console_type; }
     WorkerThread *worker(int type, bool dump) const;
     bool anyWorkerRunning() const;
@@ -80,6 +82,7 @@ private:
     QPushButton *flashButton;
     QPushButton *readRamButton;
     QPushButton *writeRamButton;
+    KnownDumpsButton *knownDumps;
     Console *logConsole;
     QProgressBar *progress;
     QPushButton *cancel;

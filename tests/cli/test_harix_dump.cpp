@@ -1,5 +1,6 @@
 // harix-dump from the outside: the real program, run as a script or a person
 // would run it, against the emulated dumper mounted through FUSE.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,7 +65,8 @@ public:
     // `edit` changes the synthetic image before it goes in (a header removed,
     // a byte spoilt).
     bool start(EmulatorOptions::Console kind, size_t size, uint32_t key = 0, int64_t rate = 0,
-               int64_t failFrom = -1, const std::function<void(std::vector<uint8_t> &)> &edit = {})
+               int64_t failFrom = -1, const std::function<void(std::vector<uint8_t> &)> &edit = {},
+               int64_t flipOnRead = 0)
     {
         const bool md = kind == kMd;
         console = md ? "md" : "sms";
@@ -78,6 +80,7 @@ public:
         o.identity = "HX-FW 2.10";
         o.bytesPerSecond = rate;
         o.failReadsFromOffset = failFrom;
+        o.flipOnRead = flipOnRead;
         o.imagePath = path("cartridge.bin").toStdString();
         std::string error;
         if (!writeImageFile(o.imagePath, image) || !emulator.start(o, &error)) {
@@ -263,7 +266,8 @@ private slots:
         QCOMPARE(r.lines.mid(reading, 4),
                  QStringList({"Reading data from ROM to file:", file, "Save file success." + file, crcLine(saved)}));
         QVERIFY2(r.lines.value(reading + 4).startsWith("Header checksum: OK (0x"), qPrintable(r.out));
-        QCOMPARE(r.lines.mid(reading + 5), QStringList{">Success!"});
+        QVERIFY(r.lines.value(reading + 5).startsWith("Not verified: "));
+        QCOMPARE(r.lines.mid(reading + 6), QStringList{">Success!"});
         QCOMPARE(rig.savedFiles(), QStringList{file});
     }
 
@@ -459,7 +463,8 @@ private slots:
         const int saved = r.lines.indexOf(QRegularExpression("File CRC: 0x[0-9a-f]+"));
         QVERIFY2(saved >= 0, qPrintable(r.out));
         QVERIFY(r.lines.value(saved + 1).startsWith("Header checksum: " + lines.first() + " (header 0x"));
-        QCOMPARE(r.lines.mid(saved + 2), lines.mid(1) + QStringList{">Success!"});
+        QCOMPARE(r.lines.mid(saved + 2),
+                 lines.mid(1) + QStringList({"Not verified: no list of known dumps is loaded.", ">Success!"}));
         const int size = spoil ? 262144 : 131072;
         QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(size));
     }
@@ -505,7 +510,9 @@ private slots:
         QCOMPARE(r.code, code);
         if (checksumLine.isEmpty())
             return;
-        QVERIFY2(r.lines.last().startsWith(checksumLine), qPrintable(r.out));
+        // The checksum line, then the verdict.
+        QVERIFY2(r.lines.value(r.lines.size() - 2).startsWith(checksumLine), qPrintable(r.out));
+        QVERIFY(r.lines.last().startsWith("Not verified: "));
         QCOMPARE(r.lines.first(), edit == "no header" ? QStringLiteral("No cartridge header found.")
                                                       : QStringLiteral("--Cartridge header--"));
     }
@@ -546,6 +553,111 @@ private slots:
         QCOMPARE(r.code, 0);
         header = QJsonDocument::fromJson(r.out.toUtf8()).object()["header"].toObject();
         QCOMPARE(header["checksum_ok"].toBool(false), true);
+    }
+
+    // Every dump ends with a verdict: a known dump in a list or in the
+    // built-in table, or why it is none.
+    void verdicts_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<QString>("list");   // "": none; "match", "other size", "other sha1"
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no list") << false << "" << "Not verified: no list of known dumps is loaded.";
+        QTest::newRow("in a list") << false << "match" << "Verified: Synthetic Cart [Test Dumps]";
+        QTest::newRow("CRC-32 right, size wrong") << false << "other size" << "Not verified: no known dump has";
+        QTest::newRow("SHA-1 wrong") << false << "other sha1" << "Not verified: no known dump has";
+        QTest::newRow("SMS, table only") << true << "" << "Not verified: no known dump has";
+    }
+
+    void verdicts()
+    {
+        QFETCH(bool, sms);
+        QFETCH(QString, list);
+        QFETCH(QString, line);
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(sms ? kSms : kMd, 131072));
+        const QByteArray image = rig.imageBytes(131072);
+        const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(image.constData()), uInt(image.size()));
+        QByteArray sha1 = QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex();
+        if (list == "other sha1")
+            sha1[0] = sha1[0] == '0' ? '1' : '0';
+        const int size = list == "other size" ? 65536 : 131072;
+        QStringList arguments{"--size", "128", "dump", "out.rom"};
+        if (!list.isEmpty()) {
+            QVERIFY(writeBytes(rig.path("list.dat"),
+                               QStringLiteral("<?xml version=\"1.0\"?><datafile><header><name>Test Dumps</name></header>"
+                                              "<game name=\"Synthetic Cart\"><rom name=\"a.bin\" size=\"%1\" crc=\"%2\""
+                                              " sha1=\"%3\"/></game></datafile>")
+                                   .arg(size)
+                                   .arg(qulonglong(crc), 8, 16, QChar('0'))
+                                   .arg(QString::fromLatin1(sha1))
+                                   .toUtf8()));
+            arguments.prepend(rig.path("list.dat"));
+            arguments.prepend("--dat");
+        }
+        const Result r = rig.run(arguments);
+        QCOMPARE(r.code, 0);
+        const int verdict = r.lines.size() - 2;   // the line before ">Success!"
+        QVERIFY2(r.lines.value(verdict).startsWith(line), qPrintable(r.out));
+        if (line.startsWith("Not verified: no known dump"))
+            QCOMPARE(r.lines.value(verdict),
+                     QStringLiteral("Not verified: no known dump has CRC-32 0x%1 and size 131072.").arg(qulonglong(crc), 0, 16));
+        // --require-verified turns a dump that is no known dump into exit 5; the file stays.
+        const Result required = rig.run(QStringList{"--require-verified", "--force"} + arguments);
+        QCOMPARE(required.code, line.startsWith("Verified") ? 0 : 5);
+        QVERIFY(fileBytes(rig.path("out.rom")) == image);
+    }
+
+    // The built-in table's whole-image CRCs tell apart rows that share their
+    // first 8 KiB: the second "8 in 1" cartridge is named as itself.
+    void builtInTableTellsSharedKeysApart()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kSms, 262144, 0xC2D1A562, 0, -1,
+                          [](std::vector<uint8_t> &image) { QVERIFY(forceWholeCrc(image, 0x8333C86E)); }));
+        const Result r = rig.run({"--json", "--size", "256", "dump", "out.sms"});
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(o["verified"].toObject()["name"].toString(),
+                 QStringLiteral("8 in 1 - The Best Game Collection (B) (Korea) (Unl)"));
+        QCOMPARE(o["verified"].toObject()["source"].toString(), QStringLiteral("built-in table"));
+        QCOMPARE(o["sha1"].toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(rig.imageBytes(262144), QCryptographicHash::Sha1).toHex()));
+    }
+
+    // A flaky read is caught by reading twice: nothing is saved.
+    void secondRead()
+    {
+        REQUIRE_FUSE();
+        for (bool flaky : {false, true}) {
+            Rig rig;
+            QVERIFY(rig.start(kMd, 262144, 0, 0, -1, {}, flaky ? 3 : 0));
+            const Result r = rig.run({"--verify-read", "--size", "256", "dump", "out.md"});
+            if (!flaky) {
+                QCOMPARE(r.code, 0);
+                QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(262144));
+                continue;
+            }
+            QCOMPARE(r.code, 1);
+            // The third read is the first chunk of the second pass.
+            QVERIFY2(r.lines.contains("The two reads differ at ROM offset 0x10000: clean the cartridge contacts and try "
+                                      "again."),
+                     qPrintable(r.out));
+            QCOMPARE(rig.savedFiles(), QStringList{});
+        }
+    }
+
+    void malformedList()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kMd, 131072));
+        QVERIFY(writeBytes(rig.path("bad.dat"), "<datafile>\n<game name=\"x\">\n<rom size=\"1\" crc=\"zz\"/>"));
+        const Result r = rig.run({"--dat", rig.path("bad.dat"), "--size", "128", "dump", "out.md"});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(rig.path("bad.dat") + ":3"), qPrintable(r.err));
+        QCOMPARE(rig.savedFiles(), QStringList{"bad.dat"});
     }
 };
 

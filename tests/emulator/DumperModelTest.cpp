@@ -241,6 +241,35 @@ TEST(EmuFaults, ReadsAfterACountFailForGood)
     EXPECT_EQ(model.readDriverFile(0x8000, buffer.data(), 16), 16u);
 }
 
+// One read, and one byte in it, comes back wrong; for a Master System
+// cartridge on the data lane, so the client sees it.
+TEST(EmuFaults, TheNthReadFlipsOneCartridgeByte)
+{
+    for (emu::Console console : {emu::Console::MegaDrive, emu::Console::MasterSystem}) {
+        emu::DumperConfig config;
+        config.console = console;
+        config.image = console == emu::Console::MegaDrive ? makeMegaDriveImage(1u << 17) : makeMasterSystemImage(1u << 17);
+        config.flipOnRead = 2;
+        emu::DumperModel model(config);
+        std::vector<uint8_t> truth(4096), read(4096);
+        ASSERT_EQ(model.window().read(0, truth.data(), truth.size()), truth.size());
+        for (int n = 1; n <= 3; ++n) {
+            ASSERT_EQ(model.readDumpFile(0, read.data(), read.size()).result, 4096);
+            size_t differ = 0, at = 0;
+            for (size_t i = 0; i < read.size(); ++i) {
+                if (read[i] != truth[i]) {
+                    ++differ;
+                    at = i;
+                }
+            }
+            EXPECT_EQ(differ, n == 2 ? 1u : 0u) << n;
+            if (n == 2 && console == emu::Console::MasterSystem) {
+                EXPECT_EQ(at % 2, 1u);
+            }
+        }
+    }
+}
+
 TEST(EmuFaults, ThrottlePacesTheLongRunRate)
 {
     emu::Throttle throttle(1000000);   // 1 MB/s: 1 ns per byte

@@ -117,4 +117,17 @@ TEST(EmuSyntheticCartridge, ForcedKeyNeedsRoom)
     EXPECT_EQ(zlibCrc(exact, 8192), 0x1234u);
 }
 
+// Rows that share their first 8 KiB differ in their whole image: both CRCs
+// can be set at once.
+TEST(SyntheticCartridge, WholeImageCrcKeepsTheKey)
+{
+    std::vector<uint8_t> image = makeMasterSystemImage(262144, 4);
+    ASSERT_TRUE(forceFirst8kCrc(image, 0xC2D1A562, false));
+    ASSERT_TRUE(forceWholeCrc(image, 0x8333C86E));
+    EXPECT_EQ(zlibCrc(image, 8192), 0xC2D1A562u);
+    EXPECT_EQ(zlibCrc(image, image.size()), 0x8333C86Eu);
+    std::vector<uint8_t> tiny(0x3003, 0);
+    EXPECT_FALSE(forceWholeCrc(tiny, 1));
+}
+
 }  // namespace

@@ -1,12 +1,16 @@
 // The Mega Drive from end to end: "Info" and "Dump" on the real Dump tab,
 // through the emulated dumper mounted with FUSE.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QtTest>
 
 #include <sys/mount.h>
 
 #include "DumperRig.h"
 #include "app/ConsoleTable.h"
+#include "core/ClientSettings.h"
+#include "ui/KnownDumpsButton.h"
 
 namespace {
 std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0)
@@ -163,10 +167,10 @@ private slots:
         QCOMPARE(saved.size(), size);
         QVERIFY(saved == rig.imageBytes(size_t(size)));
         const uint16_t checksum = uint16_t(rig.image[0x18E] << 8 | rig.image[0x18F]);
-        QCOMPARE(dump.lines.mid(0, 6),
+        QCOMPARE(dump.lines.mid(0, 7),
                  QStringList({"Reading data from ROM to file:", out, "Save file success." + out, crcLine(saved),
                               QStringLiteral("Header checksum: OK (0x%1)").arg(checksum, 4, 16, QLatin1Char('0')),
-                              ">Success!"}));
+                              "Not verified: no list of known dumps is loaded.", ">Success!"}));
         QCOMPARE(dump.progress, expectedProgress(size));
         QCOMPARE(dump.statuses, QList<int>{1});
         QVERIFY(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("dump.md")).size() == 1);
@@ -287,6 +291,66 @@ private slots:
         QVERIFY(dump->isRunning());
         QTest::qWait(300);
         page.reset();   // cancels the dump and waits for it
+        checkFileUntouched(out, "earlier");
+    }
+
+    // Lists of known dumps added through the button's menu are used by every
+    // dump and remembered for the next run, until removed.
+    void knownDumpListsAreUsedAndRemembered()
+    {
+        REQUIRE_FUSE();
+        openClientSettings()->clear();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(131072), md(), &error), error.c_str());
+        const QByteArray image = rig.imageBytes(131072);
+        const QString list = rig.path("list.dat");
+        QVERIFY(writeBytes(list, QStringLiteral("<datafile><header><name>Test Dumps</name></header><game name=\"Synthetic "
+                                                "Cart\"><rom name=\"a.bin\" size=\"131072\" crc=\"%1\"/></game></datafile>")
+                                     .arg(crcLine(image).mid(12))
+                                     .toUtf8()));
+        KnownDumpsButton::setOpenDialog([list](QWidget *) { return list; });
+        {
+            TabGui page;
+            page.knownDumpsButton()->menu()->actions().first()->trigger();
+            QVERIFY(logLines(page).contains("List of known dumps added: Test Dumps (1 entries)"));
+            const Operation dump = runDump(page, rig.path("a.md"), 131072);
+            QVERIFY2(dump.lines.contains("Verified: Synthetic Cart [Test Dumps]"), qPrintable(dump.lines.join('|')));
+        }
+        {
+            TabGui nextRun;
+            const Operation dump = runDump(nextRun, rig.path("b.md"), 131072);
+            QVERIFY(dump.lines.contains("Verified: Synthetic Cart [Test Dumps]"));
+            nextRun.knownDumpsButton()->menu()->actions().last()->trigger();   // remove it
+        }
+        TabGui thirdRun;
+        const Operation dump = runDump(thirdRun, rig.path("c.md"), 131072);
+        QVERIFY(dump.lines.contains("Not verified: no list of known dumps is loaded."));
+    }
+
+    // "Verify by reading twice" is remembered, and catches a flaky read.
+    void verifyByReadingTwice()
+    {
+        REQUIRE_FUSE();
+        openClientSettings()->clear();
+        EmulatorOptions options = md();
+        options.flipOnRead = 3;   // the first chunk of the second pass
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(262144), options, &error), error.c_str());
+        {
+            TabGui page;
+            QVERIFY(!page.settingsPanel()->verifyTwiceCheckBox()->isChecked());
+            page.settingsPanel()->verifyTwiceCheckBox()->click();
+        }
+        TabGui nextRun;
+        QVERIFY(nextRun.settingsPanel()->verifyTwiceCheckBox()->isChecked());
+        const QString out = rig.path("keep.md");
+        QVERIFY(writeBytes(out, "earlier"));
+        const Operation dump = runDump(nextRun, out, 262144);
+        checkFailedDump(dump);
+        QVERIFY2(dump.lines.contains("The two reads differ at ROM offset 0x10000: clean the cartridge contacts and try again."),
+                 qPrintable(dump.lines.join('|')));
         checkFileUntouched(out, "earlier");
     }
 };

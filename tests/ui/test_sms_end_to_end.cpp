@@ -159,8 +159,12 @@ private slots:
         const QString checksum = size < 32768 ? QStringLiteral("Header checksum: no header")
                                               : QStringLiteral("Header checksum: OK (0x%1)")
                                                     .arg(rig.image[0x7FFA] | rig.image[0x7FFB] << 8, 4, 16, QLatin1Char('0'));
-        QCOMPARE(dump.lines.mid(0, 6), QStringList({"Reading data from ROM to file:", out, "Save file success." + out,
-                                                    crcLine(saved), checksum, ">Success!"}));
+        // The built-in table knows every row's whole image: consulted, no match.
+        const QString verdict = QStringLiteral("Not verified: no known dump has CRC-32 0x%1 and size %2.")
+                                    .arg(crcLine(saved).mid(12))
+                                    .arg(size);
+        QCOMPARE(dump.lines.mid(0, 7), QStringList({"Reading data from ROM to file:", out, "Save file success." + out,
+                                                    crcLine(saved), checksum, verdict, ">Success!"}));
         QList<QPair<int, int>> progress{{1, size}};
         for (int i = 0; i < banks; ++i)
             progress << qMakePair(i * 16384, size);

@@ -1,0 +1,20 @@
+// What both front ends remember between runs, in one settings file: the
+// window writes it, the command line reads it too.
+#pragma once
+
+#include <QSettings>
+#include <QStringList>
+
+#include <memory>
+
+namespace settingskey {
+const QString kKnownDumpLists = QStringLiteral("knownDumps/lists");   // QStringList of file paths
+const QString kVerifyTwice = QStringLiteral("dump/verifyByReadingTwice");   // bool
+}   // namespace settingskey
+
+// The client's settings (organisation "Harix", application "harix-dumper").
+std::unique_ptr<QSettings> openClientSettings();
+
+// The lists of known dumps the user has added, in order.
+QStringList savedKnownDumpLists();
+void saveKnownDumpLists(const QStringList &paths);

@@ -1,0 +1,44 @@
+#include "core/Verdict.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+
+#include "core/KnownDumps.h"
+#include "core/VisibleText.h"
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Verdict", text);
+}
+}   // namespace
+
+Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, const uint8_t *rom, size_t size,
+                  uint32_t crc32, const BuiltInLookup &builtIn)
+{
+    Verdict verdict;
+    const QByteArray sha1 = QCryptographicHash::hash(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(rom), int(size)), QCryptographicHash::Sha1);
+    verdict.sha1 = sha1.toHex();
+
+    QVector<const KnownDumpList *> loaded;
+    for (const std::shared_ptr<const KnownDumpList> &list : lists)
+        loaded.append(list.get());
+    // The user's lists first, then the built-in table.
+    const KnownDumpMatch match = findKnownDump(loaded, quint32(size), crc32, sha1);
+    if (match.dump) {
+        verdict.name = match.dump->name;
+        verdict.source = match.listName;
+    } else if (builtIn) {
+        verdict.name = builtIn(uint32_t(size), crc32);
+        if (!verdict.name.isEmpty())
+            verdict.source = tr("built-in table");
+    }
+    if (!verdict.name.isEmpty())
+        verdict.line = tr("Verified: %1 [%2]").arg(visibleText(verdict.name), visibleText(verdict.source));
+    else if (!loaded.isEmpty() || builtIn)
+        verdict.line = tr("Not verified: no known dump has CRC-32 0x%1 and size %2.").arg(crc32, 0, 16).arg(size);
+    else
+        verdict.line = tr("Not verified: no list of known dumps is loaded.");
+    return verdict;
+}

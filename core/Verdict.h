@@ -1,0 +1,29 @@
+// Whether a ROM is a known-good dump: found in a loaded list (size, CRC-32,
+// and SHA-1 where the list has it), or in the console's built-in table, and
+// the line that tells it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class KnownDumpList;
+
+struct Verdict {
+    QString name;     // the known dump's name; empty when none matched
+    QString source;   // the list's name, or "built-in table"
+    QString line;     // "Verified: ..." or "Not verified: ..."
+    QByteArray sha1;  // the ROM's SHA-1, hexadecimal
+};
+
+// `builtIn` names a table row that knows the whole ROM (size, CRC-32), or is
+// empty when the console's table cannot tell whole ROMs apart.
+using BuiltInLookup = std::function<QString(uint32_t size, uint32_t crc32)>;
+
+Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, const uint8_t *rom, size_t size,
+                  uint32_t crc32, const BuiltInLookup &builtIn);
