@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "cli/DumpFileName.h"
+#include "core/DumpFileName.h"
 #include "cli/ExitCodes.h"
 #include "core/CartridgeHeader.h"
 #include "core/ClientSettings.h"
@@ -29,10 +29,10 @@ CliRun::CliRun(const CliOptions &options, bool showProgress, QObject *parent)
     connectWorker(dump_.get());
     connect(info_.get(), &QThread::finished, this, &CliRun::infoFinished);
     connect(dump_.get(), &QThread::finished, this, &CliRun::dumpFinished);
-    connect(info_.get(), &InfoWorker::identified, this, [this](const QString &title, int size) {
+    connect(info_.get(), &InfoWorker::identified, this, [this](const QString &title, int size, const QString &source) {
         title_ = title;
         identifiedSize_ = size;
-        report_.setCartridge(title, size);
+        report_.setCartridge(title, size, source);
     });
     connect(info_.get(), &InfoWorker::size_found, this, [this](int size) { cartridgeSize_ = size; });
     connect(dump_.get(), &DumpWorker::saved, this,

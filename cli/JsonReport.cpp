@@ -18,9 +18,9 @@ void JsonReport::setDevice(const QString &path, const QString &label, const QStr
     device_ = {{"path", path}, {"label", label}, {"firmware", firmware}};
 }
 
-void JsonReport::setCartridge(const QString &title, int size)
+void JsonReport::setCartridge(const QString &title, int size, const QString &source)
 {
-    cartridge_ = {{"title", title}, {"size", size}, {"source", "database"}};
+    cartridge_ = {{"title", title}, {"size", size}, {"source", source}};
 }
 
 void JsonReport::setSaved(const QString &file, int size, quint32 crc32)

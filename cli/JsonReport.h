@@ -2,7 +2,7 @@
 // English snake case; facts the run did not learn are null.
 //   console    "md" or "sms"
 //   device     {"path", "label", "firmware"} of the dumper used, or null
-//   cartridge  {"title", "size", "source": "database"} when identified, or null
+//   cartridge  {"title", "size", "source": "database" or "learned"} when identified, or null
 //   header     what the cartridge's own header says: {"title", "domestic_title",
 //              "serial", "region", "size", "checksum"}, and after a dump or
 //              verify "checksum_ok"; null without a header
@@ -23,7 +23,7 @@ public:
     explicit JsonReport(ConsoleType console);
 
     void setDevice(const QString &path, const QString &label, const QString &firmware);
-    void setCartridge(const QString &title, int size);
+    void setCartridge(const QString &title, int size, const QString &source);
     void setSaved(const QString &file, int size, quint32 crc32);
     void setHeader(const QVariantMap &facts);
     void setVerdict(const QString &name, const QString &source, const QString &sha1);

@@ -10,6 +10,7 @@
 namespace settingskey {
 const QString kKnownDumpLists = QStringLiteral("knownDumps/lists");   // QStringList of file paths
 const QString kVerifyTwice = QStringLiteral("dump/verifyByReadingTwice");   // bool
+const QString kLastDumpFolder = QStringLiteral("dump/lastFolder");          // QString
 }   // namespace settingskey
 
 // The client's settings (organisation "Harix", application "harix-dumper").

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/CartridgeHeader.h"
+#include "core/LearnedCartridges.h"
 #include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
@@ -14,6 +15,8 @@
 namespace {
 // The start of the ROM read again before saving, to catch a swapped cartridge.
 constexpr uint32_t kFirstBlock = 16384;
+// Info identifies a cartridge by the CRC-32 of this many first bytes.
+constexpr size_t kLearnKeyBytes = 8192;
 
 std::atomic<int> bufferPoison{-1};
 
@@ -51,6 +54,10 @@ void DumpWorker::reportVerdict(const uint8_t *image, size_t size, uint32_t crc)
 {
     const Verdict verdict = judgeDump(known_dumps, image, size, crc, builtInLookup());
     emit log(verdict.line);
+    // A dump a list verified teaches its cartridge to later Info runs,
+    // by the key Info identifies with: the CRC-32 of its first 8 KiB.
+    if (verdict.listed && size >= kLearnKeyBytes)
+        rememberLearnedCartridge({console(), calcCrc32(image, kLearnKeyBytes), quint32(size), verdict.name});
     emit this->verdict(verdict.name, verdict.source, QString::fromLatin1(verdict.sha1));
 }
 

@@ -57,3 +57,8 @@ void InfoWorker::offerSizeFromCartridge(uint32_t romSize)
     emit log(tr("ROM SIZE set to %1 Kbytes from the cartridge.").arg(listed / 1024));
     emit size_found(listed);
 }
+
+std::optional<LearnedCartridge> InfoWorker::learned(uint32_t key) const
+{
+    return findLearnedCartridge(console(), key);
+}

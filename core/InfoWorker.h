@@ -2,7 +2,10 @@
 // found, which the window preselects and the command line can dump.
 #pragma once
 
+#include <optional>
+
 #include "core/CartridgeHeader.h"
+#include "core/LearnedCartridges.h"
 #include "core/WorkerThread.h"
 
 class InfoWorker : public WorkerThread {
@@ -11,8 +14,9 @@ public:
     using WorkerThread::WorkerThread;
 
 signals:
-    // The cartridge was found in the console's game table.
-    void identified(QString title, int size);
+    // The cartridge was found in the console's game table ("database"), or
+    // among the cartridges learned from verified dumps ("learned").
+    void identified(QString title, int size, QString source);
     // The table missed, and the cartridge itself tells its size: `size` is
     // the ROM size list's entry that holds it.
     void size_found(int size);
@@ -24,6 +28,8 @@ protected:
     virtual void identify(bool found) = 0;
 
     void logNotIdentified();
+    // A cartridge that the table misses but an earlier verified dump taught.
+    std::optional<LearnedCartridge> learned(uint32_t key) const;
     // Logs the header block and reports the header's facts.
     void reportHeader(const HeaderSummary &header);
     // The table missed: selects the smallest listed size that holds

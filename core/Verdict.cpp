@@ -29,6 +29,7 @@ Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, co
     if (match.dump) {
         verdict.name = match.dump->name;
         verdict.source = match.listName;
+        verdict.listed = true;
     } else if (builtIn) {
         verdict.name = builtIn(uint32_t(size), crc32);
         if (!verdict.name.isEmpty())

@@ -17,6 +17,7 @@ class KnownDumpList;
 struct Verdict {
     QString name;     // the known dump's name; empty when none matched
     QString source;   // the list's name, or "built-in table"
+    bool listed = false;   // found in a list of known dumps (not the table)
     QString line;     // "Verified: ..." or "Not verified: ..."
     QByteArray sha1;  // the ROM's SHA-1, hexadecimal
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/OptionTables.h"
+#include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "md/MdGameDatabase.h"
@@ -60,14 +61,24 @@ void mdThreadInfo::identify(bool found)
         emit log(tr("Publisher: ") + fromGbk(game->publisher));
         emit log(tr("Alt Title: ") + fromGbk(game->alt_title));
         emit log(tr("Size: ") + QString::number(game->size / 1024) + tr("KB"));
-        emit identified(fromGbk(game->title), static_cast<int>(game->size));
+        emit identified(fromGbk(game->title), static_cast<int>(game->size), QStringLiteral("database"));
     }
-    if (!game || game->size == 0)
+    // The built-in table wins; else a cartridge an earlier verified dump taught.
+    const std::optional<LearnedCartridge> taught = game ? std::nullopt : learned(key);
+    if (taught) {
+        emit log(tr("--MD/GENS Cartridge information--"));
+        emit log(tr("Title: ") + visibleText(taught->name) + tr(" (learned)"));
+        emit log(tr("Size: ") + QString::number(taught->size / 1024) + tr("KB"));
+        emit identified(taught->name, static_cast<int>(taught->size), QStringLiteral("learned"));
+    }
+    if ((!game || game->size == 0) && !taught)
         logNotIdentified();
     if (!found)
         return;
 
     reportHeader(header);
+    if (taught)
+        return;
     if (game && game->size != 0) {
         if (header.romSize && header.romSize != game->size)
             emit log(tr("The header states %1KB; the game table %2KB.").arg(header.romSize / 1024).arg(game->size / 1024));

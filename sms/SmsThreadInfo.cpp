@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/OptionTables.h"
+#include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "sms/SmsGameDatabase.h"
@@ -67,12 +68,19 @@ void smsThreadInfo::identify(bool found)
     const uint32_t key = start.valid() ? calcCrc32(start.data(), kIdentifyLength) : 0;
 
     const SmsGameRecord *game = findSmsGame(key);
-    const bool hit = game && game->size != 0;
-    if (hit) {
+    const bool inTable = game && game->size != 0;
+    // The built-in table wins; else a cartridge an earlier verified dump taught.
+    const std::optional<LearnedCartridge> taught = inTable ? std::nullopt : learned(key);
+    const bool hit = inTable || taught;
+    if (inTable) {
         emit log(tr("Find game: ") + QString::fromUtf8(game->name));
         emit log(tr("Please set ROM SIZE to ") + QString::number(game->size / 1024)
                  + tr(" Kbytes to dump ROM."));
-        emit identified(QString::fromUtf8(game->name), static_cast<int>(game->size));
+        emit identified(QString::fromUtf8(game->name), static_cast<int>(game->size), QStringLiteral("database"));
+    } else if (taught) {
+        emit log(tr("Find game: ") + visibleText(taught->name) + tr(" (learned)"));
+        emit log(tr("Please set ROM SIZE to ") + QString::number(taught->size / 1024) + tr(" Kbytes to dump ROM."));
+        emit identified(taught->name, static_cast<int>(taught->size), QStringLiteral("learned"));
     } else {
         logNotIdentified();
     }
@@ -84,7 +92,7 @@ void smsThreadInfo::identify(bool found)
         // first 8 KiB hold it.
         const HeaderSummary header = readHeader(CONSOLE_SMS, start.data(), kIdentifyLength);
         reportHeader(header);
-        if (header.romSize && header.romSize != game->size)
+        if (inTable && header.romSize && header.romSize != game->size)
             emit log(tr("The header states %1KB; the game table %2KB.").arg(header.romSize / 1024).arg(game->size / 1024));
         return;
     }

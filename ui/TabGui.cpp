@@ -1,6 +1,8 @@
 #include "ui/TabGui.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPalette>
@@ -8,7 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ClientSettings.h"
 #include "core/ConsoleType.h"
+#include "core/DumpFileName.h"
 #include "core/VisibleText.h"
 #include "ui/Console.h"
 #include "ui/KnownDumpsButton.h"
@@ -81,11 +85,13 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     connectSizeOffers(smsInfo.get());
     smsDump = std::make_unique<smsThreadDump>();
     connectWorker(smsDump.get());
+    connectDumpNames(smsDump.get());
     mdInfo = std::make_unique<mdThreadInfo>();
     connectWorker(mdInfo.get());
     connectSizeOffers(mdInfo.get());
     mdDump = std::make_unique<mdThreadDump>();
     connectWorker(mdDump.get());
+    connectDumpNames(mdDump.get());
 
     connect(infoButton, &QPushButton::clicked, this, &TabGui::push_info);
     connect(dumpButton, &QPushButton::clicked, this, &TabGui::push_read_rom);
@@ -129,13 +135,46 @@ void TabGui::connectWorker(WorkerThread *worker)
     connect(worker, &QThread::finished, this, &TabGui::workerFinished);
 }
 
+void TabGui::connectDumpNames(DumpWorker *worker)
+{
+    // A list's name for the dump names the next file of this cartridge.
+    const int console = worker->console();
+    connect(worker, &DumpWorker::verdict, this, [this, console](const QString &name) {
+        if (!name.isEmpty())
+            nameCartridge(console, name);
+    });
+}
+
 void TabGui::connectSizeOffers(InfoWorker *worker)
 {
     // A size from the game table, or else from the cartridge itself.
     const int console = worker->console();
-    connect(worker, &InfoWorker::identified, this,
-            [this, console](const QString &, int size) { offerRomSize(console, size); });
+    connect(worker, &InfoWorker::identified, this, [this, console](const QString &title, int size) {
+        offerRomSize(console, size);
+        nameCartridge(console, title);
+    });
+    // Without a table's name, the header's title names the file.
+    connect(worker, &WorkerThread::header, this, [this, console](const QVariantMap &facts) {
+        if ((console == CONSOLE_SMS ? smsTitle : mdTitle).isEmpty())
+            nameCartridge(console, facts.value(QStringLiteral("title")).toString());
+    });
     connect(worker, &InfoWorker::size_found, this, [this, console](int size) { offerRomSize(console, size); });
+}
+
+QString TabGui::proposedSavePath(int console) const
+{
+    // The folder used last, where it still is; else the current folder.
+    const QString last = openClientSettings()->value(settingskey::kLastDumpFolder).toString();
+    const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : QStringLiteral(".");
+    const QString title = console == CONSOLE_SMS ? smsTitle : mdTitle;
+    if (title.isEmpty())
+        return folder;
+    return QDir(folder).filePath(dumpFileName(title, console));
+}
+
+void TabGui::nameCartridge(int console, const QString &title)
+{
+    (console == CONSOLE_SMS ? smsTitle : mdTitle) = title;
 }
 
 void TabGui::offerRomSize(int console, int size)
@@ -242,6 +281,8 @@ void TabGui::push_info()
     // One device operation at a time.
     if (anyWorkerRunning() || askingForFile)
         return;
+    // The cartridge may have been swapped: what names the next file comes from this run.
+    nameCartridge(console_type, QString());
     if (console_type == CONSOLE_SMS) {
         enable_buttons(false);
         startWorker(smsInfo.get());
@@ -262,7 +303,7 @@ void TabGui::push_read_rom()
     // would otherwise open a dialog of its own and change this one's worker.
     askingForFile = true;
     setOperationButtonsEnabled(false);
-    const QString path = saveDialog()(this, tr("Read ROM to..."), QStringLiteral("."),
+    const QString path = saveDialog()(this, tr("Read ROM to..."), proposedSavePath(console_type),
                                       md ? tr("MD Rom (*.md)") : tr("SMS Rom (*.sms)"));
     askingForFile = false;
     if (path.isEmpty() || anyWorkerRunning()) {
@@ -270,6 +311,7 @@ void TabGui::push_read_rom()
             enable_buttons(true);
         return;
     }
+    openClientSettings()->setValue(settingskey::kLastDumpFolder, QFileInfo(path).absolutePath());
     DumpWorker *dump = md ? static_cast<DumpWorker *>(mdDump.get()) : smsDump.get();
     dump->file_name = path;
     dump->rom_size = settings->romSize();

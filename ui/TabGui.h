@@ -69,6 +69,11 @@ private:
     bool fromAbandonedRun() const;
     void connectWorker(WorkerThread *worker);
     void connectSizeOffers(InfoWorker *worker);
+    void connectDumpNames(DumpWorker *worker);
+    // What the save dialog opens at: the folder used last, and a file named
+    // after what Info or the last dump identified.
+    QString proposedSavePath(int console) const;
+    void nameCartridge(int console, const QString &title);
     void startWorker(WorkerThread *worker);
     std::array<WorkerThread *, 4> allWorkers() const;
 
@@ -92,4 +97,6 @@ private:
     std::unique_ptr<mdThreadDump> mdDump;
     int console_type;
     bool askingForFile = false;   // the save dialog of a "Dump" press is open
+    QString mdTitle;              // what Info or a dump last identified, per console
+    QString smsTitle;
 };

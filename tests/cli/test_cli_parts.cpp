@@ -2,7 +2,7 @@
 // text of the progress line.
 #include <QtTest>
 
-#include "cli/DumpFileName.h"
+#include "core/DumpFileName.h"
 #include "cli/ProgressLine.h"
 
 class CliPartsTests : public QObject {

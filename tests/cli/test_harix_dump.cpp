@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -658,6 +659,48 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(rig.path("bad.dat") + ":3"), qPrintable(r.err));
         QCOMPARE(rig.savedFiles(), QStringList{"bad.dat"});
+    }
+
+    // A dump a list verified teaches its cartridge: later runs (new
+    // processes) name it and know its size, though the table misses it.
+    void learnedCartridges_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<QString>("infoLine");
+        QTest::newRow("MD") << false << "Title: Learned Cart (learned)";
+        QTest::newRow("SMS") << true << "Find game: Learned Cart (learned)";
+    }
+
+    void learnedCartridges()
+    {
+        QFETCH(bool, sms);
+        QFETCH(QString, infoLine);
+        REQUIRE_FUSE();
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                      "/Harix/harix-dumper/learned-cartridges.txt");
+        Rig rig;
+        QVERIFY(rig.start(sms ? kSms : kMd, 131072));
+        const QByteArray image = rig.imageBytes(131072);
+        const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(image.constData()), uInt(image.size()));
+        QVERIFY(writeBytes(rig.path("list.dat"),
+                           QStringLiteral("<datafile><game name=\"Learned Cart\"><rom name=\"a\" size=\"131072\" crc=\"%1\"/>"
+                                          "</game></datafile>")
+                               .arg(qulonglong(crc), 0, 16)
+                               .toUtf8()));
+        Result r = rig.run({"info"});
+        QVERIFY(!r.lines.contains(infoLine));
+        r = rig.run({"--dat", rig.path("list.dat"), "--size", "128", "dump", "first.rom"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.lines.contains("Verified: Learned Cart [list]"));
+
+        r = rig.run({"--json", "info"});
+        const QJsonObject cartridge = QJsonDocument::fromJson(r.out.toUtf8()).object()["cartridge"].toObject();
+        QCOMPARE(cartridge["title"].toString(), QStringLiteral("Learned Cart"));
+        QCOMPARE(cartridge["source"].toString(), QStringLiteral("learned"));
+        r = rig.run({"dump"});   // size and name from what was learned
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.lines.contains(infoLine), qPrintable(r.out));
+        QVERIFY(fileBytes(rig.path(sms ? "Learned Cart.sms" : "Learned Cart.md")) == image);
     }
 };
 

@@ -353,6 +353,31 @@ private slots:
                  qPrintable(dump.lines.join('|')));
         checkFileUntouched(out, "earlier");
     }
+
+    // The save dialog proposes a name from what Info identified, and opens
+    // where the last dump went.
+    void saveDialogProposesNameAndFolder()
+    {
+        REQUIRE_FUSE();
+        openClientSettings()->clear();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(1048576, 0x75BDD5A7), md(), &error), error.c_str());
+        TabGui page;
+        QStringList proposed;
+        const QString folder = rig.path("dumps");
+        QVERIFY(QDir().mkpath(folder));
+        TabGui::setSaveDialog([&](QWidget *, const QString &, const QString &dir, const QString &) {
+            proposed << dir;
+            return QDir(folder).filePath("first.md");
+        });
+        runInfo(page);
+        page.button(1)->click();
+        QVERIFY(waitIdle(page));
+        page.button(1)->click();
+        QVERIFY(waitIdle(page));
+        QCOMPARE(proposed, QStringList({"./Gunstar Heroes (USA).md", folder + "/Gunstar Heroes (USA).md"}));
+    }
 };
 
 QTEST_MAIN(MdEndToEndTests)

@@ -1,4 +1,4 @@
-#include "cli/DumpFileName.h"
+#include "core/DumpFileName.h"
 
 #include <QRegularExpression>
 
