@@ -73,3 +73,4 @@ cat >"$work/knowndumps.dict" <<'EOF'
 "status=\"nodump\""
 EOF
 fuzz knowndumps_fuzz knowndumps -dict="$work/knowndumps.dict"
+fuzz learned_fuzz learned

@@ -20,7 +20,9 @@ QString consoleName(ConsoleType console)
     return console == CONSOLE_SMS ? QStringLiteral("sms") : QStringLiteral("md");
 }
 
-std::optional<LearnedCartridge> parseRow(const QString &line)
+}   // namespace
+
+std::optional<LearnedCartridge> parseLearnedRow(const QString &line)
 {
     const QStringList fields = line.split(QLatin1Char('\t'));
     if (fields.size() != 4 || fields[3].isEmpty())
@@ -41,6 +43,8 @@ std::optional<LearnedCartridge> parseRow(const QString &line)
     return row;
 }
 
+namespace {
+
 QVector<LearnedCartridge> readRows()
 {
     QVector<LearnedCartridge> rows;
@@ -49,7 +53,7 @@ QVector<LearnedCartridge> readRows()
         return rows;
     while (!file.atEnd() && rows.size() < kMaxRows) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (const std::optional<LearnedCartridge> row = parseRow(line))
+        if (const std::optional<LearnedCartridge> row = parseLearnedRow(line))
             rows.append(*row);
     }
     return rows;

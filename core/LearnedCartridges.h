@@ -20,6 +20,8 @@ struct LearnedCartridge {
 };
 
 QString learnedCartridgesPath();
+// One line of the file; nullopt when it does not read as a row.
+std::optional<LearnedCartridge> parseLearnedRow(const QString &line);
 std::optional<LearnedCartridge> findLearnedCartridge(ConsoleType console, quint32 key);
 // Adds the row, or replaces the one of the same console and key.
 bool rememberLearnedCartridge(const LearnedCartridge &cartridge);
