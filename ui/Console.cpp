@@ -1,5 +1,9 @@
 #include "ui/Console.h"
 
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSaveFile>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -42,4 +46,52 @@ void Console::scrollToEnd()
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
+}
+
+namespace {
+Console::SaveDialog &saveDialog()
+{
+    static Console::SaveDialog dialog = [](QWidget *parent) {
+        return QFileDialog::getSaveFileName(parent, Console::tr("Save log"), QStringLiteral("harix-dumper.log"),
+                                            Console::tr("Text files (*.txt *.log);;All files (*)"));
+    };
+    return dialog;
+}
+}   // namespace
+
+void Console::setSaveDialog(SaveDialog dialog)
+{
+    saveDialog() = std::move(dialog);
+}
+
+bool Console::saveTo(const QString &path, QString *error) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toPlainText().toUtf8() + '\n') < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QMenu *Console::buildContextMenu()
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(tr("Save log..."), this, [this] {
+        const QString path = saveDialog()(this);
+        QString error;
+        if (!path.isEmpty() && !saveTo(path, &error))
+            appendPlain(tr("The log could not be saved: ") + error);
+    });
+    menu->addAction(tr("Clear"), this, &QTextEdit::clear);
+    return menu;
+}
+
+void Console::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = buildContextMenu();
+    menu->exec(event->globalPos());
+    delete menu;
 }

@@ -4,6 +4,10 @@
 
 #include <QTextEdit>
 
+#include <functional>
+
+class QMenu;
+
 class Console : public QTextEdit {
     Q_OBJECT
 public:
@@ -18,6 +22,18 @@ public:
     void appendPlain(const QString &text);
     // Appends the horizontal rule that closes an operation, then a line break.
     void appendSeparator();
+
+    // Writes the log as plain UTF-8 text; false with the reason in `error`.
+    bool saveTo(const QString &path, QString *error) const;
+
+    // The file dialog of "Save log..."; replaceable so tests can answer it.
+    using SaveDialog = std::function<QString(QWidget *parent)>;
+    static void setSaveDialog(SaveDialog dialog);
+    // The context menu: the text edit's own, then "Save log..." and "Clear".
+    QMenu *buildContextMenu();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void scrollToEnd();

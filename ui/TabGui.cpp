@@ -93,6 +93,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     connectWorker(mdDump.get());
     connectDumpNames(mdDump.get());
 
+    describeControls();
     connect(infoButton, &QPushButton::clicked, this, &TabGui::push_info);
     connect(dumpButton, &QPushButton::clicked, this, &TabGui::push_read_rom);
     connect(readRamButton, &QPushButton::clicked, this, &TabGui::push_read_ram);
@@ -255,10 +256,38 @@ void TabGui::print_error(int err)
         info(tr(">Success!"));
     logConsole->appendSeparator();
     setProgress(0, 1);
+    // A dump that ends while the window is in the background asks for attention.
+    QApplication::alert(window());
     // The buttons come back once the worker's thread has really ended, so no
     // second operation can start on a device that is still in use.
     if (!anyWorkerRunning())
         enable_buttons(true);
+}
+
+void TabGui::describeControls()
+{
+    // Names for screen readers, and keys for the two operations people use.
+    const struct {
+        QWidget *widget;
+        const char *name;
+        const char *description;
+    } controls[] = {
+        {infoButton, "Info", "Report the dumper and identify the cartridge (Ctrl+I)"},
+        {dumpButton, "Dump", "Save the cartridge's ROM to a file (Ctrl+D)"},
+        {flashButton, "Flash", "Write a flash cartridge (not available)"},
+        {readRamButton, "Read SRAM", "Read the cartridge's save memory (not available)"},
+        {writeRamButton, "Write SRAM", "Write the cartridge's save memory (not available)"},
+        {knownDumps, "Known dumps", "Lists of known-good dumps that every dump is checked against"},
+        {logConsole, "Log", "What the operations report; its context menu saves or clears it"},
+        {progress, "Progress", "Progress of the running dump"},
+        {cancel, "Cancel", "Stop the running operation"},
+    };
+    for (const auto &control : controls) {
+        control.widget->setAccessibleName(tr(control.name));
+        control.widget->setAccessibleDescription(tr(control.description));
+    }
+    infoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    dumpButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
 }
 
 void TabGui::workerFinished()

@@ -64,6 +64,7 @@ private slots:
 
 private:
     void enable_buttons(bool on);
+    void describeControls();
     void setOperationButtonsEnabled(bool on);
     // The signal being handled comes from a run that the page gave up.
     bool fromAbandonedRun() const;

@@ -1,6 +1,10 @@
 // The Dump tab: log console, status lines, buttons, the Dump flow up to the
 // worker's start, and the guard against overlapping device operations.
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QtTest>
@@ -13,7 +17,9 @@
 
 #include "LogLines.h"
 #include "app/ConsoleTable.h"
+#include "core/ClientSettings.h"
 #include "device/DeviceLink.h"
+#include "ui/KnownDumpsButton.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
 #include "core/VisibleText.h"
@@ -67,6 +73,7 @@ class DumpTabTests : public QObject {
 private slots:
     void init()
     {
+        openClientSettings()->clear();
         CurrentDevice.driveLetter.clear();
         noDrives();
     }
@@ -346,6 +353,51 @@ private slots:
         QVERIFY(!lines.contains(QStringLiteral("Please select a console")));
         QVERIFY(lines.contains(QStringLiteral("line %1").arg(Console::kMaxLines + 2999)));
         QVERIFY(lines.contains(QStringLiteral(">Success!")));
+    }
+
+    // "Save log..." writes what the log shows, as UTF-8; "Clear" empties it.
+    void logContextMenu()
+    {
+        TabGui page;
+        page.info(QString::fromUtf8("Title: ガンスター"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("session.log");
+        Console::setSaveDialog([path](QWidget *) { return path; });
+        std::unique_ptr<QMenu> menu(page.console()->buildContextMenu());
+        QAction *save = nullptr, *clear = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (a->text() == "Save log...")
+                save = a;
+            if (a->text() == "Clear")
+                clear = a;
+        }
+        QVERIFY(save && clear);
+        save->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString saved = QString::fromUtf8(file.readAll());
+        QVERIFY(saved.startsWith("Please select a console\nDefault is MD\n"));
+        QVERIFY(saved.contains(QString::fromUtf8("Title: ガンスター")));
+        clear->trigger();
+        QVERIFY(page.console()->toPlainText().isEmpty());
+    }
+
+    // Every control tells screen readers what it is; Info and Dump have keys.
+    void accessibleControlsAndKeys()
+    {
+        TabGui page;
+        QList<QWidget *> controls{page.knownDumpsButton(), page.console(), page.progressBar(), page.cancelButton()};
+        for (int i = 0; i < 5; ++i)
+            controls << page.button(i);
+        for (QWidget *w : controls) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(a);
+            QVERIFY2(!a->text(QAccessible::Name).isEmpty(), w->metaObject()->className());
+            QVERIFY2(!a->text(QAccessible::Description).isEmpty(), w->metaObject()->className());
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(page.button(1))->text(QAccessible::Name), QStringLiteral("Dump"));
+        QCOMPARE(page.button(0)->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+        QCOMPARE(page.button(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
     }
 };
 
