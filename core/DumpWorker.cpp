@@ -19,12 +19,6 @@ constexpr uint32_t kFirstBlock = 16384;
 constexpr size_t kLearnKeyBytes = 8192;
 
 std::atomic<int> bufferPoison{-1};
-
-// Direct reads want whole 1024-byte units; the buffer is rounded up to them.
-size_t roundUpToAlignUnit(size_t n)
-{
-    return (n + kAlignUnit - 1) / kAlignUnit * kAlignUnit;
-}
 }   // namespace
 
 void DumpWorker::setBufferPoison(int byte)
@@ -61,13 +55,23 @@ void DumpWorker::reportVerdict(const uint8_t *image, size_t size, uint32_t crc)
     emit this->verdict(verdict.name, verdict.source, QString::fromLatin1(verdict.sha1));
 }
 
+AlignedBuffer DumpWorker::allocateImage(size_t size)
+{
+    // Page-aligned for direct reads, in whole alignment units, and
+    // deliberately not cleared: readCartridge fills every byte below the size.
+    AlignedBuffer image = AlignedBuffer::uninitialized(roundUpToAlignUnit(std::max(size, bufferSize())));
+    if (!image.valid())
+        emit log(tr("Not enough memory for a ROM of %1 KB.").arg(size / 1024));
+    else if (bufferPoison >= 0)
+        std::memset(image.data(), bufferPoison, image.size());
+    return image;
+}
+
 DumpWorker::ReadOutcome DumpWorker::readAgainAndCompare(const uint8_t *image, size_t size)
 {
-    AlignedBuffer second = AlignedBuffer::uninitialized(roundUpToAlignUnit(std::max(size, bufferSize())));
-    if (!second.valid()) {
-        emit log(tr("Not enough memory for a ROM of %1 KB.").arg(size / 1024));
+    AlignedBuffer second = allocateImage(size);
+    if (!second.valid())
         return ReadOutcome::Failed;
-    }
     const ReadOutcome again = readCartridge(second.data());
     if (again != ReadOutcome::Complete)
         return again;
@@ -128,16 +132,11 @@ void DumpWorker::run()
         break;
     }
 
-    // Page-aligned for direct reads and deliberately not cleared: readCartridge
-    // fills every byte below rom_size before anything is saved.
-    AlignedBuffer image = AlignedBuffer::uninitialized(roundUpToAlignUnit(std::max(size, bufferSize())));
+    AlignedBuffer image = allocateImage(size);
     if (!image.valid()) {
-        emit log(tr("Not enough memory for a ROM of %1 KB.").arg(size / 1024));
         finish(Outcome::Failed);
         return;
     }
-    if (bufferPoison >= 0)
-        std::memset(image.data(), bufferPoison, image.size());
 
     emit set_progress(1, rom_size);
     ReadOutcome outcome = readCartridge(image.data());

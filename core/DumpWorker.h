@@ -11,6 +11,7 @@
 #include "core/Verdict.h"
 #include "core/WorkerThread.h"
 
+class AlignedBuffer;
 class KnownDumpList;
 
 class DumpWorker : public WorkerThread {
@@ -65,6 +66,8 @@ private:
     void reportChecksum(const uint8_t *image, size_t size);
     // The verdict line: a known dump, or why none is.
     void reportVerdict(const uint8_t *image, size_t size, uint32_t crc);
+    // A buffer for the whole ROM (logged when there is no memory for it).
+    AlignedBuffer allocateImage(size_t size);
     // A second read of the whole ROM; false (and logged) when it differs.
     ReadOutcome readAgainAndCompare(const uint8_t *image, size_t size);
     void logNothingSaved();

@@ -31,6 +31,12 @@ extern DeviceRecord CurrentDevice;
 
 constexpr uint32_t kAlignUnit = 1024;    // unbuffered reads keep to this
 constexpr uint32_t kBounceSize = 2048;   // block for reads shorter than kAlignUnit
+
+// `n` rounded up to whole alignment units, as unbuffered reads want them.
+constexpr size_t roundUpToAlignUnit(size_t n)
+{
+    return (n + kAlignUnit - 1) / kAlignUnit * kAlignUnit;
+}
 constexpr uint32_t kSectorSize = 512;    // one command sector
 constexpr uint32_t kIdentityOffset = 0x8000;
 constexpr uint32_t kIdentityLength = 16;

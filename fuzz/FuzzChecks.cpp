@@ -26,3 +26,10 @@ std::vector<uint8_t> shortenedCopy(const uint8_t *data, size_t size)
     const size_t cut = size == 0 ? 0 : data[0] % 32u;
     return std::vector<uint8_t>(data, data + (size > cut ? size - cut : 0));
 }
+
+void fuzzInputAndShortenedCopy(void (*fuzz)(const uint8_t *data, size_t size), const uint8_t *data, size_t size)
+{
+    fuzz(data, size);
+    const std::vector<uint8_t> shortened = shortenedCopy(data, size);
+    fuzz(shortened.data(), shortened.size());
+}

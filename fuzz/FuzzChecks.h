@@ -18,3 +18,6 @@ void requireShownText(const std::string &raw);
 // that size: lengths that end inside a header come up often, and
 // AddressSanitizer flags any read past them.
 std::vector<uint8_t> shortenedCopy(const uint8_t *data, size_t size);
+
+// Runs `fuzz` on the input and on its shortened copy.
+void fuzzInputAndShortenedCopy(void (*fuzz)(const uint8_t *data, size_t size), const uint8_t *data, size_t size);

@@ -31,8 +31,6 @@ void fuzzImage(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzzImage(data, size);
-    const std::vector<uint8_t> shortened = shortenedCopy(data, size);
-    fuzzImage(shortened.data(), shortened.size());
+    fuzzInputAndShortenedCopy(fuzzImage, data, size);
     return 0;
 }

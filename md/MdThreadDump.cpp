@@ -8,11 +8,6 @@
 
 namespace {
 constexpr uint32_t kChunk = 131072;
-
-uint32_t roundUpToAlignUnit(uint32_t n)
-{
-    return (n + kAlignUnit - 1) / kAlignUnit * kAlignUnit;
-}
 }   // namespace
 
 int mdThreadDump::maxRomSize() const
@@ -37,7 +32,7 @@ DumpWorker::ReadOutcome mdThreadDump::readCartridge(uint8_t *image)
         int got;
         {
             DeviceCall call(*this);
-            got = readDumpFile(offset, image + offset, roundUpToAlignUnit(wanted));
+            got = readDumpFile(offset, image + offset, uint32_t(roundUpToAlignUnit(wanted)));
         }
         if (got < static_cast<int>(wanted)) {
             logReadError(offset + (got > 0 ? static_cast<uint32_t>(got) : 0));
@@ -50,5 +45,5 @@ DumpWorker::ReadOutcome mdThreadDump::readCartridge(uint8_t *image)
 
 bool mdThreadDump::rereadStart(uint8_t *block, uint32_t length)
 {
-    return readDumpFile(0, block, roundUpToAlignUnit(length)) >= static_cast<int>(length);
+    return readDumpFile(0, block, uint32_t(roundUpToAlignUnit(length))) >= static_cast<int>(length);
 }

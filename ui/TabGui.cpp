@@ -108,8 +108,6 @@ TabGui::~TabGui()
 {
     // A run stuck on a dumper that does not answer cannot be ended; it is
     // left behind (cancelled) so that the program can still close.
-    for (WorkerThread *w : allWorkers())
-        w->canceled();
     WorkerThread::endOrKeep(smsInfo);
     WorkerThread::endOrKeep(smsDump);
     WorkerThread::endOrKeep(mdInfo);
