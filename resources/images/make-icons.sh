@@ -1,6 +1,8 @@
 #!/bin/sh
-# Draws the console icons and the program icon (ImageMagick). The PNGs are
-# committed; run this again only to change the drawings.
+# Draws the console icons (ImageMagick). The PNGs are committed; run this
+# again only to change the drawings. The program icon, harix.png, is
+# rendered from packaging/icons/io.github.harix.Dumper.svg by
+# packaging/icons/make-icons.sh.
 set -e
 cd "$(dirname "$0")"
 # A cartridge: dark shell, label area, grip lines, the console's short name.
@@ -16,12 +18,3 @@ cartridge() { # out shell-colour label-colour text text-colour
 }
 cartridge md.png "#1d1d1f" "#d8262e" "MD" "#ffffff"
 cartridge sms.png "#2a2a2e" "#e9e9ee" "SMS" "#1f4fa8"
-# Program icon: a cartridge entering a drive, in the console colours.
-convert -size 256x256 xc:none \
-  -fill "#7092be" -draw "roundrectangle 16,120 239,232 22,22" \
-  -fill "#1d2a3a" -draw "rectangle 56,136 199,150" \
-  -fill "#1d1d1f" -draw "roundrectangle 70,20 185,150 12,12" \
-  -fill "#d8262e" -draw "roundrectangle 84,36 171,100 6,6" \
-  -fill "#3de07a" -draw "circle 206,206 206,196" \
-  -fill white -font DejaVu-Sans-Bold -pointsize 40 -gravity north -annotate +0+46 "H" \
-  -strip harix.png
