@@ -30,7 +30,10 @@ TabAbout::TabAbout(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
         + tr("* Qt ") + QString::fromLatin1(qVersion())
         + tr(" Copyright (C) The Qt Company Ltd.\n  and other contributors");
     auto *creditsLabel = new QLabel(credits, groupBox, Qt::WindowFlags());
-    productLabel = new QLabel(tr("Harix Cartridge Dumper"), groupBox, Qt::WindowFlags());
+    // The version is the one project() in the top CMakeLists.txt gives.
+    productLabel = new QLabel(tr("Harix Cartridge Dumper") + QLatin1Char('\n')
+                                  + tr("Version %1").arg(QStringLiteral(HARIX_VERSION)),
+                              groupBox, Qt::WindowFlags());
     copyrightLabel = new QLabel(QStringLiteral("Copyright (C) %1\n%2")
                                     .arg(QString::fromLatin1(maker::kCopyrightYears),
                                          QString::fromLatin1(maker::kName)),
