@@ -7,11 +7,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=address,undefined -DHARIX_WERROR=ON >/dev/null
 cmake --build "$build" -j2
-# The device link's Windows build under Wine, and the threaded code under
-# ThreadSanitizer; before the main run so that ctest's closing line below
-# counts the whole suite.
+# The device link's Windows build under Wine, the threaded code under
+# ThreadSanitizer and the Debian package; before the main run so that
+# ctest's closing line below counts the whole suite.
 "$root/.ci/device-windows.sh" "$root/build-windows"
 "$root/scripts/tsan.sh" "$root/build-tsan"
+"$root/.ci/package.sh" "$root/build-pkg"   # the Debian package: built, installed, checked, purged
 "$root/.ci/fuzz.sh" "$root/build-fuzz"   # the cartridge header parsers under libFuzzer, 20 s each
 cd "$build"
 ctest --output-on-failure --timeout 900 "$@"
