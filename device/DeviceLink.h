@@ -95,6 +95,21 @@ int findDevice(const std::string &drive);
 // Tests one drive: removable, label read, identity block readable.
 int probeDrive(const std::string &drive);
 
+// What a look for the dumper saw.
+struct DumperSighting {
+    enum class State { NotFound, Found, InUse };
+    State state = State::NotFound;
+    std::string drive;      // the drive that holds the device files (Found, InUse)
+    std::string label;      // its volume label, when the system could tell
+    std::string identity;   // the identity block as text (Found only)
+};
+// Looks for the dumper where findDevice would (the fixed folder, else every
+// removable drive in scan order) and reads nothing but the identity block,
+// and that only while holding the drive's lock: a dumper that another holder
+// has is reported InUse, unread. CurrentDevice is left alone, so a status
+// display may look from a thread of its own while no operation runs.
+DumperSighting lookForDumper();
+
 // Uses the dumper whose files lie in `folder` instead of scanning (--drive).
 // The folder need not be a removable drive. An empty folder restores scanning.
 void setFixedDrive(const std::string &folder);

@@ -1,6 +1,8 @@
 // Finding the dumper's drive and reading its label and identity block.
 #include "device/DeviceLink.h"
 
+#include "device/DeviceLock.h"
+
 #include "device/platform/Platform.h"
 
 #include <algorithm>
@@ -52,6 +54,33 @@ int scan()
     return 0;
 }
 
+// A drive counts as the dumper when its identity file is there; the block
+// itself is read only under the drive's lock.
+bool sight(const std::string &drive, bool requireRemovable, DumperSighting &seen)
+{
+    if (requireRemovable && !activeQueries.isRemovable(drive))
+        return false;
+    const std::string identityPath = deviceFilePath(drive, kDriverFileName);
+    if (!platform::isRegularFile(identityPath.c_str()))
+        return false;
+    seen.drive = drive;
+    std::string label;
+    if (activeQueries.volumeLabel(drive, label))
+        seen.label = label.substr(0, label.find('\0'));
+    const DeviceLock lock(drive);
+    if (lock.state() == DeviceLock::State::Busy) {
+        seen.state = DumperSighting::State::InUse;
+        return true;
+    }
+    char identity[kIdentityLength] = {};
+    if (readAligned(identityPath.c_str(), reinterpret_cast<uint8_t *>(identity), kIdentityLength,
+                    kIdentityOffset) == 0)
+        return false;
+    seen.identity.assign(identity, std::find(identity, identity + kIdentityLength, '\0'));
+    seen.state = DumperSighting::State::Found;
+    return true;
+}
+
 } // namespace
 
 int probeDrive(const std::string &drive) { return probe(drive, true); }
@@ -70,6 +99,19 @@ int findDevice(const std::string &drive)
     if (!found)
         CurrentDevice.driveLetter.clear();
     return found;
+}
+
+DumperSighting lookForDumper()
+{
+    DumperSighting seen;
+    if (!fixedDrive.empty())
+        return sight(fixedDrive, false, seen) ? seen : DumperSighting();
+    for (const std::string &drive : activeQueries.listDrives()) {
+        if (sight(drive, true, seen))
+            return seen;
+        seen = DumperSighting();
+    }
+    return seen;
 }
 
 void setFixedDrive(const std::string &folder) { fixedDrive = folder; }

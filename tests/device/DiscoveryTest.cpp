@@ -2,6 +2,8 @@
 // covered by the platform tests.
 #include "DeviceTestSupport.h"
 
+#include "device/DeviceLock.h"
+
 #include <cstring>
 #include <map>
 
@@ -239,6 +241,46 @@ TEST_F(DiscoveryTest, AFixedFolderReplacesTheScan)
     setFixedDrive("");
     ASSERT_EQ(findDevice(""), 1);
     EXPECT_EQ(CurrentDevice.driveLetter, drives[0].root);
+}
+
+TEST_F(DiscoveryTest, ALookSeesTheDumperWithoutTouchingTheCurrentDrive)
+{
+    using State = DumperSighting::State;
+    EXPECT_EQ(lookForDumper().state, State::NotFound) << "no drives";
+    addDrive("C", false, "HARIX-FIXED");
+    addDrive("D", true, "");
+    EXPECT_EQ(lookForDumper().state, State::NotFound) << "fixed disks and drives without identity file";
+
+    const std::string e = addDrive("E", true, "HARIX-E", "DUMPER");
+    CurrentDevice.driveLetter = "remembered";
+    DumperSighting seen = lookForDumper();
+    EXPECT_EQ(seen.state, State::Found);
+    EXPECT_EQ(seen.drive, e);
+    EXPECT_EQ(seen.label, "DUMPER");
+    EXPECT_EQ(seen.identity, "HARIX-E");
+    EXPECT_EQ(CurrentDevice.driveLetter, "remembered");
+    EXPECT_EQ(identityText(), "") << "the record of the operations stays as it was";
+
+    {
+        const DeviceLock held(e);
+        ASSERT_TRUE(held.held());
+        seen = lookForDumper();
+        EXPECT_EQ(seen.state, State::InUse) << "another holder has the dumper";
+        EXPECT_EQ(seen.label, "DUMPER");
+        EXPECT_EQ(seen.identity, "") << "nothing is read while another holder has it";
+    }
+    EXPECT_EQ(lookForDumper().state, State::Found) << "the look let go of its own lock";
+    EXPECT_TRUE(DeviceLock(e).held());
+
+    const fs::path fixed = folder.path() / "emulated";
+    fs::create_directory(fixed);
+    setFixedDrive(fixed.u8string());
+    EXPECT_EQ(lookForDumper().state, State::NotFound) << "a fixed folder without the dumper hides the others";
+    writeBytes(fixed / kDriverFileName, identityFile("HARIX-EMU-1.00"));
+    seen = lookForDumper();
+    EXPECT_EQ(seen.state, State::Found);
+    EXPECT_EQ(seen.identity, "HARIX-EMU-1.00");
+    setFixedDrive("");
 }
 
 TEST_F(DiscoveryTest, EmptyQueriesFallBackToTheSystemsOwn)
