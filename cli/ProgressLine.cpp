@@ -4,23 +4,17 @@
 
 namespace {
 constexpr qint64 kRedrawMs = 100;      // ten times a second at most
-constexpr qint64 kWindowMs = 3000;     // speed over the last three seconds
-constexpr qint64 kWarmUpMs = 1000;     // no speed before a second of samples
 
 QString mebibytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024 * 1024), 'f', 1);
-}
-
-QString duration(qint64 seconds)
-{
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 }   // namespace
 
 ProgressLine::ProgressLine(std::FILE *out, bool enabled) : out_(out), enabled_(enabled)
 {
     clock_.start();
+    rate_.restart(0);
 }
 
 QString ProgressLine::text(qint64 done, qint64 total, double bytesPerSecond)
@@ -29,7 +23,7 @@ QString ProgressLine::text(qint64 done, qint64 total, double bytesPerSecond)
     QString line = QStringLiteral("%1%  %2 of %3 MiB").arg(percent, 3).arg(mebibytes(done), mebibytes(total));
     if (bytesPerSecond > 0) {
         line += QStringLiteral("  %1 KiB/s").arg(qint64(bytesPerSecond / 1024), 5);
-        line += QStringLiteral("  %1 left").arg(duration(qint64((total - done) / bytesPerSecond + 0.5)));
+        line += QStringLiteral("  %1 left").arg(minutesAndSeconds(qint64((total - done) / bytesPerSecond + 0.5)));
     }
     return line;
 }
@@ -39,17 +33,12 @@ void ProgressLine::update(qint64 done, qint64 total)
     if (!enabled_)
         return;
     const qint64 now = clock_.elapsed();
-    samples_.emplace_back(now, done);
-    while (samples_.size() > 2 && now - samples_.front().first > kWindowMs)
-        samples_.pop_front();
+    rate_.sample(now, done);
     if (lastDraw_ >= 0 && now - lastDraw_ < kRedrawMs)
         return;
     lastDraw_ = now;
 
-    double speed = -1;
-    const auto &[firstMs, firstBytes] = samples_.front();
-    if (now >= kWarmUpMs && now > firstMs && done > firstBytes)
-        speed = double(done - firstBytes) * 1000 / double(now - firstMs);
+    const double speed = rate_.bytesPerSecond();
     // \r back to the start, \033[K clears what a longer line left.
     std::fprintf(out_, "\r%s\033[K", qPrintable(text(done, total, speed)));
     std::fflush(out_);

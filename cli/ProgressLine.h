@@ -1,14 +1,13 @@
 // The dump's progress on a terminal: one line redrawn in place with percent,
 // bytes done, speed and time left, at most ten times a second, and cleared
-// at the end. Speed is averaged over the last few seconds and shown only
-// once a second of samples is in, so the figures do not jump about.
+// at the end, with the smoothed speed and time left.
 #pragma once
 
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <deque>
-#include <utility>
+
+#include "core/TransferRate.h"
 
 class ProgressLine {
 public:
@@ -29,5 +28,5 @@ private:
     bool drawn_ = false;
     QElapsedTimer clock_;
     qint64 lastDraw_ = -1;
-    std::deque<std::pair<qint64, qint64>> samples_;   // (ms, bytes done)
+    TransferRate rate_;
 };

@@ -11,6 +11,10 @@
 
 namespace {
 constexpr int kWatchdogInterval = 200;   // ms
+// A dumper status look (of this window or another's) holds the lock for a
+// moment; only a holder that keeps it past this means the dumper is in use.
+constexpr int kLockPatienceMs = 500;
+constexpr int kLockRetryMs = 20;
 std::atomic<int> stallTimeoutMs{10000};
 
 qint64 steadyMilliseconds()
@@ -142,17 +146,30 @@ WorkerThread::DeviceCall::~DeviceCall()
 
 WorkerThread::Dumper WorkerThread::takeDumper()
 {
-    DeviceCall call(*this);
-    if (!findDevice(CurrentDevice.driveLetter))
-        return Dumper::NotFound;
-    foundDrive_ = CurrentDevice.driveLetter;
-    lock_ = std::make_unique<DeviceLock>(foundDrive_);
+    {
+        DeviceCall call(*this);
+        if (!findDevice(CurrentDevice.driveLetter))
+            return Dumper::NotFound;
+        foundDrive_ = CurrentDevice.driveLetter;
+    }
+    // Waiting for a lock is not the dumper failing to answer: only the
+    // attempts themselves count as device calls.
+    for (int waited = 0;; waited += kLockRetryMs) {
+        {
+            DeviceCall call(*this);
+            lock_ = std::make_unique<DeviceLock>(foundDrive_);
+        }
+        if (lock_->state() != DeviceLock::State::Busy || waited >= kLockPatienceMs || cancelRequested())
+            break;
+        QThread::msleep(kLockRetryMs);
+    }
     // A lock that cannot be made at all (no folder to keep it in) does not
     // keep the user from the dumper; one held elsewhere does.
     if (lock_->state() == DeviceLock::State::Busy) {
         lock_.reset();
         return Dumper::InUse;
     }
+    DeviceCall call(*this);
     foundIdentity_.assign(CurrentDevice.identity, kIdentityLength);
     foundMount_ = driveMountIdentity(foundDrive_);
     emit dumper_found(QString::fromStdString(foundDrive_), QString::fromUtf8(CurrentDevice.volumeLabel),
