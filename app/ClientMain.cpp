@@ -9,6 +9,15 @@
 #include "app/CommandLine.h"
 #include "app/TabDialog.h"
 
+void useHighDpiScaling()
+{
+    // Layouts follow the screen's scale, and icons take their larger pixmaps
+    // (the console icons are drawn at twice their shown size) instead of
+    // being stretched.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+}
+
 int runClient(int argc, char **argv)
 {
     QCommandLineParser parser;
@@ -28,6 +37,7 @@ int runClient(int argc, char **argv)
         return 0;
     }
 
+    useHighDpiScaling();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("harix-dumper"));
     QApplication::setApplicationVersion(QStringLiteral(HARIX_VERSION));

@@ -3,3 +3,6 @@
 #pragma once
 
 int runClient(int argc, char **argv);
+
+// Sharp on high-density screens; called before the application object exists.
+void useHighDpiScaling();

@@ -1,5 +1,7 @@
 #include "app/TabDialog.h"
 
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QTabWidget>
@@ -8,6 +10,8 @@
 
 #include "app/BuildDate.h"
 #include "app/TabAbout.h"
+#include "core/ClientSettings.h"
+#include "ui/Settings.h"
 #include "ui/TabGui.h"
 
 namespace {
@@ -57,6 +61,8 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
         button->setIcon(QIcon(QString::fromLatin1(consoleTable[row].icon_path)));
         button->setIconSize(QSize(36, 36));
         button->setToolTip(QString::fromLatin1(consoleTable[row].short_name));
+        button->setAccessibleName(QString::fromLatin1(consoleTable[row].short_name));
+        button->setAccessibleDescription(tr("Dump %1 cartridges").arg(QString::fromLatin1(consoleTable[row].short_name)));
         selectorRow->addWidget(button, 0);
         consoleButtons[row] = button;
     }
@@ -73,6 +79,53 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
 
     tabWidget->setTabText(0, QString::fromLatin1(consoleTable[0].short_name));
     tabWidget->setTabIcon(0, QIcon(QString::fromLatin1(consoleTable[0].icon_path)));
+
+    // A ROM size the user picks is the one this console starts with next time.
+    Settings *panel = dumpTab_->settingsPanel();
+    connect(panel->romSizeList(), QOverload<int>::of(&QComboBox::activated), this, [this, panel] {
+        for (const ConsoleEntry &entry : consoleTable) {
+            if (entry.type == dumpTab_->consoleType())
+                openClientSettings()->setValue(settingskey::romSizeKey(QString::fromLatin1(entry.short_name)), panel->romSize());
+        }
+    });
+    tabWidget->setTabToolTip(0, tr("Dump cartridges of the chosen console"));
+    tabWidget->setTabToolTip(1, tr("About this program"));
+    // Keys move through the window as it reads: the console selector, the
+    // pages, then the Dump page from its settings down to Cancel.
+    QWidget::setTabOrder(consoleButtons[kConsoleCount - 1], tabWidget);
+    for (int row = kConsoleCount - 1; row > 0; --row)
+        QWidget::setTabOrder(consoleButtons[row - 1], consoleButtons[row]);
+    restoreChoices();
+}
+
+void TabDialog::restoreChoices()
+{
+    const auto settings = openClientSettings();
+    restoreGeometry(settings->value(settingskey::kWindowGeometry).toByteArray());
+    const QString console = settings->value(settingskey::kLastConsole).toString();
+    const ConsoleEntry *chosen = &consoleTable[0];
+    for (const ConsoleEntry &entry : consoleTable) {
+        if (console == QString::fromLatin1(entry.short_name))
+            chosen = &entry;
+    }
+    if (chosen->type != dumpTab_->consoleType())
+        showConsole(*chosen);
+    else
+        restoreRomSize(*chosen);
+}
+
+void TabDialog::restoreRomSize(const ConsoleEntry &entry)
+{
+    // selectRomSize leaves the list alone for a size it does not offer.
+    const QVariant size = openClientSettings()->value(settingskey::romSizeKey(QString::fromLatin1(entry.short_name)));
+    if (size.isValid())
+        dumpTab_->settingsPanel()->selectRomSize(size.toInt());
+}
+
+void TabDialog::closeEvent(QCloseEvent *event)
+{
+    openClientSettings()->setValue(settingskey::kWindowGeometry, saveGeometry());
+    QDialog::closeEvent(event);
 }
 
 TabDialog::~TabDialog() = default;
@@ -87,11 +140,22 @@ void TabDialog::select_dumper()
         return;
     for (const ConsoleEntry &entry : consoleTable) {
         if (button->toolTip() == QString::fromLatin1(entry.short_name)) {
-            tabWidget->setTabText(0, QString::fromLatin1(entry.short_name));
-            tabWidget->setTabIcon(0, QIcon(QString::fromLatin1(entry.icon_path)));
-            if (auto *page = qobject_cast<TabGui *>(tabWidget->currentWidget()))
-                page->select_console(entry.type);
+            showConsole(entry);
+            openClientSettings()->setValue(settingskey::kLastConsole, QString::fromLatin1(entry.short_name));
             return;
         }
     }
+}
+
+void TabDialog::showConsole(const ConsoleEntry &entry)
+{
+    const QString name = QString::fromLatin1(entry.short_name);
+    tabWidget->setTabText(0, name);
+    tabWidget->setTabIcon(0, QIcon(QString::fromLatin1(entry.icon_path)));
+    const int before = dumpTab_->consoleType();
+    dumpTab_->select_console(entry.type);
+    // Switching lists brings the console's defaults; the size chosen last for
+    // it replaces them. The same console again keeps what the panel shows.
+    if (before != entry.type)
+        restoreRomSize(entry);
 }

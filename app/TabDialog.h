@@ -22,7 +22,17 @@ public:
 public slots:
     void select_dumper();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Shows the console of `entry` on the Dump tab, with the ROM size last chosen for it.
+    void showConsole(const ConsoleEntry &entry);
+    // The console, ROM sizes and window geometry of the last run; whatever
+    // no longer fits is left at its default.
+    void restoreChoices();
+    void restoreRomSize(const ConsoleEntry &entry);
+
     QToolButton *consoleButtons[kConsoleCount] = {};
     QTabWidget *tabWidget = nullptr;
     TabGui *dumpTab_ = nullptr;

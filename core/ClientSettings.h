@@ -11,6 +11,13 @@ namespace settingskey {
 const QString kKnownDumpLists = QStringLiteral("knownDumps/lists");   // QStringList of file paths
 const QString kVerifyTwice = QStringLiteral("dump/verifyByReadingTwice");   // bool
 const QString kLastDumpFolder = QStringLiteral("dump/lastFolder");          // QString
+const QString kLastConsole = QStringLiteral("window/console");              // console short name ("MD", "SMS")
+const QString kWindowGeometry = QStringLiteral("window/geometry");          // QWidget::saveGeometry()
+// The ROM size last chosen for a console, in bytes.
+inline QString romSizeKey(const QString &consoleShortName)
+{
+    return QStringLiteral("dump/romSize/") + consoleShortName;
+}
 }   // namespace settingskey
 
 // The client's settings (organisation "Harix", application "harix-dumper").

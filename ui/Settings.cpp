@@ -32,6 +32,11 @@ Settings::Settings(QWidget *parent) : QGroupBox(parent)
     ramSizeBox = new QComboBox;
     for (QComboBox *b : {mmcTypeBox, romSizeBox, ramTypeBox, ramSizeBox})
         listColumn->addWidget(b);
+    // Each label names its list for screen readers.
+    mmcTypeLabel->setBuddy(mmcTypeBox);
+    romSizeLabel->setBuddy(romSizeBox);
+    ramTypeLabel->setBuddy(ramTypeBox);
+    ramSizeLabel->setBuddy(ramSizeBox);
     upperRow->addLayout(labelColumn);
     upperRow->addLayout(listColumn);
 
@@ -52,6 +57,7 @@ Settings::Settings(QWidget *parent) : QGroupBox(parent)
     setLayout(mainLayout);
 
     setConsole(CONSOLE_MD);
+    describeControls();
 
     connect(mmcTypeBox, QOverload<int>::of(&QComboBox::activated), this, &Settings::setMMCType);
     connect(romSizeBox, QOverload<int>::of(&QComboBox::activated), this, &Settings::setRomSize);
@@ -60,6 +66,28 @@ Settings::Settings(QWidget *parent) : QGroupBox(parent)
 }
 
 Settings::~Settings() = default;
+
+void Settings::describeControls()
+{
+    // The labels beside the lists change with the console; screen readers get steady names.
+    const struct {
+        QWidget *widget;
+        const char *name;
+        const char *description;
+    } controls[] = {
+        {mmcTypeBox, "MMC type", "The cartridge's memory mapper (Mega Drive only)"},
+        {romSizeBox, "ROM size", "How many bytes a dump reads; Info preselects the cartridge's size"},
+        {ramTypeBox, "RAM type", "The cartridge's save memory type (Mega Drive only)"},
+        {ramSizeBox, "RAM size", "The cartridge's save memory size (Mega Drive only)"},
+        {checkBox1, "File size check 1", "Not used by the consoles supported"},
+        {checkBox2, "File size check 2", "Not used by the consoles supported"},
+        {verifyTwiceBox, "Verify by reading twice", "Read the ROM twice and save only when both reads agree"},
+    };
+    for (const auto &control : controls) {
+        control.widget->setAccessibleName(tr(control.name));
+        control.widget->setAccessibleDescription(tr(control.description));
+    }
+}
 
 QLabel *Settings::label(int list) const
 {

@@ -53,6 +53,7 @@ public slots:
     void setRamSize(int position);
 
 private:
+    void describeControls();
     static void fillList(QComboBox *list, const OptionRow *table, int32_t &value);
 
     QComboBox *mmcTypeBox;

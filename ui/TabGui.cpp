@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,6 +60,15 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
 
     progress = new QProgressBar;
     cancel = new QPushButton(tr("Cancel"), this);
+    speed = new QLabel(this);
+    // Room for the longest text, so the bar does not move as the figures change.
+    speed->setMinimumWidth(speed->fontMetrics().horizontalAdvance(tr("99999 KiB/s, 99:59 left")) + 8);
+    speed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    speed->hide();
+    dumperStatus = new QLabel(this);
+    dumperStatus->setTextFormat(Qt::PlainText);
+    watch = new DumperWatch(this);
+    connect(watch, &DumperWatch::seen, this, &TabGui::showDumperStatus);
 
     buttonsColumn->addSpacing(20);
     for (QPushButton *b : {infoButton, dumpButton, flashButton, readRamButton, writeRamButton})
@@ -67,10 +77,12 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     topRow->addWidget(settings, 0);
     topRow->addLayout(buttonsColumn, 0);
     bottomRow->addWidget(progress, 0);
+    bottomRow->addWidget(speed, 0);
     bottomRow->addWidget(cancel, 0);
     pageLayout->addLayout(topRow, 0);
     pageLayout->addWidget(logConsole, 0);
     pageLayout->addLayout(bottomRow, 0);
+    pageLayout->addWidget(dumperStatus, 0);
     pageLayout->addStretch(0);
     setLayout(pageLayout);
 
@@ -233,6 +245,57 @@ void TabGui::setProgress(int ile, int max)
     progress->setMinimum(0);
     progress->setMaximum(max);
     progress->setValue(ile);
+    if (dumpRunning && qobject_cast<const DumpWorker *>(sender()))
+        updateSpeedDisplay(ile, max);
+}
+
+void TabGui::startSpeedDisplay()
+{
+    dumpRunning = true;
+    dumpClock.start();
+    rate.restart(0);
+    speedShownAtMs = -1;
+    speed->clear();
+    speed->show();
+}
+
+void TabGui::updateSpeedDisplay(qint64 done, qint64 total)
+{
+    const qint64 now = dumpClock.elapsed();
+    rate.sample(now, done);
+    // Twice a second at most, in whole KiB/s and seconds: figures people can read.
+    if (speedShownAtMs >= 0 && now - speedShownAtMs < 500)
+        return;
+    const double bytesPerSecond = rate.bytesPerSecond();
+    if (bytesPerSecond <= 0)
+        return;
+    speedShownAtMs = now;
+    speed->setText(tr("%1 KiB/s, %2 left")
+                       .arg(qRound64(bytesPerSecond / 1024))
+                       .arg(minutesAndSeconds(rate.secondsLeft(total))));
+}
+
+void TabGui::stopSpeedDisplay()
+{
+    dumpRunning = false;
+    speed->hide();
+    speed->clear();
+}
+
+void TabGui::showDumperStatus(DumperWatch::State state, const QString &label, const QString &firmware)
+{
+    // The drive's own texts are shown as they stand, never as markup.
+    switch (state) {
+    case DumperWatch::Found:
+        dumperStatus->setText(tr("Dumper attached: %1, firmware %2").arg(visibleText(label), visibleText(firmware)));
+        break;
+    case DumperWatch::InUse:
+        dumperStatus->setText(tr("Dumper in use by another program: %1").arg(visibleText(label)));
+        break;
+    case DumperWatch::NotFound:
+        dumperStatus->setText(tr("No dumper found"));
+        break;
+    }
 }
 
 void TabGui::info(QString text)
@@ -254,6 +317,7 @@ void TabGui::print_error(int err)
         info(tr(">Success!"));
     logConsole->appendSeparator();
     setProgress(0, 1);
+    stopSpeedDisplay();
     // A dump that ends while the window is in the background asks for attention.
     QApplication::alert(window());
     // The buttons come back once the worker's thread has really ended, so no
@@ -279,6 +343,8 @@ void TabGui::describeControls()
         {logConsole, "Log", "What the operations report; its context menu saves or clears it"},
         {progress, "Progress", "Progress of the running dump"},
         {cancel, "Cancel", "Stop the running operation"},
+        {speed, "Speed", "Speed of the running dump and the time it has left"},
+        {dumperStatus, "Dumper status", "Whether a dumper is attached, checked every two seconds while no operation runs"},
     };
     for (const auto &control : controls) {
         control.widget->setAccessibleName(tr(control.name));
@@ -299,6 +365,8 @@ void TabGui::workerFinished()
 
 void TabGui::startWorker(WorkerThread *worker)
 {
+    // The status look keeps off the dumper while an operation has it.
+    watch->pause();
     worker->prepareStart();
     worker->start(QThread::NormalPriority);
 }
@@ -345,6 +413,7 @@ void TabGui::push_read_rom()
     dump->verify_read = settings->verifyTwice();
     dump->known_dumps = knownDumps->lists();
     enable_buttons(false);
+    startSpeedDisplay();
     startWorker(dump);
     info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + visibleText(path));
 }
@@ -376,6 +445,9 @@ void TabGui::enable_buttons(bool on)
 {
     setOperationButtonsEnabled(on);
     cancel->setEnabled(!on);
+    // Buttons back on: no operation runs, so the status may be looked at again.
+    if (on && watch->isPaused())
+        watch->resume();
 }
 
 void TabGui::setOperationButtonsEnabled(bool on)

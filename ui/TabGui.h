@@ -3,18 +3,22 @@
 // selected console, and shows what the workers report.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
 
+#include "core/DumperWatch.h"
+#include "core/TransferRate.h"
 #include "md/MdWorkers.h"
 #include "sms/SmsWorkers.h"
 
 class Console;
 class KnownDumpsButton;
 class QHBoxLayout;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -42,6 +46,11 @@ public:
     QPushButton *button(int index) const;   // 0..4: Info, Dump, Flash, Read SRAM, Write SRAM
     QPushButton *cancelButton() const { return cancel; }
     KnownDumpsButton *knownDumpsButton() const { return knownDumps; }
+    // Speed and time left of the running dump; hidden while none runs.
+    QLabel *speedLabel() const { return speed; }
+    // Whether a dumper is attached, refreshed while no operation runs.
+    QLabel *dumperStatusLabel() const { return dumperStatus; }
+    DumperWatch *dumperWatch() const { return watch; }
     int consoleType() const { return console_type; }
     WorkerThread *worker(int type, bool dump) const;
     bool anyWorkerRunning() const;
@@ -61,6 +70,7 @@ private slots:
     void cancelClicked();
     // An Info result: preselected only while the panel shows that console.
     void offerRomSize(int console, int size);
+    void showDumperStatus(DumperWatch::State state, const QString &label, const QString &firmware);
 
 private:
     void enable_buttons(bool on);
@@ -76,6 +86,9 @@ private:
     QString proposedSavePath(int console) const;
     void nameCartridge(int console, const QString &title);
     void startWorker(WorkerThread *worker);
+    void startSpeedDisplay();
+    void updateSpeedDisplay(qint64 done, qint64 total);
+    void stopSpeedDisplay();
     std::array<WorkerThread *, 4> allWorkers() const;
 
     Settings *settings;
@@ -92,6 +105,13 @@ private:
     Console *logConsole;
     QProgressBar *progress;
     QPushButton *cancel;
+    QLabel *speed;
+    QLabel *dumperStatus;
+    DumperWatch *watch;
+    TransferRate rate;
+    QElapsedTimer dumpClock;
+    qint64 speedShownAtMs = -1;   // when the speed text last changed
+    bool dumpRunning = false;     // a dump of this page runs: its progress feeds the speed
     std::unique_ptr<smsThreadInfo> smsInfo;
     std::unique_ptr<smsThreadDump> smsDump;
     std::unique_ptr<mdThreadInfo> mdInfo;

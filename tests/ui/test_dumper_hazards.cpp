@@ -217,7 +217,7 @@ private slots:
                                                              "The dumper is in use by another program.",
                                                              ">Operation failure."})
                                               : QStringList({"The dumper is in use by another program."});
-            QCOMPARE(op.lines.mid(0, expected.size()), expected);
+            QCOMPARE(op.lines.mid(0, expected.size()).join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
             QCOMPARE(op.statuses, dump ? QList<int>{0} : QList<int>{});
             QVERIFY(rig.emulator.commands().empty());
             checkFileUntouched(out, "earlier");

@@ -1,5 +1,9 @@
-// The main window: title, tabs, console selector, About page.
+// The main window: title, tabs, console selector, About page, what it
+// remembers between runs, and how keys and screen readers reach it.
+#include <QAccessible>
+#include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
@@ -10,6 +14,7 @@
 #include "app/MakerInfo.h"
 #include "app/TabAbout.h"
 #include "app/TabDialog.h"
+#include "core/ClientSettings.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
 
@@ -18,7 +23,22 @@ class WindowTests : public QObject {
 
     static QImage iconImage(const QIcon &icon) { return icon.pixmap(36, 36).toImage(); }
 
+    // Every widget that Tab can reach, in the order Tab reaches them.
+    static QList<QWidget *> tabChain(QWidget &window)
+    {
+        QList<QWidget *> chain;
+        for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+            // A widget with a focus proxy hands its focus on (the tab widget to its bar).
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(&window))
+                chain << w;
+        }
+        return chain;
+    }
+
 private slots:
+    // Each test starts from what a first run sees.
+    void init() { openClientSettings()->clear(); }
+
     void startUpState()
     {
         TabDialog w;
@@ -85,6 +105,107 @@ private slots:
         QCOMPARE(page->consoleType(), CONSOLE_MD);
         QCOMPARE(page->settingsPanel()->romSize(), 131072);
         QCOMPARE(logLines(*page).last(), QStringLiteral("Select MD."));
+    }
+
+    void choicesAreRemembered()
+    {
+        int smsSize = 0;
+        int mdSize = 0;
+        const QRect placed(60, 40, 640, 520);
+        {
+            TabDialog w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            Settings *panel = w.dumpTab()->settingsPanel();
+            // Picked the way a user does, by key in the list.
+            w.consoleButton(1)->click();
+            QTest::keyClick(panel->romSizeList(), Qt::Key_Down);
+            smsSize = panel->romSize();
+            QVERIFY(smsSize != 262144);
+            w.consoleButton(0)->click();
+            QTest::keyClick(panel->romSizeList(), Qt::Key_Down);
+            QTest::keyClick(panel->romSizeList(), Qt::Key_Down);
+            mdSize = panel->romSize();
+            QVERIFY(mdSize != 131072);
+            // Each console comes back with its own size within the run, too.
+            w.consoleButton(1)->click();
+            QCOMPARE(panel->romSize(), smsSize);
+            w.setGeometry(placed);
+            w.close();
+        }
+        TabDialog again;
+        TabGui *page = again.dumpTab();
+        QCOMPARE(page->consoleType(), CONSOLE_SMS);
+        QCOMPARE(again.tabs()->tabText(0), QStringLiteral("SMS"));
+        QCOMPARE(page->settingsPanel()->romSize(), smsSize);
+        QCOMPARE(page->settingsPanel()->romSizeList()->currentText().isEmpty(), false);
+        QCOMPARE(again.size(), placed.size());
+        again.consoleButton(0)->click();
+        QCOMPARE(page->settingsPanel()->romSize(), mdSize);
+    }
+
+    void settingsThatNoLongerFitFallBackQuietly()
+    {
+        {
+            const auto settings = openClientSettings();
+            settings->setValue(settingskey::kLastConsole, QStringLiteral("N64"));
+            settings->setValue(settingskey::romSizeKey(QStringLiteral("MD")), 12345);
+            settings->setValue(settingskey::romSizeKey(QStringLiteral("SMS")), QStringLiteral("big"));
+            settings->setValue(settingskey::kWindowGeometry, QByteArray("not a geometry"));
+        }
+        TabDialog w;
+        TabGui *page = w.dumpTab();
+        QCOMPARE(page->consoleType(), CONSOLE_MD);
+        QCOMPARE(page->settingsPanel()->romSize(), 131072);
+        QCOMPARE(page->settingsPanel()->romSizeList()->currentIndex(), 0);
+        w.consoleButton(1)->click();
+        QCOMPARE(page->settingsPanel()->romSize(), 262144);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.width() >= 400 && w.height() >= 300);
+    }
+
+    // Screen readers name and describe every control, and Tab walks the
+    // window as it reads: the console selector, the pages, then the Dump
+    // page from its settings down to Cancel.
+    void controlsAreNamedAndInReadingOrder()
+    {
+        TabDialog w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList names;
+        for (QWidget *control : tabChain(w)) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(iface);
+            // A tab bar speaks for its tabs: each one is named and described.
+            QList<QAccessibleInterface *> spoken{iface};
+            if (iface->role() == QAccessible::PageTabList) {
+                spoken.clear();
+                for (int i = 0; i < iface->childCount(); ++i) {
+                    if (iface->child(i)->role() == QAccessible::PageTab)
+                        spoken << iface->child(i);
+                }
+                QCOMPARE(spoken.size(), 2);
+            }
+            for (QAccessibleInterface *part : spoken) {
+                const QString name = part->text(QAccessible::Name);
+                QVERIFY2(!name.isEmpty(), control->metaObject()->className());
+                QVERIFY2(!part->text(QAccessible::Description).isEmpty(), qPrintable(name));
+            }
+            // On Linux a list's spoken name is its value, and its label comes by relation.
+            if (iface->role() == QAccessible::ComboBox)
+                QVERIFY2(!iface->relations(QAccessible::Label).isEmpty(), qPrintable(control->accessibleName()));
+            names << (control->accessibleName().isEmpty() ? iface->text(QAccessible::Name) : control->accessibleName());
+        }
+        QCOMPARE(names.join(QLatin1Char('|')),
+                 QStringLiteral("MD|SMS|MD|MMC type|ROM size|RAM type|RAM size|File size check 1|"
+                                "File size check 2|Verify by reading twice|Info|Dump|Flash|Read SRAM|"
+                                "Write SRAM|Known dumps|Log|Cancel"));
+        // What is shown rather than pressed is named too.
+        TabGui *page = w.dumpTab();
+        for (QWidget *shown : {static_cast<QWidget *>(page->progressBar()), static_cast<QWidget *>(page->dumperStatusLabel()),
+                               static_cast<QWidget *>(page->speedLabel())})
+            QVERIFY(!shown->accessibleName().isEmpty() && !shown->accessibleDescription().isEmpty());
     }
 
     void aboutPage()
