@@ -6,8 +6,9 @@
 # and shows its title, and both manual pages are found by man. Then purges
 # the package and checks that none of its files is left.
 # The machine is left as it was found, also when a check fails: the package
-# and anything apt-get pulled in with it are purged on every exit. Needs
-# root (apt-get, dpkg).
+# and anything apt-get pulled in with it are purged on every exit.
+# apt-get and dpkg run as root: through sudo for any other user, as in
+# scripts/install-deps.sh.
 # Usage: .ci/package.sh BUILD_DIR
 set -e
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -21,6 +22,10 @@ app_id=io.github.harix.Dumper
 fail() {
   echo "package: $*" >&2
   exit 1
+}
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+apt_get() {
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@"
 }
 
 # A package installed before this run cannot be put back as it was: refuse
@@ -39,15 +44,15 @@ cleanup() {
   trap - EXIT
   if [ "$we_installed" = yes ]; then
     if installed; then
-      DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq "$package" >/dev/null 2>&1 ||
-        dpkg --purge "$package" >/dev/null 2>&1 || true
+      apt_get remove --purge -y -qq "$package" >/dev/null 2>&1 ||
+        $sudo dpkg --purge "$package" >/dev/null 2>&1 || true
     fi
     # Whatever the install pulled in besides the package.
     dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/after"
     pulled=$(comm -13 "$work/before" "$work/after")
     if [ -n "$pulled" ]; then
       # shellcheck disable=SC2086
-      DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq $pulled >/dev/null 2>&1 || true
+      apt_get remove --purge -y -qq $pulled >/dev/null 2>&1 || true
     fi
   fi
   rm -rf "$work"
@@ -102,7 +107,7 @@ done <"$work/contents"
 
 dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/before"
 we_installed=yes
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 ||
+apt_get install -y -qq "$deb" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "apt-get could not install $deb"; }
 installed || fail "$package is not installed after apt-get install"
 
@@ -157,7 +162,7 @@ for page in harix-dumper harix-dump; do
 done
 
 # Purge, and nothing of the package may be left.
-DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq "$package" >"$work/remove.log" 2>&1 ||
+apt_get remove --purge -y -qq "$package" >"$work/remove.log" 2>&1 ||
   { cat "$work/remove.log"; fail "apt-get could not remove $package"; }
 ! installed || fail "$package is still installed after the purge"
 left=""
