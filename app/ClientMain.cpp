@@ -41,6 +41,8 @@ int runClient(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("harix-dumper"));
     QApplication::setApplicationVersion(QStringLiteral(HARIX_VERSION));
+    // Desktops (Wayland ones in particular) match the window to its menu entry and icon by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.harix.Dumper"));
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
     // The toolkit has taken its own arguments by now; anything else unknown is an error.

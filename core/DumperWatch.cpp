@@ -2,15 +2,28 @@
 
 #include <QThread>
 
+#include <atomic>
+
 #include <vector>
 
 #include "device/DeviceLink.h"
 
-// Lives on the watch's thread and does the looking there.
-class DumperLooker : public QObject {
+// One look per start: a short thread without an event loop, started again
+// for each look, so nothing of it lingers between looks.
+class DumperLooker : public QThread {
     Q_OBJECT
-public slots:
-    void look(quint64 generation)
+public:
+    quint64 generation = 0;   // set before start(), read by run()
+    // Set by run() as its last step: what run() did is visible to whoever
+    // reads it true, even where the toolkit's own hand-off is not visible
+    // to tools that check threads.
+    std::atomic<bool> idle{true};
+
+signals:
+    void looked(quint64 generation, int state, const QString &label, const QString &firmware);
+
+protected:
+    void run() override
     {
         const DumperSighting seen = lookForDumper();
         const int state = seen.state == DumperSighting::State::Found   ? DumperWatch::Found
@@ -18,46 +31,37 @@ public slots:
                                                                        : DumperWatch::NotFound;
         emit looked(generation, state, QString::fromUtf8(seen.label.c_str()),
                     QString::fromUtf8(seen.identity.c_str()));
+        idle.store(true, std::memory_order_release);
     }
-
-signals:
-    void looked(quint64 generation, int state, const QString &label, const QString &firmware);
 };
 
 namespace {
 constexpr unsigned long kStopWaitMs = 500;
 
-// Threads stuck in a look when their watch went. Reachable until the
-// program ends, and never destroyed while they may still run.
-struct StuckLook {
-    std::unique_ptr<QThread> thread;
-    std::unique_ptr<DumperLooker> looker;
-};
-std::vector<StuckLook> &stuckLooks()
+// Looks stuck on a drive that does not answer when their watch went.
+// Reachable until the program ends, and never destroyed while they may run.
+std::vector<std::unique_ptr<DumperLooker>> &stuckLooks()
 {
-    static auto *looks = new std::vector<StuckLook>;
+    static auto *looks = new std::vector<std::unique_ptr<DumperLooker>>;
     return *looks;
 }
 }   // namespace
 
-DumperWatch::DumperWatch(QObject *parent)
-    : QObject(parent), thread_(std::make_unique<QThread>()), looker_(std::make_unique<DumperLooker>())
+DumperWatch::DumperWatch(QObject *parent) : QObject(parent), looker_(std::make_unique<DumperLooker>())
 {
-    thread_->setObjectName(QStringLiteral("DumperWatch"));
-    looker_->moveToThread(thread_.get());
+    looker_->setObjectName(QStringLiteral("DumperWatch"));
     connect(looker_.get(), &DumperLooker::looked, this, &DumperWatch::looked, Qt::QueuedConnection);
     timer_.setInterval(kDefaultIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &DumperWatch::look);
-    thread_->start();
 }
 
 DumperWatch::~DumperWatch()
 {
     timer_.stop();
     disconnect(looker_.get(), nullptr, this, nullptr);
-    thread_->quit();
-    if (!thread_->wait(kStopWaitMs))
-        stuckLooks().push_back({std::move(thread_), std::move(looker_)});
+    const bool ended = looker_->wait(kStopWaitMs) && looker_->idle.load(std::memory_order_acquire);
+    if (!ended)
+        stuckLooks().push_back(std::move(looker_));
 }
 
 void DumperWatch::setInterval(int ms)
@@ -82,15 +86,16 @@ void DumperWatch::pause()
 void DumperWatch::look()
 {
     // One look at a time: a drive that hangs holds up the next look, not the window.
-    if (paused_ || lookUnderWay_)
+    // A thread still ending its last look is left until the next tick.
+    if (paused_ || looker_->isRunning() || !looker_->idle.load(std::memory_order_acquire))
         return;
-    lookUnderWay_ = true;
-    QMetaObject::invokeMethod(looker_.get(), "look", Qt::QueuedConnection, Q_ARG(quint64, generation_));
+    looker_->idle.store(false, std::memory_order_relaxed);
+    looker_->generation = generation_;
+    looker_->start();
 }
 
 void DumperWatch::looked(quint64 generation, int state, const QString &label, const QString &firmware)
 {
-    lookUnderWay_ = false;
     if (generation != generation_ || paused_)
         return;
     emit seen(static_cast<State>(state), label, firmware);

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class QThread;
 class DumperLooker;
 
 class DumperWatch : public QObject {
@@ -43,9 +42,7 @@ private:
     void looked(quint64 generation, int state, const QString &label, const QString &firmware);
 
     QTimer timer_;
-    std::unique_ptr<QThread> thread_;
     std::unique_ptr<DumperLooker> looker_;
     bool paused_ = true;
-    bool lookUnderWay_ = false;
     quint64 generation_ = 0;   // advanced by pause(): older looks are stale
 };

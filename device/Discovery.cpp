@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -19,8 +20,20 @@ DriveQueries platformQueries()
     return queries;
 }
 
-DriveQueries activeQueries = platformQueries();
-std::string fixedDrive;
+// Where discovery looks. Operations and the status watch discover from
+// threads of their own, so each takes a copy under the lock.
+struct DiscoveryConfig {
+    DriveQueries queries = platformQueries();
+    std::string fixedDrive;
+};
+std::mutex configLock;
+DiscoveryConfig activeConfig;
+
+DiscoveryConfig currentConfig()
+{
+    const std::lock_guard<std::mutex> hold(configLock);
+    return activeConfig;
+}
 
 void storeLabel(const std::string &label)
 {
@@ -30,13 +43,13 @@ void storeLabel(const std::string &label)
 }
 
 // The drive becomes current first: the identity read opens its file there.
-int probe(const std::string &drive, bool requireRemovable)
+int probe(const DriveQueries &queries, const std::string &drive, bool requireRemovable)
 {
     CurrentDevice.driveLetter = drive;
-    if (requireRemovable && !activeQueries.isRemovable(drive))
+    if (requireRemovable && !queries.isRemovable(drive))
         return 0;
     std::string label;
-    if (activeQueries.volumeLabel(drive, label))
+    if (queries.volumeLabel(drive, label))
         storeLabel(label);
     // Bytes 16 and up are never written, so the identity stays a text of at most 16 characters.
     if (readDriverFile(kIdentityOffset, reinterpret_cast<uint8_t *>(CurrentDevice.identity),
@@ -45,10 +58,10 @@ int probe(const std::string &drive, bool requireRemovable)
     return 1;
 }
 
-int scan()
+int scan(const DriveQueries &queries)
 {
-    for (const std::string &drive : activeQueries.listDrives()) {
-        if (probe(drive, true))
+    for (const std::string &drive : queries.listDrives()) {
+        if (probe(queries, drive, true))
             return 1;
     }
     return 0;
@@ -56,16 +69,16 @@ int scan()
 
 // A drive counts as the dumper when its identity file is there; the block
 // itself is read only under the drive's lock.
-bool sight(const std::string &drive, bool requireRemovable, DumperSighting &seen)
+bool sight(const DriveQueries &queries, const std::string &drive, bool requireRemovable, DumperSighting &seen)
 {
-    if (requireRemovable && !activeQueries.isRemovable(drive))
+    if (requireRemovable && !queries.isRemovable(drive))
         return false;
     const std::string identityPath = deviceFilePath(drive, kDriverFileName);
     if (!platform::isRegularFile(identityPath.c_str()))
         return false;
     seen.drive = drive;
     std::string label;
-    if (activeQueries.volumeLabel(drive, label))
+    if (queries.volumeLabel(drive, label))
         seen.label = label.substr(0, label.find('\0'));
     const DeviceLock lock(drive);
     if (lock.state() == DeviceLock::State::Busy) {
@@ -83,17 +96,18 @@ bool sight(const std::string &drive, bool requireRemovable, DumperSighting &seen
 
 } // namespace
 
-int probeDrive(const std::string &drive) { return probe(drive, true); }
+int probeDrive(const std::string &drive) { return probe(currentConfig().queries, drive, true); }
 
 int findDevice(const std::string &drive)
 {
+    const DiscoveryConfig config = currentConfig();
     int found;
-    if (!fixedDrive.empty())
-        found = probe(fixedDrive, false);
+    if (!config.fixedDrive.empty())
+        found = probe(config.queries, config.fixedDrive, false);
     else if (!drive.empty())
-        found = probe(drive, true);
+        found = probe(config.queries, drive, true);
     else
-        found = scan();
+        found = scan(config.queries);
     // Remembering a drive that failed would keep a dumper plugged in later
     // from ever being found: the next discovery scans again instead.
     if (!found)
@@ -103,18 +117,23 @@ int findDevice(const std::string &drive)
 
 DumperSighting lookForDumper()
 {
+    const DiscoveryConfig config = currentConfig();
     DumperSighting seen;
-    if (!fixedDrive.empty())
-        return sight(fixedDrive, false, seen) ? seen : DumperSighting();
-    for (const std::string &drive : activeQueries.listDrives()) {
-        if (sight(drive, true, seen))
+    if (!config.fixedDrive.empty())
+        return sight(config.queries, config.fixedDrive, false, seen) ? seen : DumperSighting();
+    for (const std::string &drive : config.queries.listDrives()) {
+        if (sight(config.queries, drive, true, seen))
             return seen;
         seen = DumperSighting();
     }
     return seen;
 }
 
-void setFixedDrive(const std::string &folder) { fixedDrive = folder; }
+void setFixedDrive(const std::string &folder)
+{
+    const std::lock_guard<std::mutex> hold(configLock);
+    activeConfig.fixedDrive = folder;
+}
 
 std::string driveMountIdentity(const std::string &drive)
 {
@@ -124,9 +143,15 @@ std::string driveMountIdentity(const std::string &drive)
 void setDriveQueries(const DriveQueries &queries)
 {
     const DriveQueries own = platformQueries();
-    activeQueries.listDrives = queries.listDrives ? queries.listDrives : own.listDrives;
-    activeQueries.isRemovable = queries.isRemovable ? queries.isRemovable : own.isRemovable;
-    activeQueries.volumeLabel = queries.volumeLabel ? queries.volumeLabel : own.volumeLabel;
+    const std::lock_guard<std::mutex> hold(configLock);
+    DriveQueries &active = activeConfig.queries;
+    active.listDrives = queries.listDrives ? queries.listDrives : own.listDrives;
+    active.isRemovable = queries.isRemovable ? queries.isRemovable : own.isRemovable;
+    active.volumeLabel = queries.volumeLabel ? queries.volumeLabel : own.volumeLabel;
 }
 
-void resetDriveQueries() { activeQueries = platformQueries(); }
+void resetDriveQueries()
+{
+    const std::lock_guard<std::mutex> hold(configLock);
+    activeConfig.queries = platformQueries();
+}

@@ -4,7 +4,11 @@
 # tests/tsan.supp names the hand-offs of Qt's own that it cannot see.
 # harix-dump runs the same workers with the same queued hand-offs, but in
 # its event loop ThreadSanitizer cannot even name Qt's frames, so those
-# hand-offs cannot be told apart from races of ours: it is left out.
+# hand-offs cannot be told apart from races of ours: it is left out. So is
+# the whole window driven by keys (window_keys_tests): a shown window has Qt
+# convert its icons on Qt's own thread pool and post its own events, both
+# behind Qt's unnamed frames; the threads of ours that it runs (the workers,
+# the dumper status) are covered by the tests here.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$root/build-tsan}"

@@ -431,6 +431,20 @@ void TabGui::push_write_ram()
 {
 }
 
+void TabGui::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The status is looked at while it can be seen, and no operation runs.
+    if (!anyWorkerRunning() && infoButton->isEnabled())
+        watch->resume();
+}
+
+void TabGui::hideEvent(QHideEvent *event)
+{
+    watch->pause();
+    QWidget::hideEvent(event);
+}
+
 void TabGui::select_console(int type)
 {
     if (type == CONSOLE_MD)
@@ -446,7 +460,7 @@ void TabGui::enable_buttons(bool on)
     setOperationButtonsEnabled(on);
     cancel->setEnabled(!on);
     // Buttons back on: no operation runs, so the status may be looked at again.
-    if (on && watch->isPaused())
+    if (on && isVisible() && watch->isPaused())
         watch->resume();
 }
 

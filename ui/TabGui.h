@@ -65,6 +65,10 @@ public slots:
     void push_write_flash();
     void push_write_ram();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private slots:
     void workerFinished();
     void cancelClicked();

@@ -1,33 +1,18 @@
-// The window against the emulated dumper, as a user meets it: the speed of
-// a dump and its time left, the dumper status while idle, and a dump driven
-// by keys alone.
-#include <QApplication>
-#include <QComboBox>
+// The Dump tab against the emulated dumper, as a user meets it: the speed
+// of a dump and its time left, and the dumper status while idle.
 #include <QLabel>
 #include <QRegularExpression>
-#include <QTabWidget>
-#include <QToolButton>
 
 #include "DumperRig.h"
-#include "app/TabDialog.h"
 #include "core/ClientSettings.h"
 #include "device/DeviceLock.h"
 
 namespace {
 const auto kMd = EmulatorOptions::Console::MegaDrive;
-const auto kSms = EmulatorOptions::Console::MasterSystem;
 const QString kAttached = QStringLiteral("Dumper attached: HARIX, firmware HX-FW 2.10");
 const QString kNoDumper = QStringLiteral("No dumper found");
 // A look every two seconds: a change shows within that and the look's own time.
 constexpr int kStatusWaitMs = DumperWatch::kDefaultIntervalMs + 2000;
-
-// Types `key` into whatever has the keyboard focus, as a user does.
-void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus);
-    QTest::keyClick(focus, key, modifiers);
-}
 }   // namespace
 
 class WindowLiveTests : public QObject {
@@ -110,6 +95,7 @@ private slots:
         QVERIFY(QDir().mkpath(drive));
         setFixedDrive(drive.toStdString());
         TabGui page;
+        page.show();   // the status is looked at while it can be seen
         QTRY_COMPARE_WITH_TIMEOUT(page.dumperStatusLabel()->text(), kNoDumper, kStatusWaitMs);
 
         EmulatorOptions o = emulatorOptions(kMd, "HARIX");
@@ -128,45 +114,6 @@ private slots:
 
         rig.emulator.stop();
         QTRY_COMPARE_WITH_TIMEOUT(page.dumperStatusLabel()->text(), kNoDumper, kStatusWaitMs);
-    }
-
-    // Console, Info and Dump by keys alone: Tab to the selector, Space to
-    // choose, and the keys of the two operations.
-    void keysAloneDumpACartridge()
-    {
-        REQUIRE_FUSE();
-        DumperRig rig;
-        std::string error;
-        QVERIFY2(rig.start(testCartridge(kSms, 32768), emulatorOptions(kSms, "HARIX"), &error), error.c_str());
-        TabDialog w;
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        TabGui *page = w.dumpTab();
-
-        w.consoleButton(0)->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.consoleButton(0)));
-        type(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.consoleButton(1)));
-        type(Qt::Key_Space);
-        QCOMPARE(page->consoleType(), CONSOLE_SMS);
-        QCOMPARE(w.tabs()->tabText(0), QStringLiteral("SMS"));
-
-        // A key press clicks its button the way a mouse does, a moment later.
-        QSignalSpy infoStarted(page->worker(CONSOLE_SMS, false), &QThread::started);
-        type(Qt::Key_I, Qt::ControlModifier);
-        QVERIFY(infoStarted.wait(5000) || infoStarted.count() == 1);
-        QVERIFY(waitIdle(*page));
-        QCOMPARE(page->settingsPanel()->romSize(), 32768);
-
-        const QString out = rig.path(QStringLiteral("keys.sms"));
-        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
-        QSignalSpy dumpStarted(page->worker(CONSOLE_SMS, true), &QThread::started);
-        type(Qt::Key_D, Qt::ControlModifier);
-        QVERIFY(dumpStarted.wait(5000) || dumpStarted.count() == 1);
-        QVERIFY(waitIdle(*page));
-        QCOMPARE(fileBytes(out), rig.imageBytes(32768));
-        QCOMPARE(logLines(*page).filter(QStringLiteral(">Success!")).size(), 1);
     }
 };
 

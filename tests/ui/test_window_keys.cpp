@@ -1,0 +1,75 @@
+// The window driven by keys alone against the emulated dumper: Tab to the
+// console selector, Space to choose, and the keys of Info and Dump.
+#include <QApplication>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "DumperRig.h"
+#include "app/TabDialog.h"
+#include "core/ClientSettings.h"
+
+namespace {
+const auto kSms = EmulatorOptions::Console::MasterSystem;
+
+// Types `key` into whatever has the keyboard focus, as a user does.
+void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, key, modifiers);
+}
+}   // namespace
+
+class WindowKeysTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        openClientSettings()->clear();
+        useOnlyTheGivenDrive();
+    }
+    void cleanup() { resetDriveQueries(); }
+
+    // Console, Info and Dump by keys alone: Tab to the selector, Space to
+    // choose, and the keys of the two operations.
+    void keysAloneDumpACartridge()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(kSms, 32768), emulatorOptions(kSms, "HARIX"), &error), error.c_str());
+        TabDialog w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        TabGui *page = w.dumpTab();
+
+        w.consoleButton(0)->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.consoleButton(0)));
+        type(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.consoleButton(1)));
+        type(Qt::Key_Space);
+        QCOMPARE(page->consoleType(), CONSOLE_SMS);
+        QCOMPARE(w.tabs()->tabText(0), QStringLiteral("SMS"));
+
+        // A key press clicks its button the way a mouse does, a moment later.
+        QSignalSpy infoStarted(page->worker(CONSOLE_SMS, false), &QThread::started);
+        type(Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(infoStarted.wait(5000) || infoStarted.count() == 1);
+        QVERIFY(waitIdle(*page));
+        QCOMPARE(page->settingsPanel()->romSize(), 32768);
+
+        const QString out = rig.path(QStringLiteral("keys.sms"));
+        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+        QSignalSpy dumpStarted(page->worker(CONSOLE_SMS, true), &QThread::started);
+        type(Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(dumpStarted.wait(5000) || dumpStarted.count() == 1);
+        QVERIFY(waitIdle(*page));
+        QCOMPARE(fileBytes(out), rig.imageBytes(32768));
+        QCOMPARE(logLines(*page).filter(QStringLiteral(">Success!")).size(), 1);
+    }
+};
+
+QTEST_MAIN(WindowKeysTests)
+#include "test_window_keys.moc"
