@@ -220,7 +220,7 @@ private slots:
         QVERIFY2(all.contains(QStringLiteral("* Qt ") + QString::fromLatin1(qVersion())), qPrintable(all));
         QVERIFY(all.contains(QStringLiteral("Harix Cartridge Dumper")));
         // The version (CMake's project() version) on the line under the product name.
-        QVERIFY2(texts.indexOf(QRegularExpression(QStringLiteral("Harix Cartridge Dumper\\nVersion \\d+\\.\\d+\\.\\d+"))) >= 0,
+        QVERIFY2(texts.indexOf(QStringLiteral("Harix Cartridge Dumper\nVersion " HARIX_VERSION)) >= 0,
                  qPrintable(all));
         QVERIFY(all.contains(QString::fromLatin1(maker::kName)));
         QVERIFY(all.contains(QString::fromLatin1(maker::kCopyrightYears)));
