@@ -130,7 +130,7 @@ void CliRun::verify()
     const HeaderSummary header = readHeader(options_.console, rom, size);
     const ChecksumCheck check = checkChecksum(options_.console, rom, size);
     const uint32_t crc = calcCrc32(rom, size);
-    const Verdict verdict = judgeDump(knownDumps_, rom, size, crc, dump_->builtInLookup());
+    const Verdict verdict = judgeDump(knownDumps_, size, crc, sha1Of(rom, size), dump_->builtInLookup());
     for (const QString &line : headerLines(options_.console, header) + checksumLines(check))
         printLine(line);
     printLine(verdict.line);
@@ -195,6 +195,7 @@ void CliRun::startDump(const QString &path, int romSize)
     dump_->replace_existing = options_.force;
     dump_->verify_read = options_.verifyRead;
     dump_->known_dumps = knownDumps_;
+    dump_->report_sha1 = true;   // the JSON report carries it
     dump_->prepareStart();
     dump_->start();
 }

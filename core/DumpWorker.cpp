@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/CartridgeHeader.h"
+#include "core/ChunkHasher.h"
 #include "core/LearnedCartridges.h"
 #include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
@@ -44,9 +45,15 @@ void DumpWorker::reportChecksum(const uint8_t *image, size_t size)
     emit header(facts);
 }
 
-void DumpWorker::reportVerdict(const uint8_t *image, size_t size, uint32_t crc)
+void DumpWorker::imageFilled(size_t end)
 {
-    const Verdict verdict = judgeDump(known_dumps, image, size, crc, builtInLookup());
+    if (hasher_)
+        hasher_->arrived(std::min(end, static_cast<size_t>(rom_size)));
+}
+
+void DumpWorker::reportVerdict(const uint8_t *image, size_t size, uint32_t crc, const QByteArray &sha1)
+{
+    const Verdict verdict = judgeDump(known_dumps, size, crc, sha1, builtInLookup());
     emit log(verdict.line);
     // A dump a list verified teaches its cartridge to later Info runs,
     // by the key Info identifies with: the CRC-32 of its first 8 KiB.
@@ -139,7 +146,16 @@ void DumpWorker::run()
     }
 
     emit set_progress(1, rom_size);
+    // The first read is hashed as it arrives, where a list or the report
+    // needs the hash; a second read only compares.
+    std::unique_ptr<ChunkHasher> hasher;
+    if (report_sha1 || !known_dumps.isEmpty())
+        hasher = std::make_unique<ChunkHasher>(image.data());
+    hasher_ = hasher.get();
     ReadOutcome outcome = readCartridge(image.data());
+    hasher_ = nullptr;
+    const QByteArray sha1 = hasher && outcome == ReadOutcome::Complete ? hasher->result(size) : QByteArray();
+    hasher.reset();
     if (outcome == ReadOutcome::Complete && verify_read && !cancelRequested())
         outcome = readAgainAndCompare(image.data(), size);
     // A cancel that came after the last read still saves nothing; so does a
@@ -173,6 +189,6 @@ void DumpWorker::run()
     emit saved(file_name, rom_size, crc);
     // A mismatch is told, not failed: hacks and prototypes carry wrong sums.
     reportChecksum(image.data(), size);
-    reportVerdict(image.data(), size, crc);
+    reportVerdict(image.data(), size, crc, sha1);
     finish(Outcome::Done);
 }

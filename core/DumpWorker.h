@@ -12,6 +12,7 @@
 #include "core/WorkerThread.h"
 
 class AlignedBuffer;
+class ChunkHasher;
 class KnownDumpList;
 
 class DumpWorker : public WorkerThread {
@@ -27,6 +28,8 @@ public:
     bool verify_read = false;
     // Lists of known-good dumps to check the saved ROM against.
     QVector<std::shared_ptr<const KnownDumpList>> known_dumps;
+    // The verdict carries the ROM's SHA-1 even when no list needs it.
+    bool report_sha1 = false;
 
     // The console's built-in table as a list of whole ROMs, where its rows
     // carry whole-image CRCs; empty otherwise.
@@ -40,7 +43,8 @@ signals:
     // The ROM is saved: the file, its size and its CRC-32.
     void saved(QString file, int size, uint crc32);
     // Whether a known dump matches the saved ROM: its name and where it is
-    // listed (both empty when none does), and the ROM's SHA-1 in hex.
+    // listed (both empty when none does), and the ROM's SHA-1 in hex (empty
+    // when neither a list nor report_sha1 asked for it).
     void verdict(QString name, QString source, QString sha1);
 
 protected:
@@ -58,6 +62,9 @@ protected:
     // bufferSize() and 16 KiB); false when the read failed.
     virtual bool rereadStart(uint8_t *block, uint32_t length) = 0;
     void logReadError(uint32_t offset);
+    // readCartridge's bytes [0, end) of the image are final: they may be
+    // hashed while the rest is read.
+    void imageFilled(size_t end);
 
 private:
     // The dumper and the start of the ROM are still what the dump read.
@@ -65,10 +72,12 @@ private:
     // The header checksum's line(s) and the header's facts, after a save.
     void reportChecksum(const uint8_t *image, size_t size);
     // The verdict line: a known dump, or why none is.
-    void reportVerdict(const uint8_t *image, size_t size, uint32_t crc);
+    void reportVerdict(const uint8_t *image, size_t size, uint32_t crc, const QByteArray &sha1);
     // A buffer for the whole ROM (logged when there is no memory for it).
     AlignedBuffer allocateImage(size_t size);
     // A second read of the whole ROM; false (and logged) when it differs.
     ReadOutcome readAgainAndCompare(const uint8_t *image, size_t size);
     void logNothingSaved();
+
+    ChunkHasher *hasher_ = nullptr;   // hashes the first read while it runs
 };

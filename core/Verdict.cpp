@@ -13,12 +13,17 @@ QString tr(const char *text)
 }
 }   // namespace
 
-Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, const uint8_t *rom, size_t size,
-                  uint32_t crc32, const BuiltInLookup &builtIn)
+QByteArray sha1Of(const uint8_t *data, size_t size)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(reinterpret_cast<const char *>(data), int(size));
+    return hash.result();
+}
+
+Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, size_t size, uint32_t crc32,
+                  const QByteArray &sha1, const BuiltInLookup &builtIn)
 {
     Verdict verdict;
-    const QByteArray sha1 = QCryptographicHash::hash(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(rom), int(size)), QCryptographicHash::Sha1);
     verdict.sha1 = sha1.toHex();
 
     QVector<const KnownDumpList *> loaded;

@@ -26,5 +26,9 @@ struct Verdict {
 // empty when the console's table cannot tell whole ROMs apart.
 using BuiltInLookup = std::function<QString(uint32_t size, uint32_t crc32)>;
 
-Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, const uint8_t *rom, size_t size,
-                  uint32_t crc32, const BuiltInLookup &builtIn);
+// `sha1` is the ROM's SHA-1 (20 bytes).
+Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, size_t size, uint32_t crc32,
+                  const QByteArray &sha1, const BuiltInLookup &builtIn);
+
+// The SHA-1 (20 bytes) of `size` bytes at `data`, for a ROM already whole.
+QByteArray sha1Of(const uint8_t *data, size_t size);

@@ -38,6 +38,7 @@ DumpWorker::ReadOutcome mdThreadDump::readCartridge(uint8_t *image)
             logReadError(offset + (got > 0 ? static_cast<uint32_t>(got) : 0));
             return ReadOutcome::Failed;
         }
+        imageFilled(offset + wanted);
         emit set_progress(static_cast<int>(offset), rom_size);
     }
     return ReadOutcome::Complete;

@@ -51,6 +51,7 @@ DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
             logReadError(offset);
             return ReadOutcome::Failed;
         }
+        imageFilled(offset + kBankSize);
         emit set_progress(static_cast<int>(offset), rom_size);
     }
     return ReadOutcome::Complete;

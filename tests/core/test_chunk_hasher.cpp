@@ -1,0 +1,50 @@
+// The SHA-1 hashed on its own thread while a ROM arrives chunk by chunk
+// equals the SHA-1 of the whole ROM, however the chunks come.
+#include <QtTest>
+
+#include <vector>
+
+#include "core/ChunkHasher.h"
+#include "core/Verdict.h"
+
+using Arrivals = QList<qulonglong>;   // ends of the chunks, in order
+
+class ChunkHasherTests : public QObject {
+    Q_OBJECT
+
+    static std::vector<uint8_t> rom(size_t size)
+    {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+        return bytes;
+    }
+
+private slots:
+    void hashIsTheWholeRomsHash_data()
+    {
+        QTest::addColumn<qulonglong>("size");
+        QTest::addColumn<Arrivals>("arrivals");
+        QTest::newRow("nothing announced") << 8192ull << Arrivals{};
+        QTest::newRow("one chunk") << 131072ull << Arrivals{131072};
+        QTest::newRow("even chunks") << 524288ull << Arrivals{131072, 262144, 393216, 524288};
+        QTest::newRow("short last chunk") << 300000ull << Arrivals{131072, 262144, 300000};
+        QTest::newRow("announced twice") << 65536ull << Arrivals{16384, 16384, 8192, 65536};
+        QTest::newRow("last chunk left to the end") << 3ull * 1024 * 1024 << Arrivals{1048576, 2097152};
+        QTest::newRow("one byte") << 1ull << Arrivals{1};
+    }
+
+    void hashIsTheWholeRomsHash()
+    {
+        QFETCH(qulonglong, size);
+        QFETCH(Arrivals, arrivals);
+        const std::vector<uint8_t> bytes = rom(size);
+        ChunkHasher hasher(bytes.data());
+        for (qulonglong end : arrivals)
+            hasher.arrived(end);
+        QCOMPARE(hasher.result(size).toHex(), sha1Of(bytes.data(), size).toHex());
+    }
+};
+
+QTEST_APPLESS_MAIN(ChunkHasherTests)
+#include "test_chunk_hasher.moc"
