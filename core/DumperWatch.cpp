@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/WorkerThread.h"
 #include "device/DeviceLink.h"
 
 // One look per start: a short thread without an event loop, started again
@@ -86,10 +87,20 @@ void DumperWatch::pause()
 void DumperWatch::look()
 {
     // One look at a time: a drive that hangs holds up the next look, not the window.
-    // A thread still ending its last look is left until the next tick.
-    if (paused_ || looker_->isRunning() || !looker_->idle.load(std::memory_order_acquire))
+    if (paused_)
         return;
+    // A thread still ending its last look is left until the next tick; one
+    // that has waited on the drive as long as a device call may is told.
+    if (looker_->isRunning() || !looker_->idle.load(std::memory_order_acquire)) {
+        if (!toldNotAnswering_ && lookStarted_.isValid() && lookStarted_.elapsed() >= WorkerThread::stallTimeout()) {
+            toldNotAnswering_ = true;
+            emit seen(NotAnswering, QString(), QString());
+        }
+        return;
+    }
     looker_->idle.store(false, std::memory_order_relaxed);
+    lookStarted_.start();
+    toldNotAnswering_ = false;
     looker_->generation = generation_;
     looker_->start();
 }

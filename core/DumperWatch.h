@@ -5,6 +5,7 @@
 // dumper's lock; it never reads the cartridge window or sends a command.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,7 +17,9 @@ class DumperLooker;
 class DumperWatch : public QObject {
     Q_OBJECT
 public:
-    enum State { NotFound, Found, InUse };
+    // NotAnswering: a look has been waiting on the drive for as long as an
+    // operation's device call may take.
+    enum State { NotFound, Found, InUse, NotAnswering };
     Q_ENUM(State)
 
     static constexpr int kDefaultIntervalMs = 2000;
@@ -45,4 +48,6 @@ private:
     std::unique_ptr<DumperLooker> looker_;
     bool paused_ = true;
     quint64 generation_ = 0;   // advanced by pause(): older looks are stale
+    QElapsedTimer lookStarted_;
+    bool toldNotAnswering_ = false;   // for the look under way
 };

@@ -59,6 +59,11 @@ void WorkerThread::setStallTimeout(int milliseconds)
     stallTimeoutMs = milliseconds;
 }
 
+int WorkerThread::stallTimeout()
+{
+    return stallTimeoutMs;
+}
+
 void WorkerThread::canceled()
 {
     cancel_flag = 1;

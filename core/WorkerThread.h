@@ -42,6 +42,7 @@ public:
     // How long a device call may take before the dumper counts as not
     // answering (10 s unless a test shortens it).
     static void setStallTimeout(int milliseconds);
+    static int stallTimeout();
 
     // Front end's thread. True while a device call has been going on for at
     // least the stall timeout.

@@ -295,6 +295,9 @@ void TabGui::showDumperStatus(DumperWatch::State state, const QString &label, co
     case DumperWatch::NotFound:
         dumperStatus->setText(tr("No dumper found"));
         break;
+    case DumperWatch::NotAnswering:
+        dumperStatus->setText(tr("The dumper is not answering."));
+        break;
     }
 }
 

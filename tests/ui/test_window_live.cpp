@@ -24,7 +24,11 @@ private slots:
         openClientSettings()->clear();
         useOnlyTheGivenDrive();
     }
-    void cleanup() { resetDriveQueries(); }
+    void cleanup()
+    {
+        resetDriveQueries();
+        WorkerThread::setStallTimeout(10000);
+    }
 
     // Against a dumper throttled to 256 KiB/s: nothing in the first second,
     // then the throttle's speed within 10%, a time left that matches, and
@@ -114,6 +118,26 @@ private slots:
 
         rig.emulator.stop();
         QTRY_COMPARE_WITH_TIMEOUT(page.dumperStatusLabel()->text(), kNoDumper, kStatusWaitMs);
+    }
+
+    // A dumper that stops answering while the window is idle is told, and
+    // so is its answering again; the window never waits on it.
+    void statusTellsADumperThatStopsAnswering()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(kMd, 131072), emulatorOptions(kMd, "HARIX"), &error), error.c_str());
+        WorkerThread::setStallTimeout(1000);
+        TabGui page;
+        page.dumperWatch()->setInterval(250);
+        page.show();
+        QTRY_COMPARE_WITH_TIMEOUT(page.dumperStatusLabel()->text(), kAttached, kStatusWaitMs);
+        rig.emulator.suspend();
+        QTRY_COMPARE_WITH_TIMEOUT(page.dumperStatusLabel()->text(), QStringLiteral("The dumper is not answering."),
+                                  kStatusWaitMs);
+        rig.emulator.resume();
+        QTRY_COMPARE_WITH_TIMEOUT(page.dumperStatusLabel()->text(), kAttached, kStatusWaitMs);
     }
 };
 
