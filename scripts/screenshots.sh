@@ -21,4 +21,4 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home" \
   HARIX_EMU="$build/emulator/harix-emu" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tools/harix-screenshots" "$root/docs/screenshots"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/screenshots/harix-screenshots" "$root/docs/screenshots"
