@@ -115,20 +115,20 @@ installed || fail "$package is not installed after apt-get install"
 [ "$(/usr/bin/harix-dump --version)" = "harix-dump $version" ] || fail "harix-dump --version: $(/usr/bin/harix-dump --version)"
 [ "$(/usr/bin/harix-dumper --version)" = "harix-dumper $version" ] || fail "harix-dumper --version: $(/usr/bin/harix-dumper --version)"
 
-# 2. The window starts offscreen and shows its title. A probe preloaded into
-# the installed program reports the title once the window has been painted
-# (.ci/window-title-probe.cpp); the program runs with settings and data
-# folders of its own, never root's.
-probe=$work/window-title-probe.so
+# 2. The window starts offscreen and shows its title. The start-up
+# benchmark's first-paint probe, preloaded into the installed program,
+# reports the title once the window has been painted (bench/StartupProbe.cpp);
+# the program runs with settings and data folders of its own, never root's.
+probe=$work/first-paint-probe.so
 # shellcheck disable=SC2046
-g++ -std=c++17 -shared -fPIC -O1 -o "$probe" "$root/.ci/window-title-probe.cpp" $(pkg-config --cflags --libs Qt5Widgets)
+g++ -std=c++17 -shared -fPIC -O1 -I"$root/bench" -o "$probe" "$root/bench/StartupProbe.cpp" $(pkg-config --cflags --libs Qt5Widgets)
 mkdir -m 700 "$work/runtime"
 if ! env XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" timeout 60 /usr/bin/harix-dumper >"$work/window.out" 2>"$work/window.err"; then
   cat "$work/window.out" "$work/window.err"
   fail "the window program did not run to its end"
 fi
-title=$(sed -n 's/^title: //p' "$work/window.out")
+title=$(sed -n 's/^title //p' "$work/window.out")
 case $title in
   "Harix Dumper"*) echo "package: the window shows \"$title\"" ;;
   *) cat "$work/window.out" "$work/window.err"; fail "the window's title is \"$title\"" ;;

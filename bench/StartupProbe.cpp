@@ -1,11 +1,13 @@
-// Linked into the start-up benchmark's builds of a program (never into the
-// client itself): once the first top-level window has been painted and the
-// event loop is back, prints "shown <monotonic seconds>" and
-// "peak_kib <peak resident memory>", then ends the program normally.
-// It hooks in when the application object is built, so the program's own
-// main() runs unchanged.
+// Linked into the start-up benchmark's builds of a program, and preloaded
+// (LD_PRELOAD) into the installed window program by .ci/package.sh; never
+// part of the client itself. Once the first top-level window has been
+// painted and the event loop is back, prints "shown <monotonic seconds>",
+// "peak_kib <peak resident memory>" and "title <the window's title>", then
+// ends the program normally. It hooks in when the application object is
+// built, so the program's own main() runs unchanged.
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,8 +30,11 @@ protected:
             painted_ = true;
             // The paint is under way: report once it has reached the screen
             // and control is back in the event loop.
-            QTimer::singleShot(0, qApp, [] {
+            QPointer<QWidget> window = static_cast<QWidget *>(watched);
+            QTimer::singleShot(0, qApp, [window] {
                 std::printf("shown %.6f\npeak_kib %ld\n", monotonicSeconds(), peakResidentKiB());
+                if (window)
+                    std::printf("title %s\n", window->windowTitle().toUtf8().constData());
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });
@@ -44,8 +49,11 @@ private:
 void installFirstPaintProbe()
 {
     qApp->installEventFilter(new FirstPaintProbe(qApp));
-    // A window that never paints must not hang the benchmark.
-    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(3); });
+    // A window that never paints ends the run with an error, not a hang.
+    QTimer::singleShot(20000, qApp, [] {
+        std::fputs("no window was painted within 20 s\n", stderr);
+        QCoreApplication::exit(3);
+    });
 }
 
 } // namespace
