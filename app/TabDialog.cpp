@@ -33,6 +33,29 @@ QString selectorRule(const char *state, const char *middle, const char *bottom)
                           "}")
         .arg(QLatin1String(state), QLatin1String(middle), QLatin1String(bottom));
 }
+QString shortName(const ConsoleEntry &entry)
+{
+    return QString::fromLatin1(entry.short_name);
+}
+
+// The table's row of a console, by its type or by its short name; null when no row has it.
+const ConsoleEntry *entryOfType(int type)
+{
+    for (const ConsoleEntry &entry : consoleTable) {
+        if (entry.type == type)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const ConsoleEntry *entryNamed(const QString &name)
+{
+    for (const ConsoleEntry &entry : consoleTable) {
+        if (name == shortName(entry))
+            return &entry;
+    }
+    return nullptr;
+}
 }   // namespace
 
 // The images live in the core library, which is static: register them
@@ -83,10 +106,8 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
     // A ROM size the user picks is the one this console starts with next time.
     Settings *panel = dumpTab_->settingsPanel();
     connect(panel->romSizeList(), QOverload<int>::of(&QComboBox::activated), this, [this, panel] {
-        for (const ConsoleEntry &entry : consoleTable) {
-            if (entry.type == dumpTab_->consoleType())
-                openClientSettings()->setValue(settingskey::romSizeKey(QString::fromLatin1(entry.short_name)), panel->romSize());
-        }
+        if (const ConsoleEntry *entry = entryOfType(dumpTab_->consoleType()))
+            openClientSettings()->setValue(settingskey::romSizeKey(shortName(*entry)), panel->romSize());
     });
     tabWidget->setTabToolTip(0, tr("Dump cartridges of the chosen console"));
     tabWidget->setTabToolTip(1, tr("About this program"));
@@ -102,22 +123,18 @@ void TabDialog::restoreChoices()
 {
     const auto settings = openClientSettings();
     restoreGeometry(settings->value(settingskey::kWindowGeometry).toByteArray());
-    const QString console = settings->value(settingskey::kLastConsole).toString();
-    const ConsoleEntry *chosen = &consoleTable[0];
-    for (const ConsoleEntry &entry : consoleTable) {
-        if (console == QString::fromLatin1(entry.short_name))
-            chosen = &entry;
-    }
-    if (chosen->type != dumpTab_->consoleType())
-        showConsole(*chosen);
+    const ConsoleEntry *remembered = entryNamed(settings->value(settingskey::kLastConsole).toString());
+    const ConsoleEntry &chosen = remembered ? *remembered : consoleTable[0];
+    if (chosen.type != dumpTab_->consoleType())
+        showConsole(chosen);
     else
-        restoreRomSize(*chosen);
+        restoreRomSize(chosen);
 }
 
 void TabDialog::restoreRomSize(const ConsoleEntry &entry)
 {
     // selectRomSize leaves the list alone for a size it does not offer.
-    const QVariant size = openClientSettings()->value(settingskey::romSizeKey(QString::fromLatin1(entry.short_name)));
+    const QVariant size = openClientSettings()->value(settingskey::romSizeKey(shortName(entry)));
     if (size.isValid())
         dumpTab_->settingsPanel()->selectRomSize(size.toInt());
 }
@@ -138,19 +155,15 @@ void TabDialog::select_dumper()
     auto *button = qobject_cast<QToolButton *>(sender());
     if (!button)
         return;
-    for (const ConsoleEntry &entry : consoleTable) {
-        if (button->toolTip() == QString::fromLatin1(entry.short_name)) {
-            showConsole(entry);
-            openClientSettings()->setValue(settingskey::kLastConsole, QString::fromLatin1(entry.short_name));
-            return;
-        }
+    if (const ConsoleEntry *entry = entryNamed(button->toolTip())) {
+        showConsole(*entry);
+        openClientSettings()->setValue(settingskey::kLastConsole, shortName(*entry));
     }
 }
 
 void TabDialog::showConsole(const ConsoleEntry &entry)
 {
-    const QString name = QString::fromLatin1(entry.short_name);
-    tabWidget->setTabText(0, name);
+    tabWidget->setTabText(0, shortName(entry));
     tabWidget->setTabIcon(0, QIcon(QString::fromLatin1(entry.icon_path)));
     const int before = dumpTab_->consoleType();
     dumpTab_->select_console(entry.type);
