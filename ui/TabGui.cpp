@@ -437,8 +437,13 @@ void TabGui::push_write_ram()
 void TabGui::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The status is looked at while it can be seen, and no operation runs.
-    if (!anyWorkerRunning() && infoButton->isEnabled())
+    watchWhileIdle();
+}
+
+void TabGui::watchWhileIdle()
+{
+    // The status is looked at while it can be seen and no operation runs.
+    if (isVisible() && watch->isPaused() && !anyWorkerRunning() && infoButton->isEnabled())
         watch->resume();
 }
 
@@ -462,9 +467,8 @@ void TabGui::enable_buttons(bool on)
 {
     setOperationButtonsEnabled(on);
     cancel->setEnabled(!on);
-    // Buttons back on: no operation runs, so the status may be looked at again.
-    if (on && isVisible() && watch->isPaused())
-        watch->resume();
+    if (on)
+        watchWhileIdle();
 }
 
 void TabGui::setOperationButtonsEnabled(bool on)

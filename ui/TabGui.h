@@ -78,6 +78,8 @@ private slots:
 
 private:
     void enable_buttons(bool on);
+    // Starts the dumper status looks again, unless hidden or busy.
+    void watchWhileIdle();
     void describeControls();
     void setOperationButtonsEnabled(bool on);
     // The signal being handled comes from a run that the page gave up.
