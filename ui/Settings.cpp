@@ -9,6 +9,7 @@
 #include "core/ClientSettings.h"
 #include "core/ConsoleType.h"
 #include "core/OptionTables.h"
+#include "ui/AccessibleText.h"
 
 Settings::Settings(QWidget *parent) : QGroupBox(parent)
 {
@@ -70,23 +71,15 @@ Settings::~Settings() = default;
 void Settings::describeControls()
 {
     // The labels beside the lists change with the console; screen readers get steady names.
-    const struct {
-        QWidget *widget;
-        const char *name;
-        const char *description;
-    } controls[] = {
-        {mmcTypeBox, "MMC type", "The cartridge's memory mapper (Mega Drive only)"},
-        {romSizeBox, "ROM size", "How many bytes a dump reads; Info preselects the cartridge's size"},
-        {ramTypeBox, "RAM type", "The cartridge's save memory type (Mega Drive only)"},
-        {ramSizeBox, "RAM size", "The cartridge's save memory size (Mega Drive only)"},
-        {checkBox1, "File size check 1", "Not used by the consoles supported"},
-        {checkBox2, "File size check 2", "Not used by the consoles supported"},
-        {verifyTwiceBox, "Verify by reading twice", "Read the ROM twice and save only when both reads agree"},
-    };
-    for (const auto &control : controls) {
-        control.widget->setAccessibleName(tr(control.name));
-        control.widget->setAccessibleDescription(tr(control.description));
-    }
+    describeForScreenReaders({
+        {mmcTypeBox, tr("MMC type"), tr("The cartridge's memory mapper (Mega Drive only)")},
+        {romSizeBox, tr("ROM size"), tr("How many bytes a dump reads; Info preselects the cartridge's size")},
+        {ramTypeBox, tr("RAM type"), tr("The cartridge's save memory type (Mega Drive only)")},
+        {ramSizeBox, tr("RAM size"), tr("The cartridge's save memory size (Mega Drive only)")},
+        {checkBox1, tr("File size check 1"), tr("Not used by the consoles supported")},
+        {checkBox2, tr("File size check 2"), tr("Not used by the consoles supported")},
+        {verifyTwiceBox, tr("Verify by reading twice"), tr("Read the ROM twice and save only when both reads agree")},
+    });
 }
 
 QLabel *Settings::label(int list) const

@@ -15,6 +15,7 @@
 #include "core/ConsoleType.h"
 #include "core/DumpFileName.h"
 #include "core/VisibleText.h"
+#include "ui/AccessibleText.h"
 #include "ui/Console.h"
 #include "ui/KnownDumpsButton.h"
 #include "ui/Settings.h"
@@ -332,27 +333,19 @@ void TabGui::print_error(int err)
 void TabGui::describeControls()
 {
     // Names for screen readers, and keys for the two operations people use.
-    const struct {
-        QWidget *widget;
-        const char *name;
-        const char *description;
-    } controls[] = {
-        {infoButton, "Info", "Report the dumper and identify the cartridge (Ctrl+I)"},
-        {dumpButton, "Dump", "Save the cartridge's ROM to a file (Ctrl+D)"},
-        {flashButton, "Flash", "Write a flash cartridge (not available)"},
-        {readRamButton, "Read SRAM", "Read the cartridge's save memory (not available)"},
-        {writeRamButton, "Write SRAM", "Write the cartridge's save memory (not available)"},
-        {knownDumps, "Known dumps", "Lists of known-good dumps that every dump is checked against"},
-        {logConsole, "Log", "What the operations report; its context menu saves or clears it"},
-        {progress, "Progress", "Progress of the running dump"},
-        {cancel, "Cancel", "Stop the running operation"},
-        {speed, "Speed", "Speed of the running dump and the time it has left"},
-        {dumperStatus, "Dumper status", "Whether a dumper is attached, checked every two seconds while no operation runs"},
-    };
-    for (const auto &control : controls) {
-        control.widget->setAccessibleName(tr(control.name));
-        control.widget->setAccessibleDescription(tr(control.description));
-    }
+    describeForScreenReaders({
+        {infoButton, tr("Info"), tr("Report the dumper and identify the cartridge (Ctrl+I)")},
+        {dumpButton, tr("Dump"), tr("Save the cartridge's ROM to a file (Ctrl+D)")},
+        {flashButton, tr("Flash"), tr("Write a flash cartridge (not available)")},
+        {readRamButton, tr("Read SRAM"), tr("Read the cartridge's save memory (not available)")},
+        {writeRamButton, tr("Write SRAM"), tr("Write the cartridge's save memory (not available)")},
+        {knownDumps, tr("Known dumps"), tr("Lists of known-good dumps that every dump is checked against")},
+        {logConsole, tr("Log"), tr("What the operations report; its context menu saves or clears it")},
+        {progress, tr("Progress"), tr("Progress of the running dump")},
+        {cancel, tr("Cancel"), tr("Stop the running operation")},
+        {speed, tr("Speed"), tr("Speed of the running dump and the time it has left")},
+        {dumperStatus, tr("Dumper status"), tr("Whether a dumper is attached, checked every two seconds while no operation runs")},
+    });
     infoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     dumpButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
 }
