@@ -1,5 +1,7 @@
 # Checks the layers' include graph: each folder includes only itself and the
-# layers below it, and no file reaches itself through its includes.
+# layers below it (in quotes or angle brackets, never by climbing out with
+# "../"), names no Qt module above its own, and no file reaches itself
+# through its includes.
 #   cmake -DROOT=<source folder> -P check_layers.cmake
 set(allowed_device device)
 set(allowed_cartridge cartridge)
@@ -10,17 +12,60 @@ set(allowed_ui ui md sms core device cartridge)
 set(allowed_app app ui md sms core device cartridge)
 set(allowed_cli cli md sms core device cartridge)
 
+# Qt modules a layer may include by name: none in the plain C++ layers,
+# QtCore alone below the widgets.
+set(qt_modules_device "")
+set(qt_modules_cartridge "")
+foreach(layer core md sms cli)
+  set(qt_modules_${layer} QtCore)
+endforeach()
+
 set(errors "")
 set(files "")
+set(include_line "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
 foreach(folder device cartridge core md sms ui app cli)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(source ${sources})
     list(APPEND files ${source})
-    file(STRINGS ${ROOT}/${source} lines REGEX "^#include \"[a-z]+/[^\"]+\"")
+    get_filename_component(source_folder ${source} DIRECTORY)
+    file(STRINGS ${ROOT}/${source} lines REGEX "${include_line}")
     set(includes_${source} "")
     foreach(line ${lines})
-      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
-      string(REGEX REPLACE "/.*" "" layer "${included}")
+      string(REGEX REPLACE "${include_line}.*" "\\1" included "${line}")
+      if(included MATCHES "\\.\\./")
+        string(APPEND errors "${source} includes ${included}, a path that climbs out of its folder\n")
+        continue()
+      endif()
+      # Qt by module: a layer below the widgets must not name a widget or
+      # GUI module, and the plain C++ layers no Qt at all.
+      if(DEFINED qt_modules_${folder})
+        set(module "")
+        if(included MATCHES "^(Qt[A-Za-z]+)/")
+          set(module ${CMAKE_MATCH_1})
+        elseif(included MATCHES "^Qt(Gui|Widgets|Network|Xml|Sql|Concurrent|Test|DBus|Svg|PrintSupport|OpenGL)$")
+          set(module ${included})
+        endif()
+        if(module)
+          list(FIND qt_modules_${folder} ${module} found)
+          if(found EQUAL -1)
+            string(APPEND errors "${source} includes ${included}, a Qt module its layer may not use\n")
+          endif()
+        elseif(included MATCHES "^Q[A-Za-z]*$" AND NOT qt_modules_${folder})
+          string(APPEND errors "${source} includes ${included}: its layer is plain C++\n")
+        endif()
+      endif()
+      if(included MATCHES "^([a-z]+)/")
+        set(layer ${CMAKE_MATCH_1})
+      elseif(NOT included MATCHES "/" AND EXISTS ${ROOT}/${source_folder}/${included})
+        # A header beside the source, named without its folder.
+        set(included ${source_folder}/${included})
+        set(layer ${folder})
+      else()
+        continue()   # system, library and generated headers
+      endif()
+      if(NOT EXISTS ${ROOT}/${included})
+        continue()   # a system header that happens to sit in a folder (sys/stat.h)
+      endif()
       list(FIND allowed_${folder} ${layer} found)
       if(found EQUAL -1)
         string(APPEND errors "${source} includes ${included}, above its layer\n")
