@@ -49,6 +49,9 @@ void InfoWorker::reportHeader(const HeaderSummary &header)
 
 void InfoWorker::offerSizeFromCartridge(uint32_t romSize)
 {
+    // A size found by a run that was cancelled halfway is no finding.
+    if (cancelRequested())
+        return;
     const OptionRow *sizes = romSizeOptions(console());
     int32_t listed = romSize > uint32_t(largestOption(sizes)) ? largestOption(sizes)
                                                               : smallestOptionAtLeast(sizes, int32_t(romSize));

@@ -31,6 +31,8 @@ uint32_t mdThreadInfo::mirrorSize(const uint8_t *start)
     if (!block.valid())
         return 0;
     for (uint32_t at = kFirstMirrorCheck; at < uint32_t(largestOption(mdRomSizes)); at *= 2) {
+        if (cancelRequested())
+            return 0;   // a cancelled Info reads nothing more
         int got;
         {
             DeviceCall call(*this);

@@ -21,6 +21,9 @@ constexpr uint32_t kPagingRegister = 0xFFFF;
 // bank 0, which Info has just paged in) into `into`; `length` bytes of it.
 bool smsThreadInfo::readBank(uint32_t bank, uint8_t *into, uint32_t length)
 {
+    // A cancelled Info pages and reads nothing more.
+    if (cancelRequested())
+        return false;
     DeviceCall call(*this);
     if (bank != 0 && !writeByteLane(kPagingRegister, static_cast<int>(bank)))
         return false;
