@@ -3,6 +3,7 @@
 // another mid-dump, a console switch while "Info" runs, and ROM buffers of
 // which the reads must fill every byte.
 #include <QComboBox>
+#include <QProcess>
 #include <QtTest>
 
 #include "DumperRig.h"
@@ -134,17 +135,31 @@ private slots:
         QCOMPARE(next.statuses, QList<int>{1});
     }
 
+    void stalledInfoIsGivenUpOnCancel_data()
+    {
+        QTest::addColumn<bool>("afterPaging");
+        QTest::newRow("before any command") << false;
+        QTest::newRow("reading after its paging commands") << true;
+    }
+
     void stalledInfoIsGivenUpOnCancel()
     {
+        QFETCH(bool, afterPaging);
         REQUIRE_FUSE();
         DumperRig rig;
         std::string error;
-        QVERIFY2(rig.start(testCartridge(kSms, 131072), options(kSms), &error), error.c_str());
+        // At 4000 bytes/s Info's read of the first 8 KiB takes seconds.
+        QVERIFY2(rig.start(testCartridge(kSms, 131072), options(kSms, afterPaging ? 4000 : 0), &error), error.c_str());
         TabGui page;
         page.select_console(CONSOLE_SMS);
         OperationRecorder recorder(page);
-        rig.emulator.suspend();
+        if (!afterPaging)
+            rig.emulator.suspend();
         page.button(0)->click();
+        if (afterPaging) {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.emulator.commands().size(), size_t(4), 20000);
+            rig.emulator.suspend();
+        }
         QVERIFY(waitForLine(page, QStringLiteral("The dumper is not answering.")));
         page.cancelButton()->click();
         QVERIFY(logLines(page).contains("Info cancelled."));
@@ -153,9 +168,15 @@ private slots:
         rig.emulator.resume();
         QVERIFY(waitForLine(page, QStringLiteral("The dumper answered again.")));
         QTRY_VERIFY(operationButtonsEnabled(page));
-        QVERIFY(recorder.result().lines.filter("Device information").isEmpty());
-        // Given up before it paged anything: no command reached the dumper.
-        QVERIFY(rig.emulator.commands().empty());
+        // Nothing the given-up run found afterwards reaches the log.
+        const QStringList lines = recorder.result().lines;
+        QVERIFY2(lines.filter("Find game").isEmpty() && lines.filter("Can not auto detect").isEmpty() &&
+                     lines.filter("Cartridge header").isEmpty(),
+                 qPrintable(lines.join('|')));
+        // Given up before it paged anything, or after its four paging sectors.
+        QCOMPARE(rig.emulator.commands().size(), size_t(afterPaging ? 4 : 0));
+        if (!afterPaging)
+            QVERIFY(recorder.result().lines.filter("Device information").isEmpty());
     }
 
     // Closing the window does not wait for a read that never returns.
@@ -181,6 +202,64 @@ private slots:
 
         rig.emulator.resume();
         QCOMPARE(WorkerThread::releaseKeptWorkers(20000), 0);
+        checkFileUntouched(out, "earlier");
+    }
+
+    // The whole program, closed by its window while a read hangs, ends
+    // within a second; the file to be written is left as it was. The thread
+    // stuck in the read is the kernel's to release: once the dumper has taken
+    // the request, not even a kill ends that wait. So "ended" means the
+    // program has made its exit: its main thread is gone (a zombie while the
+    // stuck thread waits), and the process is reaped once the read returns.
+    void closingTheWindowEndsTheProgram()
+    {
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(kMd, 1048576), options(kMd, 1000000), &error), error.c_str());
+        const QString out = rig.path("keep.md");
+        QVERIFY(writeBytes(out, "earlier"));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HARIX_PROBE_FILE"), out);
+        // LeakSanitizer's exit check would stop every thread, the stuck one
+        // included, and wait for it: a sanitizer's delay, not the program's.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(STUCK_CLOSE_PROBE),
+                      {QStringLiteral("--drive"), QString::fromStdString(rig.emulator.mountPoint())});
+        const auto waitForWord = [&program](const QByteArray &word) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 30000) {
+                if (program.canReadLine())
+                    return program.readLine().trimmed() == word;
+                program.waitForReadyRead(100);
+            }
+            return false;
+        };
+        const auto mainThreadEnded = [&program] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(program.processId()));
+            if (program.state() == QProcess::NotRunning || !stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray fields = stat.readAll();
+            return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+        };
+        QVERIFY(waitForWord("reading"));
+        rig.emulator.suspend();
+        QVERIFY(waitForWord("closing"));
+        QElapsedTimer closing;
+        closing.start();
+        while (!mainThreadEnded() && closing.elapsed() < 10000)
+            QThread::msleep(5);
+        const qint64 took = closing.elapsed();
+        rig.emulator.resume();
+        QVERIFY2(took < 1000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
         checkFileUntouched(out, "earlier");
     }
 
@@ -252,6 +331,42 @@ private slots:
         QVERIFY(waitIdle(page));
 
         const Operation dump = recorder.result();
+        checkFailedDump(dump);
+        QVERIFY2(dump.lines.contains("The cartridge or the dumper changed during the dump."),
+                 qPrintable(dump.lines.join('|')));
+        checkFileUntouched(out, "earlier");
+    }
+
+    void cartridgeChangedUnderTheSameMount_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("rereadNumber");   // the DUMP.ROM read that takes the first block again
+        QTest::newRow("MD, two chunks") << false << 262144 << 3;
+        QTest::newRow("SMS, four banks") << true << 65536 << 5;
+    }
+
+    // The same dumper, but the first block reads differently at the end of
+    // the dump than it did at the start (a cartridge swapped or a contact
+    // that moved): nothing is saved.
+    void cartridgeChangedUnderTheSameMount()
+    {
+        QFETCH(bool, sms);
+        QFETCH(int, size);
+        QFETCH(int, rereadNumber);
+        REQUIRE_FUSE();
+        const auto console = sms ? kSms : kMd;
+        EmulatorOptions o = options(console);
+        o.flipOnRead = rereadNumber;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(console, size_t(size)), o, &error), error.c_str());
+        const QString out = rig.path("keep.rom");
+        QVERIFY(writeBytes(out, "earlier"));
+        TabGui page;
+        if (sms)
+            page.select_console(CONSOLE_SMS);
+        const Operation dump = runDump(page, out, size);
         checkFailedDump(dump);
         QVERIFY2(dump.lines.contains("The cartridge or the dumper changed during the dump."),
                  qPrintable(dump.lines.join('|')));
