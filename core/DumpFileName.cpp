@@ -13,12 +13,30 @@ bool forbidden(QChar c)
            c == QLatin1Char('>') || c == QLatin1Char('|') || c.unicode() == 0x7F;
 }
 
-// CON, PRN, AUX, NUL, COM1..9 and LPT1..9 name devices on Windows, with any extension.
+// CON, PRN, AUX, NUL, COM1..9 and LPT1..9 name devices on Windows with any
+// extension ("CON.Air" is the console too), and Windows ignores blanks
+// before the first dot, so the part before it is what counts.
 bool reservedOnWindows(const QString &name)
 {
-    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]) *$"),
                                              QRegularExpression::CaseInsensitiveOption);
-    return reserved.match(name).hasMatch();
+    return reserved.match(name.section(QLatin1Char('.'), 0, 0)).hasMatch();
+}
+
+// Windows drops trailing blanks and dots; a leading dot hides the file. Each
+// removal can bare another (".. x" leaves " x"), so until none is left.
+QString trimEnds(QString name)
+{
+    for (;;) {
+        const QString before = name;
+        name = name.trimmed();
+        while (name.endsWith(QLatin1Char('.')))
+            name.chop(1);
+        while (name.startsWith(QLatin1Char('.')))
+            name.remove(0, 1);
+        if (name == before)
+            return name;
+    }
 }
 }   // namespace
 
@@ -27,14 +45,11 @@ QString dumpFileName(const QString &title, ConsoleType console)
     QString name;
     for (const QChar c : title)
         name += forbidden(c) ? QLatin1Char('_') : c;
-    // Windows drops trailing blanks and dots; a leading dot hides the file.
-    name = name.trimmed();
-    while (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
+    name = trimEnds(name);
     while (name.toUtf8().size() > kMaxNameBytes)
         name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    // The cut may end the name in a blank or a dot.
+    name = trimEnds(name);
     if (name.isEmpty())
         name = QStringLiteral("cartridge");
     if (reservedOnWindows(name))

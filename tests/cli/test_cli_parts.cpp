@@ -19,6 +19,18 @@ private slots:
         QTest::newRow("dots and blanks at the ends") << " ..hidden. " << CONSOLE_MD << "hidden.md";
         QTest::newRow("a path upwards") << "../../etc/passwd" << CONSOLE_MD << "_.._etc_passwd.md";
         QTest::newRow("reserved on Windows") << "con" << CONSOLE_MD << "_con.md";
+        QTest::newRow("reserved, with an extension") << "CON.Air" << CONSOLE_MD << "_CON.Air.md";
+        QTest::newRow("reserved, two extensions") << "lpt1.tar.gz" << CONSOLE_SMS << "_lpt1.tar.gz.sms";
+        QTest::newRow("reserved, blank before the dot") << "Nul .x" << CONSOLE_MD << "_Nul .x.md";
+        QTest::newRow("reserved once trimmed") << " aux . " << CONSOLE_MD << "_aux.md";
+        QTest::newRow("longer than reserved") << "CONSOLE.x" << CONSOLE_MD << "CONSOLE.x.md";
+        QTest::newRow("COM10 is no device") << "COM10.x" << CONSOLE_MD << "COM10.x.md";
+        QTest::newRow("blank bared by the dots") << "A B .." << CONSOLE_MD << "A B.md";
+        QTest::newRow("dots and blanks in turn") << ". .x. ." << CONSOLE_SMS << "x.sms";
+        QTest::newRow("cut at a blank") << QString(199, 'a') + " " + QString(50, 'b') << CONSOLE_MD
+                                        << QString(199, 'a') + ".md";
+        QTest::newRow("cut at a dot") << QString(198, 'a') + " ." + QString(50, 'b') << CONSOLE_MD
+                                      << QString(198, 'a') + ".md";
         QTest::newRow("no title") << "" << CONSOLE_MD << "cartridge.md";
         QTest::newRow("nothing left") << "..." << CONSOLE_SMS << "cartridge.sms";
         QTest::newRow("non-ASCII kept") << QString::fromUtf8("ガンスター Ω") << CONSOLE_MD
