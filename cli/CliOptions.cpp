@@ -43,8 +43,7 @@ bool readSize(const QString &text, ConsoleType console, int &bytes, QString &err
     const qlonglong largest = largestOption(romSizeOptions(console));
     if (!ok || kib < 1 || kib * 1024 > largest) {
         error = QStringLiteral("--size takes a ROM size in KiB from 1 to %1, or auto; not \"%2\"")
-                    .arg(largest / 1024)
-                    .arg(text);
+                    .arg(QString::number(largest / 1024), text);
         return false;
     }
     bytes = static_cast<int>(kib * 1024);

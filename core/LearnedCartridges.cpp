@@ -106,11 +106,10 @@ bool rememberLearnedCartridge(const LearnedCartridge &cartridge)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     for (const LearnedCartridge &row : rows) {
+        // One arg() for all: a name holding "%1" stays as it is.
         file.write(QStringLiteral("%1\t%2\t%3\t%4\n")
-                       .arg(consoleName(row.console))
-                       .arg(row.key, 8, 16, QLatin1Char('0'))
-                       .arg(row.size)
-                       .arg(row.name)
+                       .arg(consoleName(row.console), QStringLiteral("%1").arg(row.key, 8, 16, QLatin1Char('0')),
+                            QString::number(row.size), row.name)
                        .toUtf8());
     }
     return file.commit();

@@ -1,7 +1,9 @@
 #include "ui/KnownDumpsButton.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
+#include <QStyle>
 
 #include "core/ClientSettings.h"
 #include "core/KnownDumps.h"
@@ -23,26 +25,34 @@ void KnownDumpsButton::setOpenDialog(OpenDialog dialog)
     openDialog() = std::move(dialog);
 }
 
-KnownDumpsButton::KnownDumpsButton(QWidget *parent) : QPushButton(tr("Known dumps"), parent), menu_(new QMenu(this))
+KnownDumpsButton::KnownDumpsButton(QWidget *parent)
+    : QPushButton(tr("Known dumps"), parent),
+      menu_(new QMenu(this)),
+      toolTip_(tr("Lists of known-good dumps that every dump is checked against"))
 {
-    setToolTip(tr("Lists of known-good dumps that every dump is checked against"));
+    setToolTip(toolTip_);
+    menu_->setToolTipsVisible(true);
     setMenu(menu_);
-    // The lists of earlier runs; one that cannot be read any more is left out
-    // (and forgotten) with a line saying why.
+    // The lists of earlier runs. One that cannot be read now (its drive not
+    // mounted, say) is kept for the next start, with a line saying why.
     for (const QString &path : savedKnownDumpLists()) {
         auto list = std::make_shared<KnownDumpList>();
         QString error;
         if (list->load(path, &error)) {
-            paths_.append(path);
-            lists_.append(list);
-        } else {
-            // Said once the log is connected.
-            QMetaObject::invokeMethod(
-                this, [this, error] { emit message(tr("List of known dumps left out: ") + visibleText(error)); },
-                Qt::QueuedConnection);
+            entries_.append({path, list, QString()});
+            continue;
         }
+        entries_.append({path, nullptr, error});
+        // Said once the log is connected.
+        QMetaObject::invokeMethod(
+            this,
+            [this, error] {
+                emit message(tr("List of known dumps not loaded (kept; tried again at the next start): ") +
+                             visibleText(error));
+            },
+            Qt::QueuedConnection);
     }
-    remember();
+    markNotLoaded();
     rebuildMenu();
 }
 
@@ -50,7 +60,30 @@ KnownDumpsButton::~KnownDumpsButton() = default;
 
 QVector<std::shared_ptr<const KnownDumpList>> KnownDumpsButton::lists() const
 {
-    return lists_;
+    QVector<std::shared_ptr<const KnownDumpList>> loaded;
+    for (const Entry &entry : entries_) {
+        if (entry.list)
+            loaded.append(entry.list);
+    }
+    return loaded;
+}
+
+QStringList KnownDumpsButton::paths() const
+{
+    QStringList all;
+    for (const Entry &entry : entries_)
+        all.append(entry.path);
+    return all;
+}
+
+QStringList KnownDumpsButton::notLoadedPaths() const
+{
+    QStringList failed;
+    for (const Entry &entry : entries_) {
+        if (!entry.list)
+            failed.append(entry.path);
+    }
+    return failed;
 }
 
 bool KnownDumpsButton::addList(const QString &path)
@@ -61,28 +94,48 @@ bool KnownDumpsButton::addList(const QString &path)
         emit message(tr("List of known dumps not added: ") + visibleText(error));
         return false;
     }
-    paths_.append(path);
-    lists_.append(list);
+    entries_.append({path, list, QString()});
     remember();
+    markNotLoaded();
     rebuildMenu();
-    emit message(tr("List of known dumps added: %1 (%2 entries)").arg(visibleText(list->name())).arg(list->size()));
+    // One arg() for both: a name holding "%2" stays as it is.
+    emit message(tr("List of known dumps added: %1 (%2 entries)")
+                     .arg(visibleText(list->name()), QString::number(list->size())));
     return true;
 }
 
 void KnownDumpsButton::removeList(int index)
 {
-    if (index < 0 || index >= paths_.size())
+    if (index < 0 || index >= entries_.size())
         return;
-    emit message(tr("List of known dumps removed: ") + visibleText(lists_[index]->name()));
-    paths_.removeAt(index);
-    lists_.removeAt(index);
+    const Entry &entry = entries_[index];
+    emit message(tr("List of known dumps removed: ") + visibleText(entry.list ? entry.list->name() : entry.path));
+    entries_.removeAt(index);
     remember();
+    markNotLoaded();
     rebuildMenu();
 }
 
 void KnownDumpsButton::remember()
 {
-    saveKnownDumpLists(paths_);
+    saveKnownDumpLists(paths());
+}
+
+// The button shows a warning while a remembered list is not loaded, and its
+// tool tip names the lists.
+void KnownDumpsButton::markNotLoaded()
+{
+    const QStringList failed = notLoadedPaths();
+    if (failed.isEmpty()) {
+        setIcon(QIcon());
+        setToolTip(toolTip_);
+        return;
+    }
+    setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    QStringList shown;
+    for (const QString &path : failed)
+        shown.append(visibleText(path));
+    setToolTip(toolTip_ + QLatin1Char('\n') + tr("Not loaded: ") + shown.join(QStringLiteral(", ")));
 }
 
 void KnownDumpsButton::rebuildMenu()
@@ -93,10 +146,21 @@ void KnownDumpsButton::rebuildMenu()
         if (!path.isEmpty())
             addList(path);
     });
-    if (!lists_.isEmpty())
+    if (!entries_.isEmpty())
         menu_->addSection(tr("Remove"));
-    for (int i = 0; i < lists_.size(); ++i) {
-        const QString text = tr("%1 (%2 entries)").arg(lists_[i]->name()).arg(lists_[i]->size());
-        menu_->addAction(text, this, [this, i] { removeList(i); });
+    for (int i = 0; i < entries_.size(); ++i) {
+        const Entry &entry = entries_[i];
+        QAction *action = nullptr;
+        if (entry.list) {
+            action = menu_->addAction(
+                tr("%1 (%2 entries)").arg(visibleText(entry.list->name()), QString::number(entry.list->size())), this,
+                [this, i] { removeList(i); });
+        } else {
+            action = menu_->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                      tr("%1 (not loaded)").arg(visibleText(QFileInfo(entry.path).fileName())), this,
+                                      [this, i] { removeList(i); });
+            action->setToolTip(visibleText(entry.error));
+        }
+        action->setStatusTip(visibleText(entry.path));
     }
 }

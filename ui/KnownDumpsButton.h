@@ -1,6 +1,9 @@
 // "Known dumps": the lists of known-good dumps (Logiqx XML) that every dump
 // is checked against. Its menu adds a list or removes one; the lists are
-// remembered between runs and loaded again at start.
+// remembered between runs and loaded again at start. A remembered list that
+// cannot be loaded (a drive not mounted, a file moved) stays remembered: it
+// is marked as not loaded in the menu and on the button, the log says why,
+// and the next start tries it again. Only the user removes it.
 #pragma once
 
 #include <QPushButton>
@@ -21,10 +24,14 @@ public:
 
     // The loaded lists, in the order they were added.
     QVector<std::shared_ptr<const KnownDumpList>> lists() const;
-    QStringList paths() const { return paths_; }
+    // Every remembered list, loaded or not, in order.
+    QStringList paths() const;
+    // The remembered lists that could not be loaded at start.
+    QStringList notLoadedPaths() const;
 
     // Adds the list at `path`; false (and a message) when it cannot be read.
     bool addList(const QString &path);
+    // Forgets the list at `index` of paths().
     void removeList(int index);
 
     // The file dialog that picks a list; replaceable so tests can answer it.
@@ -32,14 +39,22 @@ public:
     static void setOpenDialog(OpenDialog dialog);
 
 signals:
-    // A line for the log: a list added, removed, or left out and why.
+    // A line for the log: a list added, removed, or not loaded and why.
     void message(QString text);
 
 private:
+    // A remembered list: loaded, or null with the reason it could not be.
+    struct Entry {
+        QString path;
+        std::shared_ptr<const KnownDumpList> list;
+        QString error;
+    };
+
     void rebuildMenu();
+    void markNotLoaded();
     void remember();
 
     QMenu *menu_;
-    QStringList paths_;
-    QVector<std::shared_ptr<const KnownDumpList>> lists_;
+    QString toolTip_;
+    QVector<Entry> entries_;
 };

@@ -1,0 +1,137 @@
+// The "Known dumps" button of the real Dump tab: a remembered list that
+// cannot be loaded at start stays remembered, marked and tried again at the
+// next start, until the user removes it; list names are shown as written.
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "LogLines.h"
+#include "core/ClientSettings.h"
+#include "core/KnownDumps.h"
+#include "ui/KnownDumpsButton.h"
+#include "ui/TabGui.h"
+
+namespace {
+QByteArray listNamed(const QString &name)
+{
+    return QStringLiteral("<datafile><header><name>%1</name></header><game name=\"Cart\"><rom name=\"a\" size=\"1024\""
+                          " crc=\"1234abcd\"/></game></datafile>")
+        .arg(name)
+        .toUtf8();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The texts of the menu's entries below "Add a list..." and the section.
+QStringList listEntries(KnownDumpsButton *button)
+{
+    QStringList texts;
+    for (QAction *action : button->menu()->actions().mid(2))
+        texts << action->text();
+    return texts;
+}
+
+QAction *entry(KnownDumpsButton *button, const QString &text)
+{
+    for (QAction *action : button->menu()->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+}   // namespace
+
+class KnownDumpsButtonTests : public QObject {
+    Q_OBJECT
+private slots:
+    // Settings of a folder of the test's own, never the user's.
+    void initTestCase()
+    {
+        QVERIFY(home_.isValid());
+        qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
+    }
+
+    void init() { openClientSettings()->clear(); }
+
+    // A list on a drive that is not mounted: kept, marked, said in the log,
+    // loaded at the start after the drive is back, gone only when removed.
+    void unreadableListStaysRemembered()
+    {
+        QTemporaryDir dir;
+        const QString good = dir.filePath("good.dat");
+        const QString away = dir.filePath("away/later.dat");
+        QVERIFY(writeBytes(good, listNamed("Good List")));
+        saveKnownDumpLists({good, away});
+        {
+            TabGui page;
+            QCoreApplication::processEvents();   // the log line is queued until the log is connected
+            KnownDumpsButton *button = page.knownDumpsButton();
+            QCOMPARE(button->lists().size(), 1);
+            QCOMPARE(button->paths(), QStringList({good, away}));
+            QCOMPARE(button->notLoadedPaths(), QStringList{away});
+            QCOMPARE(listEntries(button), QStringList({"Good List (1 entries)", "later.dat (not loaded)"}));
+            QAction *notLoaded = entry(button, "later.dat (not loaded)");
+            QVERIFY(!notLoaded->icon().isNull());
+            QVERIFY2(notLoaded->toolTip().startsWith(away + ": cannot be read"), qPrintable(notLoaded->toolTip()));
+            QVERIFY(!button->icon().isNull());
+            QVERIFY(button->toolTip().contains("Not loaded: " + away));
+            const QStringList said = logLines(page).filter("not loaded");
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.first().startsWith("List of known dumps not loaded (kept; tried again at the next start): " +
+                                             away + ": cannot be read"),
+                     qPrintable(said.first()));
+        }
+        QCOMPARE(savedKnownDumpLists(), QStringList({good, away}));
+
+        // The drive is back: the next start loads it, and nothing is marked.
+        QVERIFY(QDir().mkpath(dir.filePath("away")));
+        QVERIFY(writeBytes(away, listNamed("Later List")));
+        {
+            TabGui page;
+            QCoreApplication::processEvents();
+            KnownDumpsButton *button = page.knownDumpsButton();
+            QCOMPARE(button->lists().size(), 2);
+            QCOMPARE(button->notLoadedPaths(), QStringList{});
+            QCOMPARE(listEntries(button), QStringList({"Good List (1 entries)", "Later List (1 entries)"}));
+            QVERIFY(button->icon().isNull());
+            QVERIFY(logLines(page).filter("not loaded").isEmpty());
+        }
+
+        // Gone again, and removed by the user: forgotten.
+        QVERIFY(QFile::remove(away));
+        TabGui page;
+        KnownDumpsButton *button = page.knownDumpsButton();
+        entry(button, "later.dat (not loaded)")->trigger();
+        QCOMPARE(savedKnownDumpLists(), QStringList{good});
+        QCOMPARE(listEntries(button), QStringList{"Good List (1 entries)"});
+        QVERIFY(button->icon().isNull());
+        QVERIFY(logLines(page).contains("List of known dumps removed: " + away));
+    }
+
+    // A list's name is outside text: "%1%2" in it stays as written, in the
+    // log line and in the menu.
+    void listNamesShownAsWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("odd.dat");
+        QVERIFY(writeBytes(path, listNamed("Odd %1%2 List")));
+        KnownDumpsButton::setOpenDialog([path](QWidget *) { return path; });
+        TabGui page;
+        page.knownDumpsButton()->menu()->actions().first()->trigger();   // "Add a list..."
+        QVERIFY2(logLines(page).contains("List of known dumps added: Odd %1%2 List (1 entries)"),
+                 qPrintable(logLines(page).join('|')));
+        QCOMPARE(listEntries(page.knownDumpsButton()), QStringList{"Odd %1%2 List (1 entries)"});
+    }
+
+private:
+    QTemporaryDir home_;
+};
+
+QTEST_MAIN(KnownDumpsButtonTests)
+#include "test_known_dumps_button.moc"
