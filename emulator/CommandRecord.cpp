@@ -85,16 +85,44 @@ bool parseRecordLine(const std::string &line, RecordLine &parsed)
     return true;
 }
 
+std::string formatReadLine(uint64_t offset, uint64_t length)
+{
+    std::string line = "read ";
+    appendHex(line, offset, 8);
+    line += ' ';
+    appendHex(line, length, 8);
+    return line;
+}
+
+bool parseReadLine(const std::string &line, RecordedRead &parsed)
+{
+    std::istringstream in(line);
+    std::string kind, offset, length, extra;
+    if (!(in >> kind >> offset >> length) || (in >> extra) || kind != "read")
+        return false;
+    return parseHex(offset, 8, parsed.offset) && parseHex(length, 8, parsed.length);
+}
+
 CommandRecordFile::CommandRecordFile(const std::string &path) : file_(std::fopen(path.c_str(), "w"))
 {
 }
 
 void CommandRecordFile::append(SectorStatus status, const uint8_t *sector)
 {
+    appendLine(formatRecordLine(status, sector));
+}
+
+void CommandRecordFile::appendRead(uint64_t offset, uint64_t length)
+{
+    appendLine(formatReadLine(offset, length));
+}
+
+void CommandRecordFile::appendLine(const std::string &line)
+{
     if (!file_)
         return;
-    const std::string line = formatRecordLine(status, sector) + '\n';
-    std::fwrite(line.data(), 1, line.size(), file_.get());
+    const std::string ended = line + '\n';
+    std::fwrite(ended.data(), 1, ended.size(), file_.get());
     std::fflush(file_.get());
 }
 

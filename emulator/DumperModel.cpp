@@ -28,6 +28,8 @@ DumpRead DumperModel::readDumpFile(uint64_t offset, uint8_t *destination, size_t
                                    Throttle::Clock::time_point now)
 {
     DumpRead read;
+    if (readObserver_)
+        readObserver_(offset, length);
     if (offset >= window_.fileSize() || length == 0)
         return read;   // end of file
     const uint64_t count = std::min<uint64_t>(length, window_.fileSize() - offset);

@@ -41,11 +41,14 @@ struct DumpRead {
 class DumperModel {
 public:
     using SectorObserver = std::function<void(SectorStatus, const uint8_t *sector)>;
+    using DumpReadObserver = std::function<void(uint64_t offset, size_t length)>;
 
     explicit DumperModel(DumperConfig config);
 
     // Called for every sector received, with how it was taken.
     void setSectorObserver(SectorObserver observer) { observer_ = std::move(observer); }
+    // Called for every DUMP.ROM read asked for, before it is answered.
+    void setDumpReadObserver(DumpReadObserver observer) { readObserver_ = std::move(observer); }
 
     const CartridgeWindow &window() const { return window_; }
 
@@ -94,6 +97,7 @@ private:
     std::map<uint64_t, OpenCommandFile> openCommandFiles_;
     uint64_t nextHandle_ = 1;
     SectorObserver observer_;
+    DumpReadObserver readObserver_;
     int64_t executed_ = 0;
     int64_t ignored_ = 0;
     int64_t dropped_ = 0;

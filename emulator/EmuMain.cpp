@@ -128,6 +128,7 @@ int main(int argc, char **argv)
         model.setSectorObserver([&record](emu::SectorStatus status, const uint8_t *sector) {
             record->append(status, sector);
         });
+        model.setDumpReadObserver([&record](uint64_t offset, size_t length) { record->appendRead(offset, length); });
     }
 
     // A shell starts background jobs with SIGINT ignored, and FUSE only

@@ -72,7 +72,8 @@ const char *emuUsage()
            "  --drop-commands N       lose the first N sound command sectors\n"
            "  --flip-on-read N        the Nth DUMP.ROM read comes back with one byte flipped\n"
            "  --fail-command-writes   writes of CMD.CMD fail with an I/O error\n"
-           "  --record FILE           write one line per command sector received\n"
+           "  --record FILE           write one line per command sector received and per\n"
+           "                          DUMP.ROM read\n"
            "  --help                  show this text\n";
 }
 

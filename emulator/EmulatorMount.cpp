@@ -283,3 +283,16 @@ std::vector<RecordedCommand> EmulatorMount::commands() const
     }
     return commands;
 }
+
+std::vector<RecordedDumpRead> EmulatorMount::dumpReads() const
+{
+    std::vector<RecordedDumpRead> reads;
+    std::ifstream in(recordPath_);
+    std::string line;
+    while (std::getline(in, line)) {
+        emu::RecordedRead read;
+        if (emu::parseReadLine(line, read))
+            reads.push_back({read.offset, read.length});
+    }
+    return reads;
+}

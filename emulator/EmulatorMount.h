@@ -32,6 +32,12 @@ struct RecordedCommand {
     std::vector<uint8_t> sector;   // the 512 bytes as received
 };
 
+// One DUMP.ROM read the dumper was asked for.
+struct RecordedDumpRead {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+};
+
 class EmulatorMount {
 public:
     EmulatorMount() = default;
@@ -60,6 +66,8 @@ public:
     const std::string &mountPoint() const { return mountPoint_; }
     // The command record so far, one entry per sector received, in order.
     std::vector<RecordedCommand> commands() const;
+    // The DUMP.ROM reads asked for so far, in order.
+    std::vector<RecordedDumpRead> dumpReads() const;
 
 private:
     std::string tempDir_;

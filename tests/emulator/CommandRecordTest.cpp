@@ -58,7 +58,22 @@ TEST(EmuCommandRecord, MalformedLinesAreRejected)
         EXPECT_FALSE(emu::parseRecordLine(line, parsed)) << line.substr(0, 40);
 }
 
-TEST(EmuCommandRecord, FileHoldsOneFlushedLinePerSector)
+TEST(EmuCommandRecord, ReadLines)
+{
+    EXPECT_EQ(emu::formatReadLine(0x8000, 0x2000), "read 00008000 00002000");
+    emu::RecordedRead read;
+    ASSERT_TRUE(emu::parseReadLine(emu::formatReadLine(0x4FFC00, 0x20000), read));
+    EXPECT_EQ(read.offset, 0x4FFC00u);
+    EXPECT_EQ(read.length, 0x20000u);
+    const std::string bad[] = {
+        "", "read", "read 00008000", "read 00008000 00002000 x", "reed 00008000 00002000",
+        "read 8000 00002000", "read 0000800g 00002000",
+    };
+    for (const std::string &line : bad)
+        EXPECT_FALSE(emu::parseReadLine(line, read)) << line;
+}
+
+TEST(EmuCommandRecord, FileHoldsOneFlushedLinePerSectorAndRead)
 {
     char path[] = "/tmp/harix-record.XXXXXX";
     const int fd = mkstemp(path);
@@ -68,17 +83,22 @@ TEST(EmuCommandRecord, FileHoldsOneFlushedLinePerSector)
         emu::CommandRecordFile record(path);
         ASSERT_TRUE(record.isOpen());
         record.append(emu::SectorStatus::Ok, busWriteSector(0xFFFD, 0).data());
+        record.appendRead(0x8000, 0x4000);
         record.append(emu::SectorStatus::Dropped, busWriteSector(0xFFFF, 3).data());
-        // Readable before the record is closed.
+        // Readable before the record is closed; each line is one kind or the other.
         std::ifstream in(path);
         std::string line;
-        int lines = 0;
+        int sectors = 0, reads = 0;
         while (std::getline(in, line)) {
             emu::RecordLine parsed;
-            EXPECT_TRUE(emu::parseRecordLine(line, parsed));
-            ++lines;
+            emu::RecordedRead read;
+            const bool sector = emu::parseRecordLine(line, parsed);
+            EXPECT_NE(sector, emu::parseReadLine(line, read)) << line.substr(0, 40);
+            sectors += sector;
+            reads += !sector;
         }
-        EXPECT_EQ(lines, 2);
+        EXPECT_EQ(sectors, 2);
+        EXPECT_EQ(reads, 1);
     }
     unlink(path);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "emulator/DumperModel.h"
@@ -224,6 +225,22 @@ TEST(EmuFaults, ReadsFromAnOffsetFail)
     };
     for (const Case &c : cases)
         EXPECT_EQ(model.readDumpFile(c.offset, buffer.data(), c.length).result, c.expected) << c.offset;
+}
+
+TEST(EmuDumpFile, EveryReadAskedForIsObserved)
+{
+    emu::DumperConfig config;
+    config.image = makeMegaDriveImage(0x20000);
+    config.failReadsFromOffset = 0x10000;
+    emu::DumperModel model(config);
+    std::vector<std::pair<uint64_t, size_t>> seen;
+    model.setDumpReadObserver([&seen](uint64_t offset, size_t length) { seen.emplace_back(offset, length); });
+    std::vector<uint8_t> buffer(8192);
+    // Answered, failed and past the end alike.
+    const std::vector<std::pair<uint64_t, size_t>> asked = {{0, 8192}, {0x10000, 1024}, {0x40000, 512}, {0x100, 0}};
+    for (const auto &[offset, length] : asked)
+        model.readDumpFile(offset, buffer.data(), length);
+    EXPECT_EQ(seen, asked);
 }
 
 TEST(EmuFaults, ReadsAfterACountFailForGood)
