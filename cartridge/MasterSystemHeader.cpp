@@ -72,17 +72,17 @@ const char *masterSystemRegionName(uint8_t regionCode)
     }
 }
 
-std::optional<uint16_t> masterSystemChecksum(const uint8_t *rom, size_t length,
-                                             const MasterSystemHeader &header)
+std::optional<uint16_t> masterSystemChecksum(const uint8_t *rom, size_t length, const MasterSystemHeader &header,
+                                             MasterSystemRange range)
 {
     const size_t size = masterSystemSizeFromCode(header.sizeCode);
     if (!rom || size == 0 || length < size)
         return std::nullopt;
     // The 16 bytes left out end at the range's end, or at 0x8000 for larger
-    // ranges: where a header of that size stands. The console's BIOS sums
-    // 0x0000-0xBFEF for 48K, the header included; SMS Power's documentation
-    // calls that range buggy, and 48K is summed here like the larger sizes.
-    const size_t skipEnd = std::min<size_t>(size, 0x8000);
+    // ranges: where a header of that size stands. The documented 48K range
+    // is the exception: it runs on to 0xBFEF, over the header at 0x7FF0.
+    const size_t skipEnd = size == 0xC000 && range == MasterSystemRange::Documented ? size
+                                                                                     : std::min<size_t>(size, 0x8000);
     const uint32_t sum = byteSum(rom, rom + skipEnd - kHeaderSize) + byteSum(rom + skipEnd, rom + size);
     return static_cast<uint16_t>(sum);
 }

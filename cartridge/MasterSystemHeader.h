@@ -30,12 +30,24 @@ uint32_t masterSystemSizeFromCode(uint8_t sizeCode);
 // "" for other codes.
 const char *masterSystemRegionName(uint8_t regionCode);
 
+// The two ranges a 48K size code (0xD) may name; every other size code names
+// one range, and both values give it.
+enum class MasterSystemRange {
+    // As documented for the console's BIOS: 0x0000-0xBFEF for 48K, the header
+    // at 0x7FF0 and the checksum itself included (SMS Power calls it buggy).
+    Documented,
+    // 0x0000-0x7FEF, then 0x8000-0xBFFF for 48K: the header left out, as for
+    // the larger sizes; some tools write this sum.
+    HeaderLeftOut,
+};
+
 // The header's checksum recomputed: the 16-bit byte sum over the range the
-// size code names, leaving out the 16 header bytes; nullopt when the size
-// code is unknown or the image is shorter than that range.
+// size code names; nullopt when the size code is unknown or the image is
+// shorter than that range.
 //   8K, 16K, 32K: 0 up to the size, less the last 16 bytes (0x1FF0, 0x3FF0, 0x7FF0)
-//   48K and up:   0x0000-0x7FEF, then 0x8000 up to the size
+//   48K:          see MasterSystemRange
+//   64K and up:   0x0000-0x7FEF, then 0x8000 up to the size
 // The range follows the size code alone: a header found elsewhere inside it
 // is summed like any other bytes, as the console's BIOS does.
-std::optional<uint16_t> masterSystemChecksum(const uint8_t *rom, size_t length,
-                                             const MasterSystemHeader &header);
+std::optional<uint16_t> masterSystemChecksum(const uint8_t *rom, size_t length, const MasterSystemHeader &header,
+                                             MasterSystemRange range = MasterSystemRange::Documented);

@@ -65,3 +65,9 @@ uint32_t megaDriveHeaderRomSize(const MegaDriveHeader &header, uint32_t limit)
     const uint64_t size = static_cast<uint64_t>(header.romEnd) + 1;
     return size > kHeaderEnd && size <= limit ? static_cast<uint32_t>(size) : 0;
 }
+
+uint16_t megaDriveRomChecksum(const uint8_t *rom, size_t length, const MegaDriveHeader &header, uint32_t limit)
+{
+    const uint32_t romSize = megaDriveHeaderRomSize(header, limit);
+    return megaDriveChecksum(rom, romSize != 0 && romSize <= length ? romSize : length);
+}

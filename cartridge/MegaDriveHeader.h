@@ -34,3 +34,9 @@ uint16_t megaDriveChecksum(const uint8_t *rom, size_t length);
 // ROM size the header states (romEnd + 1) when plausible: above 0x200 and at
 // most `limit`; else 0.
 uint32_t megaDriveHeaderRomSize(const MegaDriveHeader &header, uint32_t limit);
+
+// The checksum of the ROM the header describes: megaDriveChecksum up to the
+// header's ROM end + 1 when megaDriveHeaderRomSize(header, limit) gives a size
+// and the image holds it, else up to the image's end. A dump larger than its
+// ROM (a 512K game saved as 1M) is then summed over the ROM alone.
+uint16_t megaDriveRomChecksum(const uint8_t *rom, size_t length, const MegaDriveHeader &header, uint32_t limit);

@@ -10,8 +10,10 @@
 // Stops the process when `holds` is false.
 void require(bool holds);
 
-// headerText(raw), checked: no blank at either end, no two blanks in a row,
-// no control byte left unescaped.
+// headerText of `raw` decoded two ways (each byte a character, as Latin-1
+// decodes it, and each pair of bytes a UTF-16 code unit, which reaches the
+// full-width space), checked: no blank at either end, no two blanks in a row,
+// no blank but the space, no control character left unescaped.
 void requireShownText(const std::string &raw);
 
 // The input without its last (first byte % 32) bytes, in a buffer of exactly

@@ -1,5 +1,5 @@
 // Fuzz target: the Master System header and its checksum on any bytes, whole
-// and shortened, the checksum also under every other size code.
+// and shortened, the checksum also under every other size code and both 48K ranges.
 #include "FuzzChecks.h"
 
 #include "cartridge/MasterSystemHeader.h"
@@ -23,7 +23,12 @@ void fuzzImage(const uint8_t *data, size_t size)
     for (uint8_t code = 0; code < 16; ++code) {
         other.sizeCode = code;
         const uint32_t rangeSize = masterSystemSizeFromCode(code);
-        require(masterSystemChecksum(data, size, other).has_value() == (rangeSize != 0 && size >= rangeSize));
+        const bool summed = rangeSize != 0 && size >= rangeSize;
+        const auto documented = masterSystemChecksum(data, size, other, MasterSystemRange::Documented);
+        const auto headerLeftOut = masterSystemChecksum(data, size, other, MasterSystemRange::HeaderLeftOut);
+        require(documented.has_value() == summed && headerLeftOut.has_value() == summed);
+        // Only the 48K code names two ranges.
+        require(rangeSize == 0xC000 || documented == headerLeftOut);
     }
 }
 

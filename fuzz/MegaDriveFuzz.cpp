@@ -1,4 +1,4 @@
-// Fuzz target: the Mega Drive header, its checksum and the text of its fields
+// Fuzz target: the Mega Drive header, its checksums and the text of its fields
 // on any bytes, whole and shortened; the bytes as a whole also go through
 // headerText.
 #include "FuzzChecks.h"
@@ -25,6 +25,9 @@ void fuzzImage(const uint8_t *data, size_t size)
         require(romSize == 0 || (romSize > 0x200 && romSize <= 0x400000 && romSize - 1 == header->romEnd));
         require(megaDriveHeaderRomSize(*header, 0xFFFFFFFF) == (header->romEnd >= 0x200 && header->romEnd != 0xFFFFFFFF
                                                                     ? header->romEnd + 1 : 0));
+        // Summed over the header's ROM when the image holds it, else over the whole image.
+        const uint16_t romSum = megaDriveRomChecksum(data, size, *header, 0x400000);
+        require(romSum == megaDriveChecksum(data, romSize != 0 && romSize <= size ? romSize : size));
     }
 
     requireShownText(std::string(reinterpret_cast<const char *>(data), size));

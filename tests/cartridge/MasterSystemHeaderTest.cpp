@@ -189,25 +189,36 @@ TEST(MasterSystemHeader, SizesOfTheSizeCodes)
 
 TEST(MasterSystemChecksum, CoversTheRangeOfEachSizeCode)
 {
+    constexpr auto kDocumented = MasterSystemRange::Documented;
+    constexpr auto kHeaderLeftOut = MasterSystemRange::HeaderLeftOut;
     struct Case {
         uint8_t sizeCode;
+        MasterSystemRange range;
         size_t size;
         size_t skipFrom;    // the 16 bytes left out
         uint16_t onesSum;   // the sum when every byte in the range is 1
     };
     const Case cases[] = {
-        {0xA, 0x2000, 0x1FF0, 0x1FF0},
-        {0xB, 0x4000, 0x3FF0, 0x3FF0},
-        {0xC, 0x8000, 0x7FF0, 0x7FF0},
-        {0xD, 0xC000, 0x7FF0, 0xBFF0},
-        {0xE, 0x10000, 0x7FF0, 0xFFF0},
-        {0xF, 0x20000, 0x7FF0, 0xFFF0},
-        {0x0, 0x40000, 0x7FF0, 0xFFF0},
-        {0x1, 0x80000, 0x7FF0, 0xFFF0},
-        {0x2, 0x100000, 0x7FF0, 0xFFF0},
+        {0xA, kDocumented, 0x2000, 0x1FF0, 0x1FF0},
+        {0xB, kDocumented, 0x4000, 0x3FF0, 0x3FF0},
+        {0xC, kDocumented, 0x8000, 0x7FF0, 0x7FF0},
+        // 48K as documented: 0x0000-0xBFEF, the header at 0x7FF0 summed too.
+        {0xD, kDocumented, 0xC000, 0xBFF0, 0xBFF0},
+        // 48K with the header left out: 0x0000-0x7FEF and 0x8000-0xBFFF.
+        {0xD, kHeaderLeftOut, 0xC000, 0x7FF0, 0xBFF0},
+        {0xE, kDocumented, 0x10000, 0x7FF0, 0xFFF0},
+        {0xF, kDocumented, 0x20000, 0x7FF0, 0xFFF0},
+        {0x0, kDocumented, 0x40000, 0x7FF0, 0xFFF0},
+        {0x1, kDocumented, 0x80000, 0x7FF0, 0xFFF0},
+        {0x2, kDocumented, 0x100000, 0x7FF0, 0xFFF0},
+        // Other size codes name one range, whichever is asked for.
+        {0xA, kHeaderLeftOut, 0x2000, 0x1FF0, 0x1FF0},
+        {0xC, kHeaderLeftOut, 0x8000, 0x7FF0, 0x7FF0},
+        {0xE, kHeaderLeftOut, 0x10000, 0x7FF0, 0xFFF0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE("size code " + std::to_string(c.sizeCode));
+        SCOPED_TRACE("size code " + std::to_string(c.sizeCode) +
+                     (c.range == kDocumented ? ", documented range" : ", header left out"));
         MasterSystemHeader header;
         header.sizeCode = c.sizeCode;
 
@@ -216,15 +227,29 @@ TEST(MasterSystemChecksum, CoversTheRangeOfEachSizeCode)
         for (size_t a = 0; a < c.size; ++a)
             if (a < c.skipFrom || a >= c.skipFrom + 16)
                 ones[a] = 1;
-        EXPECT_EQ(masterSystemChecksum(ones.data(), ones.size(), header), c.onesSum);
+        EXPECT_EQ(masterSystemChecksum(ones.data(), ones.size(), header, c.range), c.onesSum);
 
-        // Sums of 1s cannot tell ranges apart by multiples of 64K: random bytes can.
+        // Sums of 1s cannot tell ranges apart by multiples of 64K, nor the two
+        // 48K ranges: random bytes can.
         const std::vector<uint8_t> image = randomImage(c.size, c.sizeCode);
         uint32_t sum = 0;
         for (size_t a = 0; a < c.size; ++a)
             sum += (a >= c.skipFrom && a < c.skipFrom + 16) ? 0 : image[a];
-        EXPECT_EQ(masterSystemChecksum(image.data(), image.size(), header), static_cast<uint16_t>(sum));
+        EXPECT_EQ(masterSystemChecksum(image.data(), image.size(), header, c.range), static_cast<uint16_t>(sum));
     }
+}
+
+TEST(MasterSystemChecksum, TheDocumentedRangeIsTheDefault)
+{
+    const std::vector<uint8_t> image = randomImage(0xC000, 48);
+    MasterSystemHeader header;
+    header.sizeCode = 0xD;
+    const auto documented = masterSystemChecksum(image.data(), image.size(), header, MasterSystemRange::Documented);
+    const auto headerLeftOut =
+        masterSystemChecksum(image.data(), image.size(), header, MasterSystemRange::HeaderLeftOut);
+    ASSERT_TRUE(documented && headerLeftOut);
+    EXPECT_NE(*documented, *headerLeftOut);
+    EXPECT_EQ(masterSystemChecksum(image.data(), image.size(), header), documented);
 }
 
 TEST(MasterSystemChecksum, NeedsAKnownSizeCodeAndTheWholeRange)
@@ -249,6 +274,8 @@ TEST(MasterSystemChecksum, NeedsAKnownSizeCodeAndTheWholeRange)
         header.sizeCode = c.sizeCode;
         const std::vector<uint8_t> part = cut(image, c.length);
         EXPECT_EQ(masterSystemChecksum(part.data(), part.size(), header).has_value(), c.summed);
+        EXPECT_EQ(masterSystemChecksum(part.data(), part.size(), header, MasterSystemRange::HeaderLeftOut).has_value(),
+                  c.summed);
     }
     MasterSystemHeader header;
     header.sizeCode = 0xA;

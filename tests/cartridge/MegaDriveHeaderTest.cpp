@@ -191,6 +191,41 @@ TEST(MegaDriveChecksum, MatchesTheHeaderOfAValidImage)
     }
 }
 
+TEST(MegaDriveRomChecksum, SumsTheRomTheHeaderDescribesWhenTheImageHoldsIt)
+{
+    struct Case {
+        size_t length;
+        uint32_t romEnd;
+        uint32_t limit;
+        size_t summedTo;
+    };
+    const Case cases[] = {
+        {0x40000, 0x1FFFF, 0x500000, 0x20000},    // a 128K ROM saved as 256K: its 128K
+        {0x40000, 0x20000, 0x500000, 0x20001},    // an odd end: the last byte is a word's high byte
+        {0x40000, 0x3FFFF, 0x500000, 0x40000},    // exactly the image
+        {0x40000, 0x7FFFF, 0x500000, 0x40000},    // beyond the image (a short dump): the image
+        {0x40000, 0x000FF, 0x500000, 0x40000},    // implausible: not past the header
+        {0x40000, 0x001FF, 0x500000, 0x40000},
+        {0x40000, 0x00200, 0x500000, 0x201},
+        {0x40000, 0x1FFFF, 0x10000, 0x40000},     // above the limit
+        {0x40000, 0xFFFFFFFF, 0xFFFFFFFF, 0x40000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("romEnd " + std::to_string(c.romEnd) + " in " + std::to_string(c.length) + " bytes");
+        std::vector<uint8_t> image = megaDriveImage(c.length);
+        if (c.summedTo < c.length)   // a byte past the ROM that the whole image's sum sees
+            image[c.summedTo] ^= 0x5A;
+        MegaDriveHeader header;
+        header.romEnd = c.romEnd;
+        const uint16_t sum = megaDriveRomChecksum(image.data(), image.size(), header, c.limit);
+        EXPECT_EQ(sum, megaDriveChecksum(image.data(), c.summedTo));
+        if (c.summedTo < c.length) {
+            EXPECT_NE(sum, megaDriveChecksum(image.data(), image.size()));
+        }
+    }
+    EXPECT_EQ(megaDriveRomChecksum(nullptr, 0, MegaDriveHeader(), 0x500000), 0);
+}
+
 TEST(MegaDriveHeaderRomSize, TakesRomEndPlusOneWhenPlausible)
 {
     struct Case {
