@@ -4,8 +4,8 @@
 //   device     {"path", "label", "firmware"} of the dumper used, or null
 //   cartridge  {"title", "size", "source": "database" or "learned"} when identified, or null
 //   header     what the cartridge's own header says: {"title", "domestic_title",
-//              "serial", "region", "size", "checksum"}, and after a dump or
-//              verify "checksum_ok"; null without a header
+//              "serial", "region", "size", "checksum", "checksum_ok"}, the last
+//              null after info alone; null without a header
 //   file       the saved file, size its bytes, crc32 eight lower-case hex digits
 //   verified   {"name", "source"} of the known dump the ROM is, or null
 //   sha1       the saved ROM's SHA-1, or null

@@ -9,13 +9,33 @@
 #include "core/VisibleText.h"
 
 namespace {
-QString shown(const std::string &raw, const char *codec = nullptr)
+// Decoded first, then trimmed and collapsed: a blank that only decoding
+// reveals (the Shift-JIS full-width space, the no-break space) counts too.
+QString shown(const QString &decoded)
 {
-    const std::string text = headerText(raw);
-    QTextCodec *decoder = codec ? QTextCodec::codecForName(codec) : nullptr;
-    const QString decoded = decoder ? decoder->toUnicode(text.data(), int(text.size()))
-                                    : QString::fromLatin1(text.data(), int(text.size()));
-    return visibleText(decoded);
+    return visibleText(QString::fromStdU16String(headerText(decoded.toStdU16String())));
+}
+
+QString shownLatin1(const std::string &raw)
+{
+    return shown(QString::fromLatin1(raw.data(), int(raw.size())));
+}
+
+// Shift-JIS leaves the single byte 0xA0 undefined (Qt decodes it as U+FFFD);
+// standing alone, not as the second byte of a pair (0x82 0xA0 is a kana), it
+// is taken as the no-break space it is in Latin-1 and the Mac's Shift-JIS: a
+// blank like the others.
+QString shownShiftJis(std::string raw)
+{
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(raw[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
+            ++i;   // a pair's first byte: its second is no byte of its own
+        else if (c == 0xA0)
+            raw[i] = ' ';
+    }
+    static QTextCodec *const shiftJis = QTextCodec::codecForName("Shift-JIS");
+    return shiftJis ? shown(shiftJis->toUnicode(raw.data(), int(raw.size()))) : shownLatin1(raw);
 }
 
 QString hex16(uint16_t value)
@@ -30,12 +50,12 @@ HeaderSummary megaDrive(const uint8_t *rom, size_t length)
     if (!header)
         return summary;
     summary.found = true;
-    summary.domesticTitle = shown(header->domesticTitle, "Shift-JIS");
-    summary.title = shown(header->overseasTitle);
+    summary.domesticTitle = shownShiftJis(header->domesticTitle);
+    summary.title = shownLatin1(header->overseasTitle);
     if (summary.title.isEmpty())
         summary.title = summary.domesticTitle;
-    summary.serial = shown(header->serial);
-    summary.region = shown(header->region);
+    summary.serial = shownLatin1(header->serial);
+    summary.region = shownLatin1(header->region);
     summary.romSize = megaDriveHeaderRomSize(*header, static_cast<uint32_t>(largestOption(mdRomSizes)));
     summary.checksum = header->checksum;
     return summary;
@@ -63,22 +83,25 @@ HeaderSummary readHeader(ConsoleType console, const uint8_t *rom, size_t length)
     return console == CONSOLE_MD ? megaDrive(rom, length) : masterSystem(rom, length);
 }
 
-QStringList headerLines(ConsoleType console, const HeaderSummary &header)
+QStringList headerLines(ConsoleType console, const HeaderSummary &header, HeaderSearch searched)
 {
     if (!header.found)
-        return {QObject::tr("No cartridge header found.")};
+        return {searched == HeaderSearch::First8KiB ? QObject::tr("No cartridge header found in the first 8 KiB.")
+                                                    : QObject::tr("No cartridge header found.")};
     QStringList lines{QObject::tr("--Cartridge header--")};
     if (console == CONSOLE_MD) {
         lines << QObject::tr("Header title: ") + header.title;
         lines << QObject::tr("Header domestic title: ") + header.domesticTitle;
         lines << QObject::tr("Header serial: ") + header.serial;
     } else {
+        lines << QObject::tr("Header title: (none in a Master System header)");
         lines << QObject::tr("Header product: ") + header.serial;
     }
     lines << QObject::tr("Header region: ") + header.region;
     lines << (header.romSize ? QObject::tr("Header size: %1KB").arg(header.romSize / 1024)
                              : QObject::tr("Header size: not stated"));
-    lines << QObject::tr("Header checksum: ") + hex16(header.checksum);
+    // Not "Header checksum: ", which begins the dump's verdict on the checksum.
+    lines << QObject::tr("Header stored checksum: ") + hex16(header.checksum);
     return lines;
 }
 
@@ -100,9 +123,10 @@ ChecksumCheck checkChecksum(ConsoleType console, const uint8_t *rom, size_t leng
         const std::optional<MegaDriveHeader> header = parseMegaDriveHeader(rom, length);
         if (!header)
             return check;
+        const uint32_t limit = static_cast<uint32_t>(largestOption(mdRomSizes));
         check.stored = header->checksum;
-        check.computed = megaDriveChecksum(rom, length);
-        check.headerSize = megaDriveHeaderRomSize(*header, static_cast<uint32_t>(largestOption(mdRomSizes)));
+        check.computed = megaDriveRomChecksum(rom, length, *header, limit);
+        check.headerSize = megaDriveHeaderRomSize(*header, limit);
     } else {
         const std::optional<MasterSystemHeader> header = parseMasterSystemHeader(rom, length);
         if (!header)
@@ -123,6 +147,13 @@ ChecksumCheck checkChecksum(ConsoleType console, const uint8_t *rom, size_t leng
                 }
             }
         }
+        // The documented 48K range sums the header, checksum included, which
+        // a header can hardly match; some carry the sum with the header left
+        // out instead, so either one is a match. A mismatch shows the
+        // documented range's value: the one the console's BIOS checks.
+        if (sum && check.headerSize == 0xC000 && check.stored != check.computed &&
+            masterSystemChecksum(rom, length, *header, MasterSystemRange::HeaderLeftOut) == check.stored)
+            check.computed = check.stored;
     }
     check.result = check.stored == check.computed ? ChecksumCheck::Result::Ok : ChecksumCheck::Result::Mismatch;
     check.dumpSmaller = check.headerSize > length;

@@ -26,8 +26,15 @@ struct HeaderSummary {
 // counts only when plausible (past the header, at most the largest ROM).
 HeaderSummary readHeader(ConsoleType console, const uint8_t *rom, size_t length);
 
-// Info's block: "--Cartridge header--" and its lines, or "No cartridge header found.".
-QStringList headerLines(ConsoleType console, const HeaderSummary &header);
+// Where the bytes given to readHeader came from: every place a header may
+// stand, or only the first 8 KiB (all that a Master System table hit reads,
+// while its header usually stands at 0x7FF0).
+enum class HeaderSearch { Everywhere, First8KiB };
+
+// Info's block: "--Cartridge header--" and its lines, or "No cartridge header
+// found." ("... found in the first 8 KiB." when only those were searched).
+QStringList headerLines(ConsoleType console, const HeaderSummary &header,
+                        HeaderSearch searched = HeaderSearch::Everywhere);
 // For the command line's --json.
 QVariantMap headerFacts(const HeaderSummary &header);
 

@@ -39,12 +39,16 @@ void InfoWorker::logNotIdentified()
     emit log(QStringLiteral("\r\n"));
 }
 
-void InfoWorker::reportHeader(const HeaderSummary &header)
+void InfoWorker::reportHeader(const HeaderSummary &header, HeaderSearch searched)
 {
-    for (const QString &line : headerLines(console(), header))
+    for (const QString &line : headerLines(console(), header, searched))
         emit log(line);
-    if (header.found)
-        emit this->header(headerFacts(header));
+    if (!header.found)
+        return;
+    // Info reads too little of the ROM to check the checksum: not known yet.
+    QVariantMap facts = headerFacts(header);
+    facts.insert(QStringLiteral("checksum_ok"), QVariant());
+    emit this->header(facts);
 }
 
 void InfoWorker::offerSizeFromCartridge(uint32_t romSize)

@@ -30,8 +30,9 @@ protected:
     void logNotIdentified();
     // A cartridge that the table misses but an earlier verified dump taught.
     std::optional<LearnedCartridge> learned(uint32_t key) const;
-    // Logs the header block and reports the header's facts.
-    void reportHeader(const HeaderSummary &header);
+    // Logs the header block and reports the header's facts; `searched` says
+    // where the header was looked for.
+    void reportHeader(const HeaderSummary &header, HeaderSearch searched = HeaderSearch::Everywhere);
     // The table missed: selects the smallest listed size that holds
     // `romSize` bytes, says so, and reports it.
     void offerSizeFromCartridge(uint32_t romSize);

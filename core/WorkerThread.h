@@ -91,8 +91,9 @@ signals:
     void error(int err);
     // The dumper the run took: its drive, volume label and identity text.
     void dumper_found(QString drive, QString label, QString firmware);
-    // What the cartridge's own header says (and, after a dump, whether the
-    // dump agrees with its checksum: "checksum_ok").
+    // What the cartridge's own header says, and whether the dump agrees
+    // with its checksum: "checksum_ok", null after Info, which reads too
+    // little of the ROM to tell.
     void header(QVariantMap facts);
 
 public slots:

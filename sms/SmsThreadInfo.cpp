@@ -32,8 +32,8 @@ bool smsThreadInfo::readBank(uint32_t bank, uint8_t *into, uint32_t length)
 
 // The size at which the cartridge repeats itself: bank 0 again at the
 // smallest power-of-two bank count (a mapper decodes only the bank bits its
-// ROM needs), or its first 8 KiB again in its second; 0 when it does not
-// repeat up to the largest ROM. `start` holds banks 0 and 1.
+// ROM needs), or its first 8 KiB again in its second; 0 when a read fails.
+// `start` holds banks 0 and 1.
 uint32_t smsThreadInfo::mirrorSize(const uint8_t *start)
 {
     if (std::memcmp(start, start + kIdentifyLength, kIdentifyLength) == 0)
@@ -50,7 +50,11 @@ uint32_t smsThreadInfo::mirrorSize(const uint8_t *start)
         if (std::memcmp(data, start, kIdentifyLength) == 0)
             return bank * kBankSize;
     }
-    return 0;
+    // No repeat: a ROM that is not a power of two in size (48K mirrored bank
+    // by bank modulo 3 never shows bank 0 again at 4, 8, ...) or as large as
+    // the largest. The largest size then: reading too much only costs time,
+    // while the header's size code, often understated, would cut the dump short.
+    return banks * kBankSize;
 }
 
 void smsThreadInfo::identify(bool found)
@@ -92,9 +96,9 @@ void smsThreadInfo::identify(bool found)
 
     if (hit) {
         // A hit reads and pages nothing more: the header only where the
-        // first 8 KiB hold it.
+        // first 8 KiB hold it (at 0x1FF0), so its absence there says little.
         const HeaderSummary header = readHeader(CONSOLE_SMS, start.data(), kIdentifyLength);
-        reportHeader(header);
+        reportHeader(header, HeaderSearch::First8KiB);
         if (inTable && header.romSize && header.romSize != game->size)
             emit log(tr("The header states %1KB; the game table %2KB.").arg(header.romSize / 1024).arg(game->size / 1024));
         return;
@@ -103,7 +107,7 @@ void smsThreadInfo::identify(bool found)
     const bool read = readBank(0, start.data(), kBankSize) &&
                       readBank(1, start.data() + kBankSize, kBankSize);
     const HeaderSummary header = readHeader(CONSOLE_SMS, start.data(), read ? 2 * kBankSize : kIdentifyLength);
-    reportHeader(header);
+    reportHeader(header, read ? HeaderSearch::Everywhere : HeaderSearch::First8KiB);
     if (!read)
         return;
     // The header's size code is a lower bound: many understate the ROM.

@@ -83,27 +83,51 @@ private slots:
         QCOMPARE(info.lines, QStringList({"--Device information--", "Driver label: HARIX", "Device firmware: HX-FW 2.10",
                                           "", "", "Find game: " + name,
                                           QStringLiteral("Please set ROM SIZE to %1 Kbytes to dump ROM.").arg(kbytes),
-                                          // A hit reads no more than the first 8 KiB: no header there.
-                                          "No cartridge header found."}));
+                                          // A hit reads no more than the first 8 KiB; the
+                                          // synthetic headers stand at 0x7FF0.
+                                          "No cartridge header found in the first 8 KiB."}));
         QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), panel);
         QCOMPARE(busWrites(rig.emulator),
                  (QList<QPair<uint32_t, uint16_t>>{{0xFFFD, 0}, {0xFFFE, 0}, {0xFFFF, 0}, {0xFFFF, 0}}));
         QCOMPARE(int(rig.emulator.commands().size()), 4);
     }
 
+    // The table misses: the size is where bank 0 repeats, never less than
+    // the header's size code. A 48 KiB cartridge repeats bank by bank modulo
+    // 3 and never shows bank 0 again at a power of two: the largest size then,
+    // not the header's 32 KiB, which would cut the dump short.
+    void infoUnknownCartridge_data()
+    {
+        QTest::addColumn<int>("cartSize");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<int>("kbytes");
+        QTest::newRow("128 KiB") << 131072 << true << 128;
+        QTest::newRow("48 KiB, header says 32 KiB") << 49152 << true << 1024;
+        QTest::newRow("48 KiB without header") << 49152 << false << 1024;
+    }
+
     void infoUnknownCartridge()
     {
+        QFETCH(int, cartSize);
+        QFETCH(bool, header);
+        QFETCH(int, kbytes);
         REQUIRE_FUSE();
+        std::vector<uint8_t> image = cartridge(size_t(cartSize));
+        QCOMPARE(image[0x7FFF], uint8_t(cartSize == 49152 ? 0x4C : 0x4F));   // the header's size code
+        if (!header)
+            image[0x7FF0] = 'X';
         DumperRig rig;
         std::string error;
-        QVERIFY2(rig.start(cartridge(131072), sms(), &error), error.c_str());
+        QVERIFY2(rig.start(image, sms(), &error), error.c_str());
         TabGui page;
         smsPage(page);
         const Operation info = runInfo(page);
         QCOMPARE(info.lines.mid(5, 4), missLines());
-        // The table misses; the cartridge repeats itself after 128 KiB.
-        QCOMPARE(info.lines.last(), QStringLiteral("ROM SIZE set to 128 Kbytes from the cartridge."));
-        QCOMPARE(page.settingsPanel()->romSize(), 131072);
+        QCOMPARE(info.lines.value(9),
+                 header ? QStringLiteral("--Cartridge header--") : QStringLiteral("No cartridge header found."));
+        QCOMPARE(info.lines.last(), QStringLiteral("ROM SIZE set to %1 Kbytes from the cartridge.").arg(kbytes));
+        QCOMPARE(page.settingsPanel()->romSize(), kbytes * 1024);
+        QVERIFY(page.settingsPanel()->romSize() >= cartSize);
     }
 
     void infoWithoutDriveWritesNoCommand()
