@@ -15,6 +15,7 @@
 #include "core/KnownDumps.h"
 #include "core/Verdict.h"
 #include "core/OptionTables.h"
+#include "core/VisibleText.h"
 #include "device/DeviceLink.h"
 #include "md/MdWorkers.h"
 #include "sms/SmsWorkers.h"
@@ -62,7 +63,9 @@ void CliRun::connectWorker(WorkerThread *worker)
     connect(worker, &WorkerThread::header, this, [this](const QVariantMap &facts) {
         report_.setHeader(facts);
         headerTitle_ = facts.value(QStringLiteral("title")).toString();
-        checksumMismatch_ = facts.contains(QStringLiteral("checksum_ok")) && !facts.value("checksum_ok").toBool();
+        // Info's facts carry "checksum_ok" as null: not checked, no mismatch.
+        const QVariant checksumOk = facts.value(QStringLiteral("checksum_ok"));
+        checksumMismatch_ = !checksumOk.isNull() && !checksumOk.toBool();
     });
 }
 
@@ -78,7 +81,7 @@ bool CliRun::loadKnownDumps()
     QString error;
     for (const QString &path : options_.dats) {
         if (!load(path, &error)) {
-            finish(exitcode::kUsage, error);
+            finish(exitcode::kUsage, visibleText(error));
             return false;
         }
     }
@@ -86,7 +89,8 @@ bool CliRun::loadKnownDumps()
     if (options_.savedDats) {
         for (const QString &path : savedKnownDumpLists()) {
             if (!load(path, &error))
-                std::fprintf(stderr, "harix-dump: list of known dumps left out: %s\n", error.toUtf8().constData());
+                std::fprintf(stderr, "harix-dump: list of known dumps left out: %s\n",
+                             visibleText(error).toUtf8().constData());
         }
     }
     return true;
@@ -112,7 +116,7 @@ bool CliRun::refuseExisting(const QString &path)
 {
     if (options_.force || !QFileInfo::exists(path))
         return false;
-    finish(exitcode::kNotSaved, QStringLiteral("%1 exists; give --force to replace it").arg(path));
+    finish(exitcode::kNotSaved, QStringLiteral("%1 exists; give --force to replace it").arg(visibleText(path)));
     return true;
 }
 
@@ -122,7 +126,8 @@ void CliRun::verify()
     // Twice the largest ROM is room enough for any image; more is no ROM.
     const qint64 limit = 2 * qint64(largestOption(romSizeOptions(options_.console)));
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return finish(exitcode::kFailed, QStringLiteral("%1 cannot be read as a ROM image").arg(options_.file));
+        return finish(exitcode::kFailed,
+                      QStringLiteral("%1 cannot be read as a ROM image").arg(visibleText(options_.file)));
     const QByteArray bytes = file.readAll();
     const auto *rom = reinterpret_cast<const uint8_t *>(bytes.constData());
     const size_t size = static_cast<size_t>(bytes.size());
@@ -189,7 +194,7 @@ void CliRun::infoFinished()
 void CliRun::startDump(const QString &path, int romSize)
 {
     printLine(tr("Reading data from ROM to file:"));
-    printLine(path);
+    printLine(visibleText(path));   // as the window shows it: a line break in a name starts no line
     dump_->file_name = path;
     dump_->rom_size = romSize;
     dump_->replace_existing = options_.force;

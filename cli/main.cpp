@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -22,6 +23,10 @@ int usageError(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // A reader that goes away (`harix-dump dump | head -1`) must not kill a
+    // dump that is saving its file: writes to stdout then fail quietly and
+    // the exit code stays the operation's.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("harix-dump"));
     QCoreApplication::setApplicationVersion(QStringLiteral(HARIX_VERSION));

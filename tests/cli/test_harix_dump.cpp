@@ -2,6 +2,7 @@
 // would run it, against the emulated dumper mounted through FUSE.
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -11,9 +12,14 @@
 
 #include <csignal>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
+#include "core/ClientSettings.h"
+#include "core/LearnedCartridges.h"
 #include "device/DeviceLock.h"
 #include "emulator/EmulatorMount.h"
 #include "emulator/SyntheticCartridge.h"
@@ -42,6 +48,13 @@ QString crcLine(const QByteArray &bytes)
     return QStringLiteral("File CRC: 0x") + QString::number(static_cast<qulonglong>(crc), 16);
 }
 
+// The CRC-32 as --json gives it: eight lower-case hexadecimal digits.
+QString crcHex(const QByteArray &bytes)
+{
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
+    return QStringLiteral("%1").arg(static_cast<qulonglong>(crc), 8, 16, QLatin1Char('0'));
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -62,6 +75,8 @@ public:
     EmulatorMount emulator;
     std::vector<uint8_t> image;
     QString console;
+    // Changes the emulator's options before it starts (a fault, say).
+    std::function<void(EmulatorOptions &)> adjust;
 
     // `edit` changes the synthetic image before it goes in (a header removed,
     // a byte spoilt).
@@ -83,6 +98,8 @@ public:
         o.failReadsFromOffset = failFrom;
         o.flipOnRead = flipOnRead;
         o.imagePath = path("cartridge.bin").toStdString();
+        if (adjust)
+            adjust(o);
         std::string error;
         if (!writeImageFile(o.imagePath, image) || !emulator.start(o, &error)) {
             qWarning("%s", error.c_str());
@@ -135,6 +152,69 @@ public:
     }
 };
 
+// A list of known dumps named `listName` that knows one ROM.
+QByteArray knownDumpList(const QString &listName, const QString &game, int size, quint32 crc)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?><datafile><header><name>%1</name></header><game name=\"%2\">"
+                          "<rom name=\"a.bin\" size=\"%3\" crc=\"%4\"/></game></datafile>")
+        .arg(listName, game, QString::number(size), QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')))
+        .toUtf8();
+}
+
+quint32 crcOf(const QByteArray &bytes)
+{
+    return quint32(crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
+// Runs harix-dump with stdout on a pipe whose reader has gone, as a reader
+// like `head -1` leaves it, and SIGPIPE at its default whatever this test
+// inherited. The exit code, or 128 + the signal that ended the program
+// (as a shell reports it); -1 when it could not be run or did not end.
+int runWithStdoutClosed(const QStringList &arguments)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    ::close(fds[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<QByteArray> texts{QByteArray(HARIX_DUMP_PROGRAM)};
+    for (const QString &argument : arguments)
+        texts.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, HARIX_DUMP_PROGRAM, &actions, &attributes, argv.data(), environ);
+    ::close(fds[1]);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (waited.elapsed() > 60000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        QThread::msleep(10);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
 const QStringList kDeviceLines{"--Device information--", "Driver label: HARIX", "Device firmware: HX-FW 2.10", "",
                                ""};
 const QStringList kMissLines{"Can not auto detect cartridge information",
@@ -144,6 +224,22 @@ const QStringList kMissLines{"Can not auto detect cartridge information",
 class HarixDumpTests : public QObject {
     Q_OBJECT
 private slots:
+    // The program and this test read and write the settings and learned
+    // cartridges of folders of their own, never the user's.
+    void initTestCase()
+    {
+        QVERIFY(home_.isValid());
+        qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", QDir(home_.path()).filePath("data").toUtf8());
+    }
+
+    // Each test starts with no remembered list and nothing learned.
+    void init()
+    {
+        saveKnownDumpLists({});
+        QFile::remove(learnedCartridgesPath());
+    }
+
     // stdout carries the window's log lines, nothing else.
     void info_data()
     {
@@ -156,14 +252,18 @@ private slots:
                                 << QStringList{"--MD/GENS Cartridge information--", "Title: Gunstar Heroes (USA)",
                                                "Year: 1993", "Publisher: Sega", "Alt Title: ", "Size: 1024KB",
                                                "--Cartridge header--"}
-                                << "Header checksum: 0x";
+                                << "Header stored checksum: 0x";
         QTest::newRow("MD miss") << false << 131072 << 0u << kMissLines + QStringList{"--Cartridge header--"}
                                  << "ROM SIZE set to 128 Kbytes from the cartridge.";
         QTest::newRow("SMS hit") << true << 262144 << 0x31FE5DBBu
                                  << QStringList{"Find game: 20 em 1 (Brazil)",
                                                 "Please set ROM SIZE to 256 Kbytes to dump ROM."}
-                                 << "No cartridge header found.";
-        QTest::newRow("SMS miss") << true << 131072 << 0u << kMissLines + QStringList{"--Cartridge header--"}
+                                 // Its header stands at 0x7FF0, past the 8 KiB a hit reads.
+                                 << "No cartridge header found in the first 8 KiB.";
+        QTest::newRow("SMS miss") << true << 131072 << 0u
+                                  << kMissLines + QStringList{"--Cartridge header--",
+                                                              "Header title: (none in a Master System header)",
+                                                              "Header product: 9999 version 0"}
                                   << "ROM SIZE set to 128 Kbytes from the cartridge.";
     }
 
@@ -181,12 +281,29 @@ private slots:
         QCOMPARE(r.code, 0);
         const QStringList expected = kDeviceLines + cartridgeLines;
         QCOMPARE(r.lines.mid(0, expected.size()), expected);
-        if (lastLine.startsWith("Header checksum: 0x"))   // the stored sum of the synthetic header
-            lastLine = QStringLiteral("Header checksum: 0x%1").arg(rig.image[0x18E] << 8 | rig.image[0x18F], 4, 16, QChar('0'));
+        if (lastLine.startsWith("Header stored checksum: 0x"))   // the stored sum of the synthetic header
+            lastLine = QStringLiteral("Header stored checksum: 0x%1")
+                           .arg(rig.image[0x18E] << 8 | rig.image[0x18F], 4, 16, QChar('0'));
         QCOMPARE(r.lines.last(), lastLine);
         QCOMPARE(r.err, QString());
-        if (sms && key)   // a hit pages exactly as the window's Info does
+        if (!key)
+            return;
+        // A hit pages exactly as the window's Info does, and reads the first
+        // 8 KiB and nothing more: for the Master System, the byte lane of the
+        // window at 0x4000, which doubles the file offsets.
+        if (sms)
             QCOMPARE(int(rig.emulator.commands().size()), 4);
+        const uint64_t from = sms ? 0x8000 : 0, span = sms ? 0x4000 : 0x2000;
+        uint64_t bytes = 0;
+        for (const RecordedDumpRead &read : rig.emulator.dumpReads()) {
+            QVERIFY2(read.offset >= from && read.offset + read.length <= from + span,
+                     qPrintable(QStringLiteral("read of %1 bytes at 0x%2").arg(read.length).arg(read.offset, 0, 16)));
+            bytes += read.length;
+        }
+        QCOMPARE(bytes, span);
+        // A Master System hit sees no header in its 8 KiB: --json has none.
+        const QJsonObject o = QJsonDocument::fromJson(rig.run({"--json", "info"}).out.toUtf8()).object();
+        QCOMPARE(o["header"].isNull(), sms);
     }
 
     void json()
@@ -216,8 +333,7 @@ private slots:
         QCOMPARE(parseError.error, QJsonParseError::NoError);
         QCOMPARE(o["file"].toString(), out);
         QCOMPARE(o["size"].toInt(), 1048576);
-        QCOMPARE(QStringLiteral("File CRC: 0x") + o["crc32"].toString().remove(QRegularExpression("^0+(?=.)")),
-                 crcLine(fileBytes(out)));
+        QCOMPARE(o["crc32"].toString(), crcHex(fileBytes(out)));
         QCOMPARE(o["exit_code"].toInt(), 0);
 
         // A failure names itself, and unknown facts stay null.
@@ -301,8 +417,8 @@ private slots:
         QFETCH(QString, stderrHas);
         REQUIRE_FUSE();
         Rig rig;
-        if (situation == "unknown size")
-            QVERIFY(rig.start(kSms, 49152, 0, 0, -1, [](std::vector<uint8_t> &image) { image[0x7FF0] = 0; }));
+        if (situation == "unknown size")   // no header, and no repeat within the window: larger than 4 MiB
+            QVERIFY(rig.start(kMd, 5242880, 0, 0, -1, [](std::vector<uint8_t> &image) { image[0x100] = 0; }));
         else
             QVERIFY(rig.start(kMd, 131072, 0, 0, situation == "read error" ? 0x10000 : -1));
         const QByteArray earlier("the user's earlier dump");
@@ -365,33 +481,48 @@ private slots:
         QCOMPARE(rig.savedFiles(), QStringList{});
     }
 
-    // On a terminal the progress line is drawn on stderr and cleared at the
-    // end; --quiet draws nothing. Without a terminal, stderr stays empty (see
-    // the dumps above).
+    // On a terminal the progress line is drawn on stderr, never stdout, at
+    // most ten times a second, and cleared at the end; --quiet draws
+    // nothing. Without a terminal, stderr stays empty (see the dumps above).
     void progressOnATerminal()
     {
         REQUIRE_FUSE();
         Rig rig;
-        // 1 MiB at 500 kB/s: two seconds, so speed and time left show.
-        QVERIFY(rig.start(kMd, 1048576, 0, 500000));
+        // 1 MiB of Master System ROM at 1,000,000 bytes/s (two bytes on the
+        // bus for each byte of ROM): about two seconds, so speed and time left
+        // show, and 64 banks, each reported, faster than the line may be redrawn.
+        QVERIFY(rig.start(kSms, 1048576, 0, 1000000));
         for (bool quiet : {false, true}) {
             QStringList command{QStringLiteral(HARIX_DUMP_PROGRAM)};
-            command += rig.arguments({"--size", "1024", "dump", quiet ? "quiet.md" : "shown.md"});
+            command += rig.arguments({"--size", "1024", "dump", quiet ? "quiet.sms" : "shown.sms"});
             if (quiet)
                 command.insert(1, "--quiet");
+            // script puts stdout and stderr on one terminal: stdout goes to a
+            // file instead, so what the terminal shows came from stderr.
+            const QString stdoutFile = quiet ? "quiet.txt" : "shown.txt";
             QProcess script;
             script.setWorkingDirectory(rig.dir.path());
-            script.start("script", {"-qfec", command.join(' '), "/dev/null"});
+            QElapsedTimer clock;
+            clock.start();
+            script.start("script", {"-qfec", command.join(' ') + " > " + stdoutFile, "/dev/null"});
             const Result r = Rig::finish(script);
+            const double seconds = double(clock.elapsed()) / 1000;
             QCOMPARE(r.code, 0);
+            const QString out = QString::fromUtf8(fileBytes(rig.path(stdoutFile)));
+            QVERIFY2(out.contains(QStringLiteral("Save file success.") + (quiet ? "quiet.sms" : "shown.sms")),
+                     qPrintable(out));
+            QVERIFY2(!out.contains('\r') && !out.contains("\033[K") && !out.contains("MiB"), qPrintable(out));
             if (quiet) {
-                QVERIFY(!r.out.contains("\033[K"));
+                QCOMPARE(r.out, QString());
                 continue;
             }
             QVERIFY2(r.out.contains(QRegularExpression("\r +\\d+%  \\d+\\.\\d of 1\\.0 MiB")), qPrintable(r.out));
             QVERIFY2(r.out.contains(QRegularExpression("KiB/s  \\d+:\\d\\d left")), qPrintable(r.out));
-            // Cleared before the next log line.
-            QVERIFY(r.out.contains("\r\033[KSave file success."));
+            QVERIFY2(r.out.endsWith("\r\033[K"), qPrintable(r.out));   // cleared at the end
+            // No more redraws than ten a second and the first one allow.
+            const int redraws = r.out.count(QRegularExpression("\r +\\d+%"));
+            QVERIFY2(redraws >= 2 && redraws <= int(seconds * 10) + 1,
+                     qPrintable(QStringLiteral("%1 redraws in %2 s").arg(redraws).arg(seconds)));
         }
     }
 
@@ -424,7 +555,13 @@ private slots:
                 image[0x1A6] = 0xFF;
                 image[0x1A7] = 0xFF;
             } else if (edit == "understate") {
-                image[0x7FFF] = 0x4C;   // export, 32 KiB
+                // Export, 32 KiB, and the checksum of that range: 0x0000-0x7FEF.
+                image[0x7FFF] = 0x4C;
+                uint16_t sum = 0;
+                for (size_t a = 0; a < 0x7FF0; ++a)
+                    sum = uint16_t(sum + image[a]);
+                image[0x7FFA] = uint8_t(sum);
+                image[0x7FFB] = uint8_t(sum >> 8);
             } else if (edit == "no header") {
                 image[sms ? 0x7FF0 : 0x100] = 'X';
             }
@@ -433,28 +570,35 @@ private slots:
         QVERIFY2(r.lines.contains(QStringLiteral("ROM SIZE set to %1 Kbytes from the cartridge.").arg(size / 1024)),
                  qPrintable(r.out));
         QVERIFY(fileBytes(rig.path("out.rom")) == rig.imageBytes(size));
-        // The lie and the understatement show in the checksum check, not in the dump.
-        QCOMPARE(r.code, edit == "understate" ? 5 : 0);
+        // The checksum covers what the header says, whatever it says about the size.
+        QCOMPARE(r.code, 0);
+        const QString checksum = edit == "no header" ? "Header checksum: no header" : "Header checksum: OK (0x";
+        QVERIFY2(!r.lines.filter(checksum).isEmpty(), qPrintable(r.out));
     }
 
     // The dump is saved all the same, and the exit code tells the mismatch.
     void checksumMismatchAndShortDump_data()
     {
+        QTest::addColumn<bool>("sms");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("a spoilt byte") << QStringList{"dump", "out.md"} << QStringList{"MISMATCH"};
-        QTest::newRow("half the ROM") << QStringList{"--size", "128", "dump", "out.md"}
+        QTest::newRow("a spoilt byte") << false << QStringList{"dump", "out.md"} << QStringList{"MISMATCH"};
+        QTest::newRow("half the ROM") << false << QStringList{"--size", "128", "dump", "out.md"}
                                       << QStringList{"MISMATCH", "The dump is smaller than the ROM (header: 256KB)."};
+        QTest::newRow("SMS, half the ROM")
+            << true << QStringList{"--size", "128", "dump", "out.md"}
+            << QStringList{"MISMATCH", "The dump is smaller than the ROM (header: 256KB)."};
     }
 
     void checksumMismatchAndShortDump()
     {
+        QFETCH(bool, sms);
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, lines);
         REQUIRE_FUSE();
         Rig rig;
         const bool spoil = arguments.first() == "dump";
-        QVERIFY(rig.start(kMd, 262144, 0, 0, -1, [spoil](std::vector<uint8_t> &image) {
+        QVERIFY(rig.start(sms ? kSms : kMd, 262144, 0, 0, -1, [spoil](std::vector<uint8_t> &image) {
             if (spoil)
                 image[0x300] ^= 0xFF;
         }));
@@ -464,8 +608,13 @@ private slots:
         const int saved = r.lines.indexOf(QRegularExpression("File CRC: 0x[0-9a-f]+"));
         QVERIFY2(saved >= 0, qPrintable(r.out));
         QVERIFY(r.lines.value(saved + 1).startsWith("Header checksum: " + lines.first() + " (header 0x"));
-        QCOMPARE(r.lines.mid(saved + 2),
-                 lines.mid(1) + QStringList({"Not verified: no list of known dumps is loaded.", ">Success!"}));
+        QCOMPARE(r.lines.mid(saved + 2, lines.size() - 1), lines.mid(1));
+        // The Master System's built-in table is always consulted.
+        const int verdict = saved + 1 + lines.size();
+        QVERIFY2(r.lines.value(verdict).startsWith(sms ? "Not verified: no known dump has"
+                                                       : "Not verified: no list of known dumps is loaded."),
+                 qPrintable(r.out));
+        QCOMPARE(r.lines.mid(verdict + 1), QStringList{">Success!"});
         const int size = spoil ? 262144 : 131072;
         QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(size));
     }
@@ -483,6 +632,16 @@ private slots:
         QTest::newRow("SMS told, spoilt") << "game.rom" << QStringList{"--console", "sms"} << "spoil" << 5
                                           << "Header checksum: MISMATCH";
         QTest::newRow("no header") << "game.bin" << QStringList{} << "no header" << 0 << "Header checksum: no header";
+        // A dump larger than the ROM its header states: the sum covers the ROM.
+        QTest::newRow("MD saved at twice its size") << "game.md" << QStringList{} << "doubled" << 0
+                                                    << "Header checksum: OK";
+        // 48K: the documented range or the one with the header left out.
+        QTest::newRow("SMS 48K, documented range") << "game.sms" << QStringList{} << "48K documented" << 0
+                                                   << "Header checksum: OK";
+        QTest::newRow("SMS 48K, header left out") << "game.sms" << QStringList{} << "48K header left out" << 0
+                                                  << "Header checksum: OK";
+        QTest::newRow("SMS 48K, spoilt") << "game.sms" << QStringList{} << "48K spoilt" << 5
+                                         << "Header checksum: MISMATCH";
         QTest::newRow("console unknown") << "game.rom" << QStringList{} << "" << 2 << "";
         QTest::newRow("no such file") << "missing.md" << QStringList{} << "" << 1 << "";
     }
@@ -496,12 +655,52 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, checksumLine);
         QTemporaryDir dir;
-        const bool sms = name.endsWith(".gg") || options.contains("sms");
-        std::vector<uint8_t> image = sms ? makeMasterSystemImage(131072, 3) : makeMegaDriveImage(262144, 3);
-        if (edit == "spoil")
+        const bool sms = name.endsWith(".gg") || name.endsWith(".sms") || options.contains("sms");
+        const bool sms48 = edit.startsWith("48K");
+        std::vector<uint8_t> image = sms48 ? makeMasterSystemImage(49152, 3)
+                                     : sms ? makeMasterSystemImage(131072, 3)
+                                           : makeMegaDriveImage(262144, 3);
+        // The 48K sums: 0x0000-0xBFEF as documented (the header, checksum
+        // included, summed), or 0x0000-0x7FEF and 0x8000-0xBFFF.
+        const auto sum48 = [&image](bool documented) {
+            uint16_t sum = 0;
+            for (size_t a = 0; a < 0xC000; ++a)
+                if (documented ? a < 0xBFF0 : a < 0x7FF0 || a >= 0x8000)
+                    sum = uint16_t(sum + image[a]);
+            return sum;
+        };
+        if (sms48) {
+            image[0x7FFF] = 0x4D;   // export, 48K
+            const bool documented = edit != "48K header left out";
+            uint16_t stored = 0x4D2A;
+            image[0x7FFA] = uint8_t(stored);
+            image[0x7FFB] = uint8_t(stored >> 8);
+            if (documented) {
+                // The stored value is summed too: filler bytes make up the rest.
+                std::fill(image.begin() + 0x2000, image.begin() + 0x2101, uint8_t(0));
+                for (int missing = uint16_t(stored - sum48(true)), a = 0x2000; missing > 0; ++a) {
+                    image[size_t(a)] = uint8_t(std::min(missing, 255));
+                    missing -= image[size_t(a)];
+                }
+            } else {
+                stored = sum48(false);
+                image[0x7FFA] = uint8_t(stored);
+                image[0x7FFB] = uint8_t(stored >> 8);
+            }
+            QCOMPARE(sum48(documented), stored);
+            QVERIFY(sum48(!documented) != stored);   // each image matches one range only
+        }
+        if (edit == "spoil" || edit == "48K spoilt")
             image[0x300] ^= 0x5A;
+        if (edit == "48K spoilt")   // the documented range's sum is the one shown
+            checksumLine = QStringLiteral("Header checksum: MISMATCH (header 0x4d2a, computed 0x%1)")
+                               .arg(sum48(true), 4, 16, QChar('0'));
         if (edit == "no header")
             image[0x100] = 'X';
+        if (edit == "doubled") {
+            const std::vector<uint8_t> rom = image;
+            image.insert(image.end(), rom.begin(), rom.end());
+        }
         if (name != "missing.md")
             QVERIFY(writeImageFile(dir.filePath(name).toStdString(), image));
         QProcess process;
@@ -524,8 +723,12 @@ private slots:
     {
         QTemporaryDir dir;
         std::vector<uint8_t> image = makeMegaDriveImage(131072, 5);
-        const char domestic[] = "\x83\x4b\x83\x93\x83\x58\x83\x5e\x81\x5b";   // ガンスター
-        const char overseas[] = "  GUNSTAR    HEROES\x07 ";
+        // ガン　スターあ between full-width spaces (0x81 0x40) and a lone 0xA0,
+        // which go as blanks do; the 0xA0 of あ (0x82 0xA0) stays.
+        const char domestic[] = "\x81\x40\x83\x4b\x83\x93\x81\x40\x81\x40\x83\x58\x83\x5e\x81\x5b\x82\xa0"
+                                "\x81\x40\xa0";
+        // No-break spaces (0xA0) too.
+        const char overseas[] = "  GUNSTAR \xa0  HEROES\x07 \xa0";
         std::fill(image.begin() + 0x120, image.begin() + 0x180, uint8_t(' '));
         std::copy(domestic, domestic + sizeof domestic - 1, image.begin() + 0x120);
         std::copy(overseas, overseas + sizeof overseas - 1, image.begin() + 0x150);
@@ -536,7 +739,7 @@ private slots:
         const Result r = Rig::finish(process);
         QCOMPARE(r.code, 0);
         QVERIFY2(r.lines.contains(QStringLiteral("Header title: GUNSTAR HEROES\\x07")), qPrintable(r.out));
-        QVERIFY2(r.lines.contains(QString::fromUtf8("Header domestic title: ガンスター")), qPrintable(r.out));
+        QVERIFY2(r.lines.contains(QString::fromUtf8("Header domestic title: ガン スターあ")), qPrintable(r.out));
     }
 
     void jsonCarriesTheHeader()
@@ -549,7 +752,8 @@ private slots:
         QCOMPARE(header["size"].toInt(), 262144);
         QCOMPARE(header["serial"].toString(), QStringLiteral("GM 00000000-00"));
         QVERIFY(header["title"].toString().startsWith("HARIX SYNTHETIC CART"));
-        QVERIFY(!header.contains("checksum_ok"));
+        // Info reads too little of the ROM to check its checksum.
+        QVERIFY(header.contains("checksum_ok") && header["checksum_ok"].isNull());
         r = rig.run({"--json", "dump", "out.md"});
         QCOMPARE(r.code, 0);
         header = QJsonDocument::fromJson(r.out.toUtf8()).object()["header"].toObject();
@@ -608,20 +812,47 @@ private slots:
         const Result required = rig.run(QStringList{"--require-verified", "--force"} + arguments);
         QCOMPARE(required.code, line.startsWith("Verified") ? 0 : 5);
         QVERIFY(fileBytes(rig.path("out.rom")) == image);
+        // --json: the known dump as an object, else null (present, not left out).
+        const Result json = rig.run(QStringList{"--json", "--force"} + arguments);
+        const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QVERIFY2(o.contains("verified"), qPrintable(json.out));
+        if (line.startsWith("Verified")) {
+            QCOMPARE(o["verified"].toObject()["name"].toString(), QStringLiteral("Synthetic Cart"));
+            QCOMPARE(o["verified"].toObject()["source"].toString(), QStringLiteral("Test Dumps"));
+        } else {
+            QVERIFY2(o["verified"].isNull(), qPrintable(json.out));
+        }
     }
 
     // The built-in table's whole-image CRCs tell apart rows that share their
-    // first 8 KiB: the second "8 in 1" cartridge is named as itself.
+    // first 8 KiB: each "8 in 1" cartridge is named as itself.
+    void builtInTableTellsSharedKeysApart_data()
+    {
+        QTest::addColumn<uint>("wholeCrc");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("8 in 1 (A)") << 0xFBA94148u << "8 in 1 - The Best Game Collection (A) (Korea) (Unl)";
+        QTest::newRow("8 in 1 (B)") << 0x8333C86Eu << "8 in 1 - The Best Game Collection (B) (Korea) (Unl)";
+    }
+
     void builtInTableTellsSharedKeysApart()
     {
+        QFETCH(uint, wholeCrc);
+        QFETCH(QString, name);
         REQUIRE_FUSE();
         Rig rig;
-        QVERIFY(rig.start(kSms, 262144, 0xC2D1A562, 0, -1,
-                          [](std::vector<uint8_t> &image) { QVERIFY(forceWholeCrc(image, 0x8333C86E)); }));
-        const Result r = rig.run({"--json", "--size", "256", "dump", "out.sms"});
+        // Without a header (its signature lies past the first 8 KiB), so the
+        // forced CRC leaves no header checksum to miss.
+        QVERIFY(rig.start(kSms, 262144, 0xC2D1A562, 0, -1, [wholeCrc](std::vector<uint8_t> &image) {
+            image[0x7FF0] = 'X';
+            QVERIFY(forceWholeCrc(image, wholeCrc));
+        }));
+        Result r = rig.run({"--size", "256", "dump", "out.sms"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.lines.mid(r.lines.size() - 2), QStringList({"Verified: " + name + " [built-in table]", ">Success!"}));
+        r = rig.run({"--json", "--force", "--size", "256", "dump", "out.sms"});
+        QCOMPARE(r.code, 0);
         const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-        QCOMPARE(o["verified"].toObject()["name"].toString(),
-                 QStringLiteral("8 in 1 - The Best Game Collection (B) (Korea) (Unl)"));
+        QCOMPARE(o["verified"].toObject()["name"].toString(), name);
         QCOMPARE(o["verified"].toObject()["source"].toString(), QStringLiteral("built-in table"));
         QCOMPARE(o["sha1"].toString(),
                  QString::fromLatin1(QCryptographicHash::hash(rig.imageBytes(262144), QCryptographicHash::Sha1).toHex()));
@@ -702,6 +933,216 @@ private slots:
         QVERIFY2(r.lines.contains(infoLine), qPrintable(r.out));
         QVERIFY(fileBytes(rig.path(sms ? "Learned Cart.sms" : "Learned Cart.md")) == image);
     }
+
+    // --help names every exit code.
+    void helpNamesEveryExitCode()
+    {
+        QProcess process;
+        process.start(QStringLiteral(HARIX_DUMP_PROGRAM), {"--help"});
+        const Result r = Rig::finish(process);
+        QCOMPARE(r.code, 0);
+        const int from = r.out.indexOf("Exit codes:");
+        QVERIFY2(from >= 0, qPrintable(r.out));
+        const QString section = r.out.mid(from, r.out.indexOf("\n\n", from) - from);
+        QList<int> codes;
+        QRegularExpressionMatchIterator code = QRegularExpression("(?:^|[:;,]\\s)(\\d+) ").globalMatch(section);
+        while (code.hasNext())
+            codes << code.next().captured(1).toInt();
+        QCOMPARE(codes, QList<int>({0, 1, 2, 3, 4, 5, 130, 143}));
+    }
+
+    // The CRC-32 in --json is eight digits, leading zeros kept.
+    void jsonCrcHasEightDigits()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        // Without a header, so the forced CRC leaves no header checksum to miss.
+        QVERIFY(rig.start(kMd, 131072, 0, 0, -1, [](std::vector<uint8_t> &image) {
+            image[0x100] = 'X';
+            QVERIFY(forceWholeCrc(image, 0x00C0FFEE));
+        }));
+        const Result r = rig.run({"--json", "--size", "128", "dump", "out.md"});
+        QCOMPARE(r.code, 0);
+        const QString crc = QJsonDocument::fromJson(r.out.toUtf8()).object()["crc32"].toString();
+        QVERIFY2(QRegularExpression("^[0-9a-f]{8}$").match(crc).hasMatch(), qPrintable(r.out));
+        QCOMPARE(crc, QStringLiteral("00c0ffee"));
+    }
+
+    // The lists the window remembers count unless --no-saved-dats, and every
+    // --dat counts beside them. "match" knows the cartridge, "other" another ROM.
+    void knownDumpListsFromEverySource_data()
+    {
+        QTest::addColumn<QStringList>("remembered");
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<bool>("noSavedDats");
+        QTest::addColumn<QString>("line");
+        const QString verified = "Verified: Synthetic Cart [match]";
+        const QString none = "Not verified: no list of known dumps is loaded.";
+        const QString noMatch = "Not verified: no known dump has CRC-32";
+        QTest::newRow("remembered") << QStringList{"match"} << QStringList{} << false << verified;
+        QTest::newRow("remembered, left out") << QStringList{"match"} << QStringList{} << true << none;
+        QTest::newRow("remembered left out, --dat kept") << QStringList{"match"} << QStringList{"other"} << true
+                                                         << noMatch;
+        QTest::newRow("remembered beside --dat") << QStringList{"match"} << QStringList{"other"} << false << verified;
+        QTest::newRow("first of two --dat") << QStringList{} << QStringList{"match", "other"} << false << verified;
+        QTest::newRow("second of two --dat") << QStringList{} << QStringList{"other", "match"} << false << verified;
+    }
+
+    void knownDumpListsFromEverySource()
+    {
+        QFETCH(QStringList, remembered);
+        QFETCH(QStringList, given);
+        QFETCH(bool, noSavedDats);
+        QFETCH(QString, line);
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kMd, 131072));
+        const quint32 crc = crcOf(rig.imageBytes(131072));
+        QVERIFY(writeBytes(rig.path("match.dat"), knownDumpList("match", "Synthetic Cart", 131072, crc)));
+        QVERIFY(writeBytes(rig.path("other.dat"), knownDumpList("other", "Another Cart", 131072, crc ^ 1)));
+        QStringList saved;
+        for (const QString &name : remembered)
+            saved << rig.path(name + ".dat");
+        saveKnownDumpLists(saved);
+        QStringList arguments;
+        for (const QString &name : given)
+            arguments << "--dat" << rig.path(name + ".dat");
+        if (noSavedDats)
+            arguments << "--no-saved-dats";
+        const Result r = rig.run(arguments + QStringList{"--size", "128", "dump", "out.md"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.lines.value(r.lines.size() - 2).startsWith(line), qPrintable(r.out));
+    }
+
+    // A dumper swapped during the dump, or a paging command the dumper never
+    // gets, fails the dump: exit 1, the reason logged, nothing saved.
+    void failuresMidDump_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("dumper swapped") << "swap" << "The cartridge or the dumper changed during the dump.";
+        QTest::newRow("paging command not sent") << "command" << "Paging command for bank 0 could not be sent.";
+    }
+
+    void failuresMidDump()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, line);
+        REQUIRE_FUSE();
+        const bool swap = fault == "swap";
+        Rig rig;
+        if (!swap)
+            rig.adjust = [](EmulatorOptions &o) { o.failCommandWrites = true; };
+        // Swapped: 1 MiB at 500 kB/s, two seconds in which another dumper
+        // is mounted over the first.
+        QVERIFY(swap ? rig.start(kMd, 1048576, 0, 500000) : rig.start(kSms, 262144));
+        QProcess process;
+        rig.launch(process, {"--size", swap ? "1024" : "256", "dump", "x.rom"});
+        QVERIFY(process.waitForStarted());
+        QTemporaryDir otherDir;
+        EmulatorMount other;
+        QByteArray out;
+        if (swap) {
+            while (!out.contains("Reading data from ROM to file:") && process.waitForReadyRead(10000))
+                out += process.readAllStandardOutput();
+            EmulatorOptions o;
+            o.identity = "HX-FW 2.10";
+            o.imagePath = otherDir.filePath("other.bin").toStdString();
+            o.mountPoint = rig.emulator.mountPoint();
+            std::string error;
+            QVERIFY(writeImageFile(o.imagePath, makeMegaDriveImage(1048576, 99)));
+            QVERIFY2(other.start(o, &error), error.c_str());
+        }
+        const Result r = Rig::finish(process);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(QString::fromUtf8(out + r.out.toUtf8()).split('\n').contains(line), qPrintable(r.out));
+        QVERIFY2(r.err.contains("failed"), qPrintable(r.err));
+        QCOMPARE(rig.savedFiles(), QStringList{});
+    }
+
+    // A reader that goes away ("| head -1") changes nothing: the file is
+    // saved and the exit code is the dump's.
+    void closedStdoutKeepsTheExitCode_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("log lines") << QStringList{};
+        QTest::newRow("JSON") << QStringList{"--json"};
+    }
+
+    void closedStdoutKeepsTheExitCode()
+    {
+        QFETCH(QStringList, options);
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kMd, 131072));
+        const QString out = rig.path("out.md");
+        QCOMPARE(runWithStdoutClosed(rig.arguments(options + QStringList{"--size", "128", "dump", out})), 0);
+        QVERIFY(fileBytes(out) == rig.imageBytes(131072));
+    }
+
+    // A control character in the file's name is shown as an escape, as the
+    // window shows it: the name cannot print a line of its own.
+    void pathsShownVisibly()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kMd, 131072));
+        const QString name = "two\n>Success!.md";
+        const QString shown = "two\\n>Success!.md";
+        Result r = rig.run({"--size", "128", "dump", name});
+        QCOMPARE(r.code, 0);
+        QVERIFY(fileBytes(rig.path(name)) == rig.imageBytes(131072));
+        const int reading = r.lines.indexOf("Reading data from ROM to file:");
+        QVERIFY2(reading >= 0, qPrintable(r.out));
+        QCOMPARE(r.lines.mid(reading + 1, 2), QStringList({shown, "Save file success." + shown}));
+        QCOMPARE(r.lines.count(">Success!"), 1);
+        // The error that the file exists, on stderr, is one line too.
+        r = rig.run({"--size", "128", "dump", name});
+        QCOMPARE(r.code, 4);
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY2(r.err.contains(shown + " exists"), qPrintable(r.err));
+    }
+
+    // A learned row under a key that the built-in table knows changes
+    // nothing: Info names the table's cartridge with the table's size.
+    void tableWinsOverLearnedRows_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("key");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("infoLine");
+        QTest::newRow("MD") << false << 1048576 << 0x75BDD5A7u << "Gunstar Heroes (USA)"
+                            << "Title: Gunstar Heroes (USA)";
+        QTest::newRow("SMS") << true << 262144 << 0x31FE5DBBu << "20 em 1 (Brazil)" << "Find game: 20 em 1 (Brazil)";
+    }
+
+    void tableWinsOverLearnedRows()
+    {
+        QFETCH(bool, sms);
+        QFETCH(int, size);
+        QFETCH(uint, key);
+        QFETCH(QString, title);
+        QFETCH(QString, infoLine);
+        REQUIRE_FUSE();
+        const ConsoleType console = sms ? CONSOLE_SMS : CONSOLE_MD;
+        QVERIFY(rememberLearnedCartridge({console, key, 131072, "Learned Impostor"}));
+        QCOMPARE(findLearnedCartridge(console, key)->name, QStringLiteral("Learned Impostor"));
+        Rig rig;
+        QVERIFY(rig.start(sms ? kSms : kMd, size_t(size), key));
+        Result r = rig.run({"info"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.lines.contains(infoLine), qPrintable(r.out));
+        QVERIFY2(!r.out.contains("Learned Impostor") && !r.out.contains("(learned)"), qPrintable(r.out));
+        r = rig.run({"--json", "info"});
+        const QJsonObject cartridge = QJsonDocument::fromJson(r.out.toUtf8()).object()["cartridge"].toObject();
+        QCOMPARE(cartridge["title"].toString(), title);
+        QCOMPARE(cartridge["size"].toInt(), size);
+        QCOMPARE(cartridge["source"].toString(), QStringLiteral("database"));
+    }
+
+private:
+    QTemporaryDir home_;
 };
 
 QTEST_GUILESS_MAIN(HarixDumpTests)
