@@ -6,8 +6,8 @@
 
 namespace emu {
 
-CartridgeWindow::CartridgeWindow(Console console, std::vector<uint8_t> image)
-    : console_(console), image_(std::move(image))
+CartridgeWindow::CartridgeWindow(Console console, std::vector<uint8_t> image, bool openBusPastImage)
+    : console_(console), image_(std::move(image)), openBusPastImage_(openBusPastImage)
 {
 }
 
@@ -17,10 +17,11 @@ uint64_t CartridgeWindow::fileSize() const
 }
 
 // Addresses past the end of a small image mirror it, as the address lines
-// that a small ROM leaves unconnected do; an empty image reads as open bus.
+// that a small ROM leaves unconnected do; an empty image, or any address past
+// the image of a window without a mirror, reads as open bus.
 uint8_t CartridgeWindow::romByte(uint64_t romOffset) const
 {
-    if (image_.empty())
+    if (image_.empty() || (openBusPastImage_ && romOffset >= image_.size()))
         return 0xFF;
     return image_[romOffset % image_.size()];
 }
@@ -59,7 +60,7 @@ void CartridgeWindow::busWrite(uint32_t address, uint16_t value)
     if (console_ != Console::MasterSystem || address != kSmsBankRegister)
         return;
     const size_t banks = std::max<size_t>(1, (image_.size() + kSmsBankSize - 1) / kSmsBankSize);
-    pagedBank_ = static_cast<int>(value % banks);
+    pagedBank_ = static_cast<int>(openBusPastImage_ ? value : value % banks);
 }
 
 }  // namespace emu

@@ -19,7 +19,11 @@ public:
     static constexpr uint32_t kSmsPagedSlot = 0x4000;   // where a paged bank shows
     static constexpr uint32_t kSmsBankRegister = 0xFFFF;
 
-    CartridgeWindow(Console console, std::vector<uint8_t> image);
+    // Past the image, a cartridge's unconnected address lines mirror it;
+    // with `openBusPastImage` the window reads 0xFF there instead, and a
+    // Master System bank number past the image pages in such blank bytes (a
+    // dumper whose data path shows no mirror).
+    CartridgeWindow(Console console, std::vector<uint8_t> image, bool openBusPastImage = false);
 
     Console console() const { return console_; }
     const std::vector<uint8_t> &image() const { return image_; }
@@ -32,7 +36,8 @@ public:
     size_t read(uint64_t offset, uint8_t *destination, size_t length) const;
 
     // A CMD_BUS_WRITE of `value` to cartridge address `address`. On a Master
-    // System cartridge a write to 0xFFFF pages bank (value mod bank count) in
+    // System cartridge a write to 0xFFFF pages bank (value mod bank count,
+    // or value itself past a blank end) in
     // at 0x4000..0x7FFF; other writes (0xFFFD, 0xFFFE, ...) change nothing
     // that the window shows. A Mega Drive cartridge ignores bus writes.
     void busWrite(uint32_t address, uint16_t value);
@@ -47,6 +52,7 @@ private:
 
     Console console_;
     std::vector<uint8_t> image_;
+    bool openBusPastImage_;
     int pagedBank_ = -1;
 };
 

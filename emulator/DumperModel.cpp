@@ -9,7 +9,7 @@ namespace emu {
 
 DumperModel::DumperModel(DumperConfig config)
     : config_(std::move(config)),
-      window_(config_.console, config_.image),
+      window_(config_.console, config_.image, config_.openBusPastImage),
       driver_(config_.identity),
       faults_(config_.failReadsFromOffset, config_.failAfterReads),
       throttle_(config_.bytesPerSecond)

@@ -29,6 +29,7 @@ struct DumperConfig {
     int64_t dropCommands = 0;           // the first N sound sectors are lost
     int64_t flipOnRead = 0;             // the Nth DUMP.ROM read (from 1) comes back with one cartridge byte flipped
     bool failCommandWrites = false;     // CMD.CMD writes fail with EIO
+    bool openBusPastImage = false;      // no mirror: past the image the window reads 0xFF
 };
 
 // Result of a DUMP.ROM read: bytes delivered, or a negative errno; and how

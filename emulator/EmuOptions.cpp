@@ -22,6 +22,7 @@ enum OptionId {
     kDropCommands,
     kFlipOnRead,
     kFailCommandWrites,
+    kOpenBusPastImage,
     kRecord,
     kHelp,
 };
@@ -37,6 +38,7 @@ const option kOptions[] = {
     {"drop-commands", required_argument, nullptr, kDropCommands},
     {"flip-on-read", required_argument, nullptr, kFlipOnRead},
     {"fail-command-writes", no_argument, nullptr, kFailCommandWrites},
+    {"open-bus-past-image", no_argument, nullptr, kOpenBusPastImage},
     {"record", required_argument, nullptr, kRecord},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
@@ -72,6 +74,8 @@ const char *emuUsage()
            "  --drop-commands N       lose the first N sound command sectors\n"
            "  --flip-on-read N        the Nth DUMP.ROM read comes back with one byte flipped\n"
            "  --fail-command-writes   writes of CMD.CMD fail with an I/O error\n"
+           "  --open-bus-past-image   no mirror: past the image (and in Master System banks\n"
+           "                          past it) the cartridge reads as 0xFF\n"
            "  --record FILE           write one line per command sector received and per\n"
            "                          DUMP.ROM read\n"
            "  --help                  show this text\n";
@@ -106,6 +110,7 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
         case kDropCommands: numberOk = parseCount(optarg, commandLine.config.dropCommands); break;
         case kFlipOnRead: numberOk = parseCount(optarg, commandLine.config.flipOnRead); break;
         case kFailCommandWrites: commandLine.config.failCommandWrites = true; break;
+        case kOpenBusPastImage: commandLine.config.openBusPastImage = true; break;
         case kRecord: commandLine.recordPath = argument; break;
         case kHelp: commandLine.help = true; return true;
         case ':':

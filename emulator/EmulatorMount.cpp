@@ -185,6 +185,8 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
     addNumber("--flip-on-read", options.flipOnRead, options.flipOnRead > 0);
     if (options.failCommandWrites)
         arguments.push_back("--fail-command-writes");
+    if (options.openBusPastImage)
+        arguments.push_back("--open-bus-past-image");
     arguments.push_back(mountPoint_);
 
     std::vector<char *> argv;

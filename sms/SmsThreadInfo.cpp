@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QByteArray>
+#include <QVector>
+
 #include "core/OptionTables.h"
 #include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
@@ -15,6 +18,12 @@ constexpr uint32_t kIdentifyLength = 8192;
 constexpr uint32_t kBankSize = 16384;
 constexpr uint32_t kBankWindow = 0x4000;
 constexpr uint32_t kPagingRegister = 0xFFFF;
+
+// Every byte the same: what a window shows where no ROM answers.
+bool blank(const QByteArray &block)
+{
+    return block.count(block.at(0)) == block.size();
+}
 }   // namespace
 
 // Reads the cartridge's bank `bank` (paged in at 0x4000 first, unless it is
@@ -30,31 +39,50 @@ bool smsThreadInfo::readBank(uint32_t bank, uint8_t *into, uint32_t length)
     return readByteLane(kBankWindow, into, length) == static_cast<int>(length);
 }
 
-// The size at which the cartridge repeats itself: bank 0 again at the
-// smallest power-of-two bank count (a mapper decodes only the bank bits its
-// ROM needs), or its first 8 KiB again in its second; 0 when a read fails.
-// `start` holds banks 0 and 1.
+// The size the banks show. Bank 0 again at the smallest power-of-two bank
+// count (a mapper decodes only the bank bits its ROM needs), or its first
+// 8 KiB again in its second: the ROM ends there. When bank 0 never comes
+// again but another bank does (a 48 KiB ROM wrapping every three banks shows
+// bank 1 at bank 4), the window wraps at a size that is no power of two: the
+// largest size then, since reading too much only costs time. Else the window
+// shows blank bytes past the ROM (or the ROM is as large as the largest):
+// the ROM reaches at least past the last bank probed that held bytes of its
+// own. 0 when a read fails. `start` holds banks 0 and 1.
 uint32_t smsThreadInfo::mirrorSize(const uint8_t *start)
 {
     if (std::memcmp(start, start + kIdentifyLength, kIdentifyLength) == 0)
         return kIdentifyLength;
+    if (std::memcmp(start + kBankSize, start, kIdentifyLength) == 0)
+        return kBankSize;
     const uint32_t banks = uint32_t(largestOption(smsRomSizes)) / kBankSize;
     AlignedBuffer block(kIdentifyLength);
-    for (uint32_t bank = 1; bank <= banks && block.valid(); bank *= 2) {
-        const uint8_t *data = start + kBankSize;   // bank 1 is read already
-        if (bank > 1) {
-            if (!readBank(bank, block.data(), kIdentifyLength))
-                return 0;
-            data = block.data();
-        }
-        if (std::memcmp(data, start, kIdentifyLength) == 0)
-            return bank * kBankSize;
+    if (!block.valid())
+        return 0;
+    // The first 8 KiB of every bank probed that held bytes of its own, bank 1 first.
+    const QByteArray bank1(reinterpret_cast<const char *>(start + kBankSize), kIdentifyLength);
+    QVector<QByteArray> probed;
+    uint32_t reaches = 1;   // banks
+    if (!blank(bank1)) {
+        probed.append(bank1);
+        reaches = 2;
     }
-    // No repeat: a ROM that is not a power of two in size (48K mirrored bank
-    // by bank modulo 3 never shows bank 0 again at 4, 8, ...) or as large as
-    // the largest. The largest size then: reading too much only costs time,
-    // while the header's size code, often understated, would cut the dump short.
-    return banks * kBankSize;
+    bool wraps = false;
+    for (uint32_t bank = 2; bank <= banks; bank *= 2) {
+        if (!readBank(bank, block.data(), kIdentifyLength))
+            return 0;
+        if (std::memcmp(block.data(), start, kIdentifyLength) == 0)
+            return bank * kBankSize;
+        const QByteArray data(reinterpret_cast<const char *>(block.data()), kIdentifyLength);
+        if (blank(data))
+            continue;   // blank blocks match each other without any wrapping
+        if (probed.contains(data)) {
+            wraps = true;
+        } else {
+            probed.append(data);
+            reaches = std::min(bank + 1, banks);
+        }
+    }
+    return (wraps ? banks : reaches) * kBankSize;
 }
 
 void smsThreadInfo::identify(bool found)

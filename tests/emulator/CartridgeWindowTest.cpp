@@ -12,11 +12,12 @@ namespace {
 
 constexpr uint32_t kBank = 0x4000;
 
-emu::DumperModel smsModel(const std::vector<uint8_t> &image)
+emu::DumperModel smsModel(const std::vector<uint8_t> &image, bool openBusPastImage = false)
 {
     emu::DumperConfig config;
     config.console = emu::Console::MasterSystem;
     config.image = image;
+    config.openBusPastImage = openBusPastImage;
     return emu::DumperModel(config);
 }
 
@@ -141,6 +142,18 @@ TEST(EmuMasterSystemWindow, SmallImageMirrors)
     emu::DumperModel model = smsModel(image);
     EXPECT_EQ(readLane(model, 0x8000, 0x4000), romBytes(image, 0, 0x4000));
     sendCommand(model, busWriteSector(0xFFFF, 3));   // 2 banks: bank 3 is bank 1
+    EXPECT_EQ(readLane(model, 0x4000, 0x4000), romBytes(image, 0x4000, 0x4000));
+}
+
+// A window without a mirror: past the image, and in banks past it, 0xFF.
+TEST(EmuMasterSystemWindow, OpenBusPastTheImage)
+{
+    const std::vector<uint8_t> image = makeMasterSystemImage(32 * 1024, 2);
+    emu::DumperModel model = smsModel(image, true);
+    EXPECT_EQ(readLane(model, 0x8000, 0x4000), std::vector<uint8_t>(0x4000, 0xFF));
+    sendCommand(model, busWriteSector(0xFFFF, 3));
+    EXPECT_EQ(readLane(model, 0x4000, 0x4000), std::vector<uint8_t>(0x4000, 0xFF));
+    sendCommand(model, busWriteSector(0xFFFF, 1));   // banks of the image page in as ever
     EXPECT_EQ(readLane(model, 0x4000, 0x4000), romBytes(image, 0x4000, 0x4000));
 }
 

@@ -100,25 +100,35 @@ private slots:
     {
         QTest::addColumn<int>("cartSize");
         QTest::addColumn<bool>("header");
+        QTest::addColumn<bool>("blankPastRom");   // the window shows 0xFF past the ROM, no mirror
         QTest::addColumn<int>("kbytes");
-        QTest::newRow("128 KiB") << 131072 << true << 128;
-        QTest::newRow("48 KiB, header says 32 KiB") << 49152 << true << 1024;
-        QTest::newRow("48 KiB without header") << 49152 << false << 1024;
+        QTest::newRow("128 KiB") << 131072 << true << false << 128;
+        QTest::newRow("48 KiB, header says 32 KiB") << 49152 << true << false << 1024;
+        QTest::newRow("48 KiB without header") << 49152 << false << false << 1024;
+        QTest::newRow("128 KiB, blank past it") << 131072 << true << true << 128;
+        QTest::newRow("48 KiB, header says 32 KiB, blank past it") << 49152 << true << true << 48;
+        QTest::newRow("48 KiB without header, blank past it") << 49152 << false << true << 48;
+        QTest::newRow("16 KiB without header, blank past it") << 16384 << false << true << 16;
     }
 
     void infoUnknownCartridge()
     {
         QFETCH(int, cartSize);
         QFETCH(bool, header);
+        QFETCH(bool, blankPastRom);
         QFETCH(int, kbytes);
         REQUIRE_FUSE();
         std::vector<uint8_t> image = cartridge(size_t(cartSize));
-        QCOMPARE(image[0x7FFF], uint8_t(cartSize == 49152 ? 0x4C : 0x4F));   // the header's size code
-        if (!header)
-            image[0x7FF0] = 'X';
+        if (cartSize >= 32768) {
+            QCOMPARE(image[0x7FFF], uint8_t(cartSize == 49152 ? 0x4C : 0x4F));   // the header's size code
+            if (!header)
+                image[0x7FF0] = 'X';
+        }
+        EmulatorOptions options = sms();
+        options.openBusPastImage = blankPastRom;
         DumperRig rig;
         std::string error;
-        QVERIFY2(rig.start(image, sms(), &error), error.c_str());
+        QVERIFY2(rig.start(image, options, &error), error.c_str());
         TabGui page;
         smsPage(page);
         const Operation info = runInfo(page);
