@@ -388,6 +388,34 @@ private slots:
         QCOMPARE(rig.savedFiles(), QStringList{file});
     }
 
+    void pagingLeftByAnEarlierRun_data()
+    {
+        QTest::addColumn<QStringList>("earlier");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("code");   // 5: the header states 64 KiB, more than is dumped
+        const QStringList dump64{"--size", "64", "dump", "first.sms"};
+        QTest::newRow("32 KiB after a 64 KiB dump") << dump64 << 32768 << 5;
+        QTest::newRow("48 KiB after Info") << QStringList{"info"} << 49152 << 5;
+        QTest::newRow("8 KiB after a 64 KiB dump") << dump64 << 8192 << 0;
+    }
+
+    // The dumper keeps its paging from one program run to the next: a
+    // small Master System dump in a new process is byte-exact whatever an
+    // earlier one left paged in.
+    void pagingLeftByAnEarlierRun()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(int, size);
+        QFETCH(int, code);
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kSms, 65536));
+        QCOMPARE(rig.run(earlier).code, 0);
+        const Result r = rig.run({"--size", QString::number(size / 1024), "dump", "small.sms"});
+        QCOMPARE(r.code, code);
+        QVERIFY(fileBytes(rig.path("small.sms")) == rig.imageBytes(size));
+    }
+
     void exitCodes_data()
     {
         QTest::addColumn<QString>("situation");
