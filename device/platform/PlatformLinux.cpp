@@ -112,25 +112,25 @@ bool keepRegularOnly(int fd)
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// rename() that fails with EEXIST where the target exists. File systems
-// without RENAME_NOREPLACE get a hard link instead, and those without links
-// (FAT) a check just before the rename.
-int renameNoReplace(const char *from, const char *to)
+// renameat() within one folder that fails with EEXIST where the target
+// exists. File systems without RENAME_NOREPLACE get a hard link instead, and
+// those without links (FAT) a check just before the rename.
+int renameNoReplace(int folder, const char *from, const char *to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return -1;
-    if (::link(from, to) == 0)
-        return ::unlink(from);
+    if (::linkat(folder, from, folder, to, 0) == 0)
+        return ::unlinkat(folder, from, 0);
     if (errno != EPERM && errno != EOPNOTSUPP)
         return -1;
     struct stat existing;
-    if (::lstat(to, &existing) == 0) {
+    if (::fstatat(folder, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return -1;
     }
-    return ::rename(from, to);
+    return ::renameat(folder, from, folder, to);
 }
 
 std::vector<MountEntry> currentMounts()
@@ -240,14 +240,20 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     if (name.empty())
         return fail("cannot save to " + utf8Path, EISDIR);
 
+    // Every step names its file relative to the folder: the temporary file's
+    // name is short, but a path built from it could pass the system's limit
+    // where the target's own path does not.
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return fail("cannot create a file in " + folder, errno);
     static std::atomic<unsigned> serial{0};
     std::string temporary;
     int fdNumber = -1;
     for (int attempt = 0; attempt < 100 && fdNumber < 0; ++attempt) {
         // Named apart from the target: a name built on it could pass the
-        // system's limit on a file name or path when the target does not.
-        temporary = folder + "/.harix-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
-        fdNumber = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // system's limit on a file name when the target does not.
+        temporary = ".harix-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+        fdNumber = ::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fdNumber < 0 && errno != EEXIST)
             return fail("cannot create a file in " + folder, errno);
     }
@@ -266,19 +272,17 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     } else if (!fd.close()) {
         code = errno;
         what = "cannot write " + utf8Path;
-    } else if ((replace ? ::rename(temporary.c_str(), utf8Path.c_str())
-                        : renameNoReplace(temporary.c_str(), utf8Path.c_str())) != 0) {
+    } else if ((replace ? ::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str())
+                        : renameNoReplace(dir.get(), temporary.c_str(), name.c_str())) != 0) {
         code = errno;
         what = (replace || code != EEXIST ? "cannot replace " : "will not replace ") + utf8Path;
     }
     if (code != 0) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(dir.get(), temporary.c_str(), 0);
         return fail(what, code);
     }
     // The rename itself lives in the folder.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync(dir.get());
+    ::fsync(dir.get());
     return true;
 }
 

@@ -323,23 +323,25 @@ TEST_F(DeviceTest, AShortCommandWriteFails)
 TEST(SaveFileTest, APathNearTheSystemsLimit)
 {
     // The target path is valid with a few bytes to spare; a temporary file
-    // named after it would not be.
-    TempFolder folder;
-    const std::string name = std::string(200, 'g') + ".md";
-    fs::path deep = folder.path();
-    size_t room = PATH_MAX - 6 - deep.native().size() - 1 - name.size();
-    for (; room > 256; room -= 201)
-        deep /= std::string(200, 'd');
-    deep /= std::string(room - 1, 'e');
-    ASSERT_TRUE(fs::create_directories(deep));
-    const fs::path file = deep / name;
-    ASSERT_EQ(file.native().size(), static_cast<size_t>(PATH_MAX - 6));
+    // named after it would not be, nor would the path of a temporary file
+    // with a name of its own beside a short target name.
+    for (const std::string &name : {std::string(200, 'g') + ".md", std::string("g.md")}) {
+        TempFolder folder;
+        fs::path deep = folder.path();
+        size_t room = PATH_MAX - 6 - deep.native().size() - 1 - name.size();
+        for (; room > 256; room -= 201)
+            deep /= std::string(200, 'd');
+        deep /= std::string(room - 1, 'e');
+        ASSERT_TRUE(fs::create_directories(deep));
+        const fs::path file = deep / name;
+        ASSERT_EQ(file.native().size(), static_cast<size_t>(PATH_MAX - 6));
 
-    const std::vector<uint8_t> data = patternBytes(5000);
-    std::string error;
-    ASSERT_TRUE(saveFileSafely(file.u8string(), data.data(), data.size(), &error)) << error;
-    EXPECT_EQ(readBytes(file), data);
-    EXPECT_EQ(folderEntries(deep), std::vector<std::string>{name});
+        const std::vector<uint8_t> data = patternBytes(5000);
+        std::string error;
+        ASSERT_TRUE(saveFileSafely(file.u8string(), data.data(), data.size(), &error)) << name.size() << ": " << error;
+        EXPECT_EQ(readBytes(file), data);
+        EXPECT_EQ(folderEntries(deep), std::vector<std::string>{name});
+    }
 }
 
 TEST(SaveFileFailureTest, AFailedWriteKeepsTheExistingFile)
