@@ -23,6 +23,19 @@ EmulatorOptions options(EmulatorOptions::Console console, int64_t rate = 0)
 constexpr auto kMd = EmulatorOptions::Console::MegaDrive;
 constexpr auto kSms = EmulatorOptions::Console::MasterSystem;
 
+// A 1 MiB Mega Drive cartridge read at about USB speed, and a file that a
+// failed or cancelled dump must leave as it was ("earlier").
+bool startSlowDumperAndKeptFile(DumperRig &rig, QString &out)
+{
+    std::string error;
+    if (!rig.start(testCartridge(kMd, 1048576), options(kMd, 1000000), &error)) {
+        qWarning("%s", error.c_str());
+        return false;
+    }
+    out = rig.path("keep.md");
+    return writeBytes(out, "earlier");
+}
+
 bool waitForLine(const TabGui &page, const QString &line, int timeoutMs = 20000)
 {
     QElapsedTimer t;
@@ -101,10 +114,8 @@ private slots:
     {
         REQUIRE_FUSE();
         DumperRig rig;
-        std::string error;
-        QVERIFY2(rig.start(testCartridge(kMd, 1048576), options(kMd, 1000000), &error), error.c_str());
-        const QString out = rig.path("keep.md");
-        QVERIFY(writeBytes(out, "earlier"));
+        QString out;
+        QVERIFY(startSlowDumperAndKeptFile(rig, out));
         TabGui page;
         OperationRecorder recorder(page);
         QVERIFY(startDump(page, recorder, out));
@@ -184,10 +195,8 @@ private slots:
     {
         REQUIRE_FUSE();
         DumperRig rig;
-        std::string error;
-        QVERIFY2(rig.start(testCartridge(kMd, 1048576), options(kMd, 1000000), &error), error.c_str());
-        const QString out = rig.path("keep.md");
-        QVERIFY(writeBytes(out, "earlier"));
+        QString out;
+        QVERIFY(startSlowDumperAndKeptFile(rig, out));
         auto page = std::make_unique<TabGui>();
         OperationRecorder recorder(*page);
         QVERIFY(startDump(*page, recorder, out));
@@ -215,10 +224,8 @@ private slots:
     {
         REQUIRE_FUSE();
         DumperRig rig;
-        std::string error;
-        QVERIFY2(rig.start(testCartridge(kMd, 1048576), options(kMd, 1000000), &error), error.c_str());
-        const QString out = rig.path("keep.md");
-        QVERIFY(writeBytes(out, "earlier"));
+        QString out;
+        QVERIFY(startSlowDumperAndKeptFile(rig, out));
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
