@@ -52,33 +52,29 @@ uint32_t smsThreadInfo::mirrorSize(const uint8_t *start)
 {
     if (std::memcmp(start, start + kIdentifyLength, kIdentifyLength) == 0)
         return kIdentifyLength;
-    if (std::memcmp(start + kBankSize, start, kIdentifyLength) == 0)
-        return kBankSize;
     const uint32_t banks = uint32_t(largestOption(smsRomSizes)) / kBankSize;
     AlignedBuffer block(kIdentifyLength);
     if (!block.valid())
         return 0;
-    // The first 8 KiB of every bank probed that held bytes of its own, bank 1 first.
-    const QByteArray bank1(reinterpret_cast<const char *>(start + kBankSize), kIdentifyLength);
-    QVector<QByteArray> probed;
-    uint32_t reaches = 1;   // banks
-    if (!blank(bank1)) {
-        probed.append(bank1);
-        reaches = 2;
-    }
+    QVector<QByteArray> probed;   // the first 8 KiB of each bank probed that held bytes of its own
+    uint32_t reaches = 1;         // banks
     bool wraps = false;
-    for (uint32_t bank = 2; bank <= banks; bank *= 2) {
-        if (!readBank(bank, block.data(), kIdentifyLength))
-            return 0;
-        if (std::memcmp(block.data(), start, kIdentifyLength) == 0)
+    for (uint32_t bank = 1; bank <= banks; bank *= 2) {
+        const uint8_t *data = start + kBankSize;   // bank 1 is read already
+        if (bank > 1) {
+            if (!readBank(bank, block.data(), kIdentifyLength))
+                return 0;
+            data = block.data();
+        }
+        if (std::memcmp(data, start, kIdentifyLength) == 0)
             return bank * kBankSize;
-        const QByteArray data(reinterpret_cast<const char *>(block.data()), kIdentifyLength);
-        if (blank(data))
+        const QByteArray shown(reinterpret_cast<const char *>(data), kIdentifyLength);
+        if (blank(shown))
             continue;   // blank blocks match each other without any wrapping
-        if (probed.contains(data)) {
+        if (probed.contains(shown)) {
             wraps = true;
         } else {
-            probed.append(data);
+            probed.append(shown);
             reaches = std::min(bank + 1, banks);
         }
     }
