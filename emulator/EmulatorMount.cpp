@@ -266,12 +266,22 @@ void EmulatorMount::stop()
     logPath_.clear();
 }
 
+namespace {
+// Every line of the record file so far.
+std::vector<std::string> recordLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::move(line));
+    return lines;
+}
+}   // namespace
+
 std::vector<RecordedCommand> EmulatorMount::commands() const
 {
     std::vector<RecordedCommand> commands;
-    std::ifstream in(recordPath_);
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string &line : recordLines(recordPath_)) {
         emu::RecordLine parsed;
         if (!emu::parseRecordLine(line, parsed))
             continue;
@@ -289,12 +299,10 @@ std::vector<RecordedCommand> EmulatorMount::commands() const
 std::vector<RecordedDumpRead> EmulatorMount::dumpReads() const
 {
     std::vector<RecordedDumpRead> reads;
-    std::ifstream in(recordPath_);
-    std::string line;
-    while (std::getline(in, line)) {
-        emu::RecordedRead read;
+    for (const std::string &line : recordLines(recordPath_)) {
+        RecordedDumpRead read;
         if (emu::parseReadLine(line, read))
-            reads.push_back({read.offset, read.length});
+            reads.push_back(read);
     }
     return reads;
 }

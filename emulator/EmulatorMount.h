@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "emulator/CommandRecord.h"
+
 struct EmulatorOptions {
     enum class Console { MegaDrive, MasterSystem };
     Console console = Console::MegaDrive;
@@ -33,11 +35,8 @@ struct RecordedCommand {
     std::vector<uint8_t> sector;   // the 512 bytes as received
 };
 
-// One DUMP.ROM read the dumper was asked for.
-struct RecordedDumpRead {
-    uint64_t offset = 0;
-    uint64_t length = 0;
-};
+// One DUMP.ROM read the dumper was asked for: its offset and length.
+using RecordedDumpRead = emu::RecordedRead;
 
 class EmulatorMount {
 public:
