@@ -10,7 +10,9 @@
 
 #include "app/BuildDate.h"
 #include "app/TabAbout.h"
+#include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
+#include "core/ConsoleProfile.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
 
@@ -32,29 +34,6 @@ QString selectorRule(const char *state, const char *middle, const char *bottom)
                           " padding: 2px 4px;"
                           "}")
         .arg(QLatin1String(state), QLatin1String(middle), QLatin1String(bottom));
-}
-QString shortName(const ConsoleEntry &entry)
-{
-    return QString::fromLatin1(entry.short_name);
-}
-
-// The table's row of a console, by its type or by its short name; null when no row has it.
-const ConsoleEntry *entryOfType(int type)
-{
-    for (const ConsoleEntry &entry : consoleTable) {
-        if (entry.type == type)
-            return &entry;
-    }
-    return nullptr;
-}
-
-const ConsoleEntry *entryNamed(const QString &name)
-{
-    for (const ConsoleEntry &entry : consoleTable) {
-        if (name == shortName(entry))
-            return &entry;
-    }
-    return nullptr;
 }
 }   // namespace
 
@@ -79,15 +58,17 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
 
     auto *windowLayout = new QVBoxLayout;
     auto *selectorRow = new QHBoxLayout;
-    for (int row = 0; row < kConsoleCount; ++row) {
+    registerConsoles();
+    const QVector<const ConsoleProfile *> consoles = consoleProfiles();
+    for (const ConsoleProfile *console : consoles) {
         auto *button = new QToolButton;
-        button->setIcon(QIcon(QString::fromLatin1(consoleTable[row].icon_path)));
+        button->setIcon(QIcon(console->iconPath));
         button->setIconSize(QSize(36, 36));
-        button->setToolTip(QString::fromLatin1(consoleTable[row].short_name));
-        button->setAccessibleName(QString::fromLatin1(consoleTable[row].short_name));
-        button->setAccessibleDescription(tr("Dump %1 cartridges").arg(QString::fromLatin1(consoleTable[row].short_name)));
+        button->setToolTip(console->name);
+        button->setAccessibleName(console->name);
+        button->setAccessibleDescription(tr("Dump %1 cartridges").arg(console->name));
         selectorRow->addWidget(button, 0);
-        consoleButtons[row] = button;
+        consoleButtons.append(button);
     }
     selectorRow->setSpacing(2);
     setStyleSheet(selectorRule("hover", "rgb(160,160,160)", "rgb(120,120,120)")
@@ -100,21 +81,21 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
     for (QToolButton *button : consoleButtons)
         connect(button, &QToolButton::clicked, this, &TabDialog::select_dumper);
 
-    tabWidget->setTabText(0, QString::fromLatin1(consoleTable[0].short_name));
-    tabWidget->setTabIcon(0, QIcon(QString::fromLatin1(consoleTable[0].icon_path)));
+    tabWidget->setTabText(0, consoles.first()->name);
+    tabWidget->setTabIcon(0, QIcon(consoles.first()->iconPath));
 
     // A ROM size the user picks is the one this console starts with next time.
     Settings *panel = dumpTab_->settingsPanel();
     connect(panel->romSizeList(), QOverload<int>::of(&QComboBox::activated), this, [this, panel] {
-        if (const ConsoleEntry *entry = entryOfType(dumpTab_->consoleType()))
-            openClientSettings()->setValue(settingskey::romSizeKey(shortName(*entry)), panel->romSize());
+        if (const ConsoleProfile *console = consoleProfile(dumpTab_->consoleType()))
+            openClientSettings()->setValue(settingskey::romSizeKey(console->name), panel->romSize());
     });
     tabWidget->setTabToolTip(0, tr("Dump cartridges of the chosen console"));
     tabWidget->setTabToolTip(1, tr("About this program"));
     // Keys move through the window as it reads: the console selector, the
     // pages, then the Dump page from its settings down to Cancel.
-    QWidget::setTabOrder(consoleButtons[kConsoleCount - 1], tabWidget);
-    for (int row = kConsoleCount - 1; row > 0; --row)
+    QWidget::setTabOrder(consoleButtons.last(), tabWidget);
+    for (int row = consoleButtons.size() - 1; row > 0; --row)
         QWidget::setTabOrder(consoleButtons[row - 1], consoleButtons[row]);
     restoreChoices();
 }
@@ -123,18 +104,18 @@ void TabDialog::restoreChoices()
 {
     const auto settings = openClientSettings();
     restoreGeometry(settings->value(settingskey::kWindowGeometry).toByteArray());
-    const ConsoleEntry *remembered = entryNamed(settings->value(settingskey::kLastConsole).toString());
-    const ConsoleEntry &chosen = remembered ? *remembered : consoleTable[0];
+    const ConsoleProfile *remembered = consoleProfileByName(settings->value(settingskey::kLastConsole).toString());
+    const ConsoleProfile &chosen = remembered ? *remembered : *consoleProfiles().first();
     if (chosen.type != dumpTab_->consoleType())
         showConsole(chosen);
     else
         restoreRomSize(chosen);
 }
 
-void TabDialog::restoreRomSize(const ConsoleEntry &entry)
+void TabDialog::restoreRomSize(const ConsoleProfile &console)
 {
     // selectRomSize leaves the list alone for a size it does not offer.
-    const QVariant size = openClientSettings()->value(settingskey::romSizeKey(shortName(entry)));
+    const QVariant size = openClientSettings()->value(settingskey::romSizeKey(console.name));
     if (size.isValid())
         dumpTab_->settingsPanel()->selectRomSize(size.toInt());
 }
@@ -155,20 +136,20 @@ void TabDialog::select_dumper()
     auto *button = qobject_cast<QToolButton *>(sender());
     if (!button)
         return;
-    if (const ConsoleEntry *entry = entryNamed(button->toolTip())) {
-        showConsole(*entry);
-        openClientSettings()->setValue(settingskey::kLastConsole, shortName(*entry));
+    if (const ConsoleProfile *console = consoleProfileByName(button->toolTip())) {
+        showConsole(*console);
+        openClientSettings()->setValue(settingskey::kLastConsole, console->name);
     }
 }
 
-void TabDialog::showConsole(const ConsoleEntry &entry)
+void TabDialog::showConsole(const ConsoleProfile &console)
 {
-    tabWidget->setTabText(0, shortName(entry));
-    tabWidget->setTabIcon(0, QIcon(QString::fromLatin1(entry.icon_path)));
+    tabWidget->setTabText(0, console.name);
+    tabWidget->setTabIcon(0, QIcon(console.iconPath));
     const int before = dumpTab_->consoleType();
-    dumpTab_->select_console(entry.type);
+    dumpTab_->select_console(console.type);
     // Switching lists brings the console's defaults; the size chosen last for
     // it replaces them. The same console again keeps what the panel shows.
-    if (before != entry.type)
-        restoreRomSize(entry);
+    if (before != console.type)
+        restoreRomSize(console);
 }

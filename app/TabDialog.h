@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QVector>
 
-#include "app/ConsoleTable.h"
-
+struct ConsoleProfile;
 class QTabWidget;
 class QToolButton;
 class TabGui;
@@ -26,14 +26,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Shows the console of `entry` on the Dump tab, with the ROM size last chosen for it.
-    void showConsole(const ConsoleEntry &entry);
+    // Shows the console on the Dump tab, with the ROM size last chosen for it.
+    void showConsole(const ConsoleProfile &console);
     // The console, ROM sizes and window geometry of the last run; whatever
     // no longer fits is left at its default.
     void restoreChoices();
-    void restoreRomSize(const ConsoleEntry &entry);
+    void restoreRomSize(const ConsoleProfile &console);
 
-    QToolButton *consoleButtons[kConsoleCount] = {};
+    QVector<QToolButton *> consoleButtons;   // one per console, in order
     QTabWidget *tabWidget = nullptr;
     TabGui *dumpTab_ = nullptr;
 };

@@ -25,8 +25,9 @@
 #include "emulator/EmulatorMount.h"
 #include "LatenessTimer.h"
 #include "PeakMemory.h"
-#include "app/ConsoleTable.h"
+#include "core/ConsoleType.h"
 #include "app/TabDialog.h"
+#include "core/DumpWorker.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
 

@@ -3,7 +3,7 @@
 #include <QCommandLineParser>
 
 #include "core/DriveOption.h"
-#include "core/OptionTables.h"
+#include "core/ConsoleProfile.h"
 
 namespace {
 const QString kConsole = QStringLiteral("console");
@@ -32,7 +32,16 @@ const char *const kDescription =
     "or with --require-verified the dump is no known dump (a dump is saved all\n"
     "the same); 130 interrupted (SIGINT), 143 terminated (SIGTERM).";
 
-bool readSize(const QString &text, ConsoleType console, int &bytes, QString &error)
+// "md", "sms": the keys of the registered consoles.
+QStringList consoleKeys()
+{
+    QStringList keys;
+    for (const ConsoleProfile *profile : consoleProfiles())
+        keys << profile->key;
+    return keys;
+}
+
+bool readSize(const QString &text, const ConsoleProfile &console, int &bytes, QString &error)
 {
     if (text == QLatin1String("auto")) {
         bytes = 0;
@@ -40,7 +49,7 @@ bool readSize(const QString &text, ConsoleType console, int &bytes, QString &err
     }
     bool ok = false;
     const qlonglong kib = text.toLongLong(&ok, 10);
-    const qlonglong largest = largestOption(romSizeOptions(console));
+    const qlonglong largest = console.largestRomSize();
     if (!ok || kib < 1 || kib * 1024 > largest) {
         error = QStringLiteral("--size takes a ROM size in KiB from 1 to %1, or auto; not \"%2\"")
                     .arg(QString::number(largest / 1024), text);
@@ -56,8 +65,11 @@ void addCliOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption(QCommandLineOption(kConsole, QStringLiteral("The cartridge's console: md or sms (default md)."),
-                                        QStringLiteral("md|sms"), QStringLiteral("md")));
+    const QStringList keys = consoleKeys();
+    parser.addOption(QCommandLineOption(
+        kConsole,
+        QStringLiteral("The cartridge's console: %1 (default %2).").arg(keys.join(QStringLiteral(" or ")), keys.value(0)),
+        keys.join(QLatin1Char('|')), keys.value(0)));
     addDriveOption(parser);
     parser.addOption(QCommandLineOption(
         kSize, QStringLiteral("ROM size in KiB, or auto (default): the size that Info finds for the cartridge."),
@@ -111,26 +123,22 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
         return false;
     }
 
-    QString console = parser.value(kConsole);
+    const QString console = parser.value(kConsole);
+    options.console = consoleProfileByKey(console);
     // verify tells the console from the file's name unless told.
     if (options.command == CliOptions::Command::Verify && !parser.isSet(kConsole)) {
-        const QString suffix = options.file.section(QLatin1Char('.'), -1).toLower();
-        if (suffix == QLatin1String("sms") || suffix == QLatin1String("gg"))
-            console = QStringLiteral("sms");
-        else if (suffix != QLatin1String("md") && suffix != QLatin1String("bin") && suffix != QLatin1String("gen")) {
-            error = QStringLiteral("cannot tell the console from \"%1\": give --console md or sms").arg(options.file);
+        options.console = consoleProfileForFile(options.file);
+        if (!options.console) {
+            error = QStringLiteral("cannot tell the console from \"%1\": give --console %2")
+                        .arg(options.file, consoleKeys().join(QStringLiteral(" or ")));
             return false;
         }
     }
-    if (console == QLatin1String("md")) {
-        options.console = CONSOLE_MD;
-    } else if (console == QLatin1String("sms")) {
-        options.console = CONSOLE_SMS;
-    } else {
-        error = QStringLiteral("--console takes md or sms; not \"%1\"").arg(console);
+    if (!options.console) {
+        error = QStringLiteral("--console takes %1; not \"%2\"").arg(consoleKeys().join(QStringLiteral(" or ")), console);
         return false;
     }
-    if (!readSize(parser.value(kSize), options.console, options.romSize, error))
+    if (!readSize(parser.value(kSize), *options.console, options.romSize, error))
         return false;
     options.force = parser.isSet(kForce);
     options.json = parser.isSet(kJson);

@@ -7,14 +7,13 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/ConsoleType.h"
-
 class QCommandLineParser;
+struct ConsoleProfile;
 
 struct CliOptions {
     enum class Command { Info, Dump, Verify };
     Command command = Command::Info;
-    ConsoleType console = CONSOLE_MD;
+    const ConsoleProfile *console = nullptr;
     int romSize = 0;       // bytes; 0: auto, the size that Info finds
     QString file;          // dump: empty names the file after the cartridge; verify: the file
     bool force = false;    // an existing file may be replaced
@@ -29,7 +28,8 @@ struct CliOptions {
 // Declares the options and arguments on `parser` (with the help text).
 void addCliOptions(QCommandLineParser &parser);
 
-// Reads what `parser` parsed into `options`. False, with the reason in
+// Reads what `parser` parsed into `options` (the consoles must be
+// registered). False, with the reason in
 // `error`, on a usage error: a missing or unknown command, an extra
 // argument, an unknown console or a size that is not a whole number of KiB
 // between 1 and the console's largest ROM.

@@ -1,29 +1,21 @@
-// One run of harix-dump: Info (for the report, the size auto takes and the
-// file's name), then the dump, on the same workers as the window, with the
-// window's log lines on stdout and the exit code a script can trust.
+// One run of harix-dump: a request to the dump session (which runs Info
+// first where the size or the file's name is not given), with the session's
+// log lines on stdout, a progress line on a terminal, and the exit code a
+// script can trust.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
-#include <QVector>
-
-#include <memory>
-
 #include "cli/CliOptions.h"
 #include "cli/JsonReport.h"
 #include "cli/ProgressLine.h"
-
-class DumpWorker;
-class KnownDumpList;
-class InfoWorker;
-class WorkerThread;
+#include "core/DumpSession.h"
 
 class CliRun : public QObject {
     Q_OBJECT
 public:
     CliRun(const CliOptions &options, bool showProgress, QObject *parent = nullptr);
-    ~CliRun() override;
 
     // Starts the run; when it ends, the event loop ends with the exit code.
     void start();
@@ -33,36 +25,20 @@ public slots:
     void stop(int signalNumber);
 
 private:
-    // verify: a saved file against its header, without the dumper.
-    void verify();
     // The lists of known dumps: --dat ones, and the remembered ones unless
     // --no-saved-dats. False (the run ended) when a --dat list is unreadable.
     bool loadKnownDumps();
-    void startInfo();
-    void infoFinished();
-    void startDump(const QString &path, int romSize);
-    void dumpFinished();
-    void connectWorker(WorkerThread *worker);
+    void sessionFinished(const DumpSession::Result &result);
     void printLine(const QString &text);
     void showProgress(int done, int total);
     // Prints the report (or the error) and ends the event loop with `code`.
     void finish(int code, const QString &error = QString());
-    // An existing file stops the dump before anything is read, unless --force.
-    bool refuseExisting(const QString &path);
     int stoppedCode() const;
 
     CliOptions options_;
     ProgressLine progress_;
     JsonReport report_;
-    std::unique_ptr<InfoWorker> info_;
-    std::unique_ptr<DumpWorker> dump_;
-    QString title_;
-    QString headerTitle_;
-    int identifiedSize_ = 0;
-    int cartridgeSize_ = 0;        // the table missed; the cartridge told its size
-    bool checksumMismatch_ = false;
-    bool verified_ = false;
-    QVector<std::shared_ptr<const KnownDumpList>> knownDumps_;
+    DumpSession session_;
     int stopSignal_ = 0;
     bool finished_ = false;
 };

@@ -9,7 +9,7 @@ QJsonValue orNull(const QJsonObject &object)
 }
 }   // namespace
 
-JsonReport::JsonReport(ConsoleType console) : console_(console)
+JsonReport::JsonReport(const QString &consoleKey) : console_(consoleKey)
 {
 }
 
@@ -41,7 +41,7 @@ void JsonReport::setVerdict(const QString &name, const QString &source, const QS
 
 QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
 {
-    QJsonObject object{{"console", console_ == CONSOLE_MD ? "md" : "sms"},
+    QJsonObject object{{"console", console_},
                        {"device", orNull(device_)},
                        {"cartridge", orNull(cartridge_)},
                        {"header", orNull(header_)}};

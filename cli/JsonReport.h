@@ -16,11 +16,10 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "core/ConsoleType.h"
 
 class JsonReport {
 public:
-    explicit JsonReport(ConsoleType console);
+    explicit JsonReport(const QString &consoleKey);
 
     void setDevice(const QString &path, const QString &label, const QString &firmware);
     void setCartridge(const QString &title, int size, const QString &source);
@@ -31,7 +30,7 @@ public:
     QJsonObject toJson(int exitCode, const QString &error) const;
 
 private:
-    ConsoleType console_;
+    QString console_;
     QJsonObject device_;
     QJsonObject cartridge_;
     QJsonObject saved_;

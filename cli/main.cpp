@@ -11,6 +11,7 @@
 #include "cli/CliRun.h"
 #include "cli/ExitCodes.h"
 #include "cli/StopSignals.h"
+#include "consoles/Consoles.h"
 #include "core/DriveOption.h"
 
 namespace {
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("harix-dump"));
     QCoreApplication::setApplicationVersion(QStringLiteral(HARIX_VERSION));
 
+    registerConsoles();
     QCommandLineParser parser;
     addCliOptions(parser);
     if (!parser.parse(QCoreApplication::arguments()))

@@ -1,5 +1,7 @@
 // What a cartridge's own header says, as Info, the dump and the command
 // line show it, and how a dump's bytes agree with the header's checksum.
+// The consoles parse their headers (their profiles); the lines and facts
+// that every console shows the same way are made here.
 #pragma once
 
 #include <QString>
@@ -8,8 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#include "core/ConsoleType.h"
+#include <string>
 
 struct HeaderSummary {
     bool found = false;
@@ -21,22 +22,26 @@ struct HeaderSummary {
     uint16_t checksum = 0;   // as stored in the header
 };
 
-// Reads the header from the first `length` bytes of a ROM (or as much of it
-// as was read); `found` is false without one. A Mega Drive header's size
-// counts only when plausible (past the header, at most the largest ROM).
-HeaderSummary readHeader(ConsoleType console, const uint8_t *rom, size_t length);
-
-// Where the bytes given to readHeader came from: every place a header may
-// stand, or only the first 8 KiB (all that a Master System table hit reads,
-// while its header usually stands at 0x7FF0).
+// Where the bytes given to a header reader came from: every place a header
+// may stand, or only the first 8 KiB (all that a Master System table hit
+// reads, while its header usually stands at 0x7FF0).
 enum class HeaderSearch { Everywhere, First8KiB };
 
-// Info's block: "--Cartridge header--" and its lines, or "No cartridge header
-// found." ("... found in the first 8 KiB." when only those were searched).
-QStringList headerLines(ConsoleType console, const HeaderSummary &header,
+// Info's block: "--Cartridge header--", the console's `nameLines`, then the
+// region, size and stored checksum; or "No cartridge header found." ("...
+// found in the first 8 KiB." when only those were searched).
+QStringList headerLines(const QStringList &nameLines, const HeaderSummary &header,
                         HeaderSearch searched = HeaderSearch::Everywhere);
 // For the command line's --json.
 QVariantMap headerFacts(const HeaderSummary &header);
+
+// A header's text as shown: decoded first, then trimmed and collapsed (a
+// blank that only decoding reveals, such as a no-break space, counts too),
+// with control characters made visible.
+QString shownHeaderText(const QString &decoded);
+QString shownLatin1HeaderText(const std::string &raw);
+// "0x1234".
+QString hex16(uint16_t value);
 
 // A dump against its header's checksum.
 struct ChecksumCheck {
@@ -47,6 +52,5 @@ struct ChecksumCheck {
     uint32_t headerSize = 0;   // bytes the header states
     bool dumpSmaller = false;  // the dump is smaller than that
 };
-ChecksumCheck checkChecksum(ConsoleType console, const uint8_t *rom, size_t length);
 // "Header checksum: ..." and, for a short dump, the line that says so.
 QStringList checksumLines(const ChecksumCheck &check);

@@ -40,7 +40,7 @@ QString trimEnds(QString name)
 }
 }   // namespace
 
-QString dumpFileName(const QString &title, ConsoleType console)
+QString dumpFileName(const QString &title, const QString &extension)
 {
     QString name;
     for (const QChar c : title)
@@ -54,5 +54,5 @@ QString dumpFileName(const QString &title, ConsoleType console)
         name = QStringLiteral("cartridge");
     if (reservedOnWindows(name))
         name.prepend(QLatin1Char('_'));
-    return name + (console == CONSOLE_MD ? QStringLiteral(".md") : QStringLiteral(".sms"));
+    return name + QLatin1Char('.') + extension;
 }

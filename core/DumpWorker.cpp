@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/CartridgeHeader.h"
 #include "core/ChunkHasher.h"
+#include "core/ConsoleProfile.h"
+#include "core/DumpJudgement.h"
 #include "core/LearnedCartridges.h"
 #include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
@@ -16,8 +17,6 @@
 namespace {
 // The start of the ROM read again before saving, to catch a swapped cartridge.
 constexpr uint32_t kFirstBlock = 16384;
-// Info identifies a cartridge by the CRC-32 of this many first bytes.
-constexpr size_t kLearnKeyBytes = 8192;
 
 std::atomic<int> bufferPoison{-1};
 }   // namespace
@@ -32,33 +31,25 @@ void DumpWorker::logReadError(uint32_t offset)
     emit log(tr("Read error at ROM offset 0x") + QString::number(offset, 16) + QLatin1Char('.'));
 }
 
-void DumpWorker::reportChecksum(const uint8_t *image, size_t size)
-{
-    const ChecksumCheck check = checkChecksum(console(), image, size);
-    for (const QString &line : checksumLines(check))
-        emit log(line);
-    const HeaderSummary summary = readHeader(console(), image, size);
-    if (!summary.found)
-        return;
-    QVariantMap facts = headerFacts(summary);
-    facts.insert(QStringLiteral("checksum_ok"), check.result == ChecksumCheck::Result::Ok);
-    emit header(facts);
-}
-
 void DumpWorker::imageFilled(size_t end)
 {
     if (hasher_)
         hasher_->arrived(std::min(end, static_cast<size_t>(rom_size)));
 }
 
-void DumpWorker::reportVerdict(const uint8_t *image, size_t size, uint32_t crc, const QByteArray &sha1)
+void DumpWorker::reportJudgement(const uint8_t *image, size_t size, uint32_t crc, const QByteArray &sha1)
 {
-    const Verdict verdict = judgeDump(known_dumps, size, crc, sha1, builtInLookup());
-    emit log(verdict.line);
-    // A dump a list verified teaches its cartridge to later Info runs,
-    // by the key Info identifies with: the CRC-32 of its first 8 KiB.
-    if (verdict.listed && size >= kLearnKeyBytes)
-        rememberLearnedCartridge({console(), calcCrc32(image, kLearnKeyBytes), quint32(size), verdict.name});
+    const ConsoleProfile &console = profile();
+    const DumpJudgement judgement = judgeImage(console, known_dumps, image, size, crc, sha1);
+    for (const QString &line : judgement.lines())
+        emit log(line);
+    if (judgement.header.found)
+        emit header(judgement.headerFacts());
+    const Verdict &verdict = judgement.verdict;
+    // A dump a list verified teaches its cartridge to later Info runs, by
+    // the key Info identifies with.
+    if (verdict.listed && size >= console.identifyLength)
+        rememberLearnedCartridge({console.key, calcCrc32(image, console.identifyLength), quint32(size), verdict.name});
     emit this->verdict(verdict.name, verdict.source, QString::fromLatin1(verdict.sha1));
 }
 
@@ -119,7 +110,7 @@ void DumpWorker::run()
     };
 
     // Checked once, here: every size below comes from this one.
-    if (rom_size < 1 || rom_size > maxRomSize()) {
+    if (rom_size < 1 || rom_size > profile().largestRomSize()) {
         emit log(tr("Invalid ROM size."));
         finish(Outcome::InvalidSize);
         return;
@@ -187,8 +178,6 @@ void DumpWorker::run()
     emit log(tr("Save file success.") + visibleText(file_name));
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     emit saved(file_name, rom_size, crc);
-    // A mismatch is told, not failed: hacks and prototypes carry wrong sums.
-    reportChecksum(image.data(), size);
-    reportVerdict(image.data(), size, crc, sha1);
+    reportJudgement(image.data(), size, crc, sha1);
     finish(Outcome::Done);
 }

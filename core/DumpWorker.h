@@ -31,10 +31,6 @@ public:
     // The verdict carries the ROM's SHA-1 even when no list needs it.
     bool report_sha1 = false;
 
-    // The console's built-in table as a list of whole ROMs, where its rows
-    // carry whole-image CRCs; empty otherwise.
-    virtual BuiltInLookup builtInLookup() const { return {}; }
-
     // Tests: fills every fresh ROM buffer with this byte (-1: off), so a byte
     // that a read failed to fill shows in the saved file.
     static void setBufferPoison(int byte);
@@ -51,8 +47,6 @@ protected:
     enum class ReadOutcome { Complete, Failed, Cancelled };
 
     void run() final;
-    // Largest ROM the console's cartridges have.
-    virtual int maxRomSize() const = 0;
     // Smallest buffer the console's read needs (the buffer is at least rom_size).
     virtual size_t bufferSize() const = 0;
     // Reads the cartridge into `image`, reporting progress; on failure logs
@@ -69,10 +63,9 @@ protected:
 private:
     // The dumper and the start of the ROM are still what the dump read.
     bool unchangedSinceStart(const uint8_t *image, size_t size);
-    // The header checksum's line(s) and the header's facts, after a save.
-    void reportChecksum(const uint8_t *image, size_t size);
-    // The verdict line: a known dump, or why none is.
-    void reportVerdict(const uint8_t *image, size_t size, uint32_t crc, const QByteArray &sha1);
+    // The header checksum's line(s), the header's facts and the verdict
+    // line, after a save; a dump that a list verified teaches its cartridge.
+    void reportJudgement(const uint8_t *image, size_t size, uint32_t crc, const QByteArray &sha1);
     // A buffer for the whole ROM (logged when there is no memory for it).
     AlignedBuffer allocateImage(size_t size);
     // A second read of the whole ROM; false (and logged) when it differs.

@@ -1,7 +1,10 @@
 #include "core/InfoWorker.h"
 
-#include "core/OptionTables.h"
+#include <algorithm>
+
+#include "core/ConsoleProfile.h"
 #include "core/VisibleText.h"
+#include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 
 void InfoWorker::run()
@@ -32,6 +35,61 @@ void InfoWorker::run()
     releaseDumper();
 }
 
+size_t InfoWorker::startBufferSize() const
+{
+    return profile().identifyLength;
+}
+
+void InfoWorker::identify(bool found)
+{
+    const ConsoleProfile &console = profile();
+    const uint32_t length = console.identifyLength;
+    AlignedBuffer start(std::max(startBufferSize(), size_t(length)));
+    {
+        DeviceCall call(*this);
+        if (found)
+            prepareCartridge();
+        if (start.valid())
+            readStart(start.data(), length);
+    }
+    const uint32_t key = start.valid() ? calcCrc32(start.data(), length) : 0;
+
+    // The built-in table wins; else a cartridge an earlier verified dump
+    // taught. A row without a size is no hit: it could preselect nothing.
+    std::optional<TableHit> hit = console.findInTable(key);
+    if (hit && hit->size == 0)
+        hit.reset();
+    const std::optional<LearnedCartridge> taught = hit ? std::nullopt : findLearnedCartridge(console.key, key);
+    if (hit) {
+        for (const QString &line : hit->lines)
+            emit log(line);
+        emit identified(hit->title, static_cast<int>(hit->size), QStringLiteral("database"));
+    } else if (taught) {
+        for (const QString &line : console.learnedLines(visibleText(taught->name), taught->size))
+            emit log(line);
+        emit identified(taught->name, static_cast<int>(taught->size), QStringLiteral("learned"));
+    } else {
+        logNotIdentified();
+    }
+    if (!found || !start.valid())
+        return;
+
+    if (hit || taught) {
+        // A hit reads nothing more: the header only where the first bytes
+        // hold it.
+        const HeaderSummary header = console.readHeader(start.data(), length);
+        reportHeader(header, identificationSearch());
+        if (hit && header.romSize && header.romSize != hit->size)
+            emit log(tr("The header states %1KB; the game table %2KB.").arg(header.romSize / 1024).arg(hit->size / 1024));
+        return;
+    }
+    HeaderSearch searched = HeaderSearch::Everywhere;
+    const HeaderSummary header = headerOnMiss(start.data(), searched);
+    reportHeader(header, searched);
+    if (const uint32_t size = sizeOnMiss(start.data(), header))
+        offerSizeFromCartridge(size);
+}
+
 void InfoWorker::logNotIdentified()
 {
     emit log(tr("Can not auto detect cartridge information"));
@@ -41,7 +99,7 @@ void InfoWorker::logNotIdentified()
 
 void InfoWorker::reportHeader(const HeaderSummary &header, HeaderSearch searched)
 {
-    for (const QString &line : headerLines(console(), header, searched))
+    for (const QString &line : headerLines(profile().headerNameLines(header), header, searched))
         emit log(line);
     if (!header.found)
         return;
@@ -56,16 +114,11 @@ void InfoWorker::offerSizeFromCartridge(uint32_t romSize)
     // A size found by a run that was cancelled halfway is no finding.
     if (cancelRequested())
         return;
-    const OptionRow *sizes = romSizeOptions(console());
+    const OptionRow *sizes = profile().romSizes;
     int32_t listed = romSize > uint32_t(largestOption(sizes)) ? largestOption(sizes)
                                                               : smallestOptionAtLeast(sizes, int32_t(romSize));
     if (listed <= 0)
         return;
     emit log(tr("ROM SIZE set to %1 Kbytes from the cartridge.").arg(listed / 1024));
     emit size_found(listed);
-}
-
-std::optional<LearnedCartridge> InfoWorker::learned(uint32_t key) const
-{
-    return findLearnedCartridge(console(), key);
 }

@@ -1,5 +1,6 @@
 // "Info": reports the device, identifies the cartridge and tells the size it
-// found, which the window preselects and the command line can dump.
+// found, which the window preselects and the command line can dump. The
+// steps are every console's; a console's worker only reads its cartridge.
 #pragma once
 
 #include <optional>
@@ -23,16 +24,28 @@ signals:
 
 protected:
     void run() final;
-    // The console's identification, after the device lines (or the line
-    // saying that there is no device). `found`: the dumper is there.
-    virtual void identify(bool found) = 0;
 
+    // With the dumper found, before the first read: puts the cartridge in
+    // the view that identification reads (a device call is marked).
+    virtual void prepareCartridge() {}
+    // Reads the first `length` bytes of the ROM into `into`.
+    virtual void readStart(uint8_t *into, uint32_t length) = 0;
+    // Bytes the buffer given to readStart and the miss steps holds.
+    virtual size_t startBufferSize() const;
+    // Where a header in the first identification bytes stands.
+    virtual HeaderSearch identificationSearch() const { return HeaderSearch::Everywhere; }
+    // Neither the table nor a learned row knows the cartridge: reads what
+    // more its header needs into `start` and returns the header, with where
+    // it was searched in `searched`.
+    virtual HeaderSummary headerOnMiss(uint8_t *start, HeaderSearch &searched) = 0;
+    // Then the size the cartridge shows, or 0 when it tells none.
+    virtual uint32_t sizeOnMiss(const uint8_t *start, const HeaderSummary &header) = 0;
+
+private:
+    void identify(bool found);
     void logNotIdentified();
-    // A cartridge that the table misses but an earlier verified dump taught.
-    std::optional<LearnedCartridge> learned(uint32_t key) const;
-    // Logs the header block and reports the header's facts; `searched` says
-    // where the header was looked for.
-    void reportHeader(const HeaderSummary &header, HeaderSearch searched = HeaderSearch::Everywhere);
+    // Logs the header block and reports the header's facts.
+    void reportHeader(const HeaderSummary &header, HeaderSearch searched);
     // The table missed: selects the smallest listed size that holds
     // `romSize` bytes, says so, and reports it.
     void offerSizeFromCartridge(uint32_t romSize);

@@ -15,11 +15,17 @@ namespace {
 constexpr int kMaxRows = 100000;
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
-QString consoleName(ConsoleType console)
+// A console key: a short word of lower-case letters and digits.
+bool isConsoleKey(const QString &field)
 {
-    return console == CONSOLE_SMS ? QStringLiteral("sms") : QStringLiteral("md");
+    if (field.isEmpty() || field.size() > 16)
+        return false;
+    for (const QChar c : field) {
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+            return false;
+    }
+    return true;
 }
-
 }   // namespace
 
 std::optional<LearnedCartridge> parseLearnedRow(const QString &line)
@@ -28,12 +34,9 @@ std::optional<LearnedCartridge> parseLearnedRow(const QString &line)
     if (fields.size() != 4 || fields[3].isEmpty())
         return std::nullopt;
     LearnedCartridge row;
-    if (fields[0] == QLatin1String("md"))
-        row.console = CONSOLE_MD;
-    else if (fields[0] == QLatin1String("sms"))
-        row.console = CONSOLE_SMS;
-    else
+    if (!isConsoleKey(fields[0]))
         return std::nullopt;
+    row.console = fields[0];
     bool keyOk = false, sizeOk = false;
     row.key = fields[1].toUInt(&keyOk, 16);
     row.size = fields[2].toUInt(&sizeOk, 10);
@@ -75,7 +78,7 @@ QString learnedCartridgesPath()
            QStringLiteral("/Harix/harix-dumper/learned-cartridges.txt");
 }
 
-std::optional<LearnedCartridge> findLearnedCartridge(ConsoleType console, quint32 key)
+std::optional<LearnedCartridge> findLearnedCartridge(const QString &console, quint32 key)
 {
     for (const LearnedCartridge &row : readRows()) {
         if (row.console == console && row.key == key)
@@ -87,7 +90,7 @@ std::optional<LearnedCartridge> findLearnedCartridge(ConsoleType console, quint3
 bool rememberLearnedCartridge(const LearnedCartridge &cartridge)
 {
     const QString name = oneLine(cartridge.name);
-    if (name.isEmpty() || cartridge.size == 0)
+    if (name.isEmpty() || cartridge.size == 0 || !isConsoleKey(cartridge.console))
         return false;
     QVector<LearnedCartridge> rows = readRows();
     rows.erase(std::remove_if(rows.begin(), rows.end(),
@@ -108,7 +111,7 @@ bool rememberLearnedCartridge(const LearnedCartridge &cartridge)
     for (const LearnedCartridge &row : rows) {
         // One arg() for all: a name holding "%1" stays as it is.
         file.write(QStringLiteral("%1\t%2\t%3\t%4\n")
-                       .arg(consoleName(row.console), QStringLiteral("%1").arg(row.key, 8, 16, QLatin1Char('0')),
+                       .arg(row.console, QStringLiteral("%1").arg(row.key, 8, 16, QLatin1Char('0')),
                             QString::number(row.size), row.name)
                        .toUtf8());
     }

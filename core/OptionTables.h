@@ -1,4 +1,5 @@
-// The entries of the settings panel's drop-down lists, per console.
+// Rows of the settings panel's drop-down lists: each console's ROM sizes
+// (in its profile) and the window's own lists.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,6 @@ struct OptionRow {
 
 constexpr int kMaxOptionRows = 256;   // no table is read further
 
-extern const OptionRow mdMmcTypes[];
-extern const OptionRow mdRomSizes[];
-extern const OptionRow mdRamTypes[];
-extern const OptionRow mdRamSizes[];
-extern const OptionRow smsRomSizes[];
-extern const OptionRow notUsedOptions[];
-
 // The largest value of a table (for the ROM size lists: the largest ROM the
 // console's cartridges have).
 int32_t largestOption(const OptionRow *table);
@@ -26,5 +20,3 @@ int32_t largestOption(const OptionRow *table);
 bool hasOption(const OptionRow *table, int32_t value);
 // The smallest value of a table that is at least `value`; 0 when none is.
 int32_t smallestOptionAtLeast(const OptionRow *table, int32_t value);
-// The ROM size list of a console.
-const OptionRow *romSizeOptions(int console);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "core/ConsoleProfile.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceLock.h"
 
@@ -53,6 +54,11 @@ WorkerThread::WorkerThread(QObject *parent) : QThread(parent)
 }
 
 WorkerThread::~WorkerThread() = default;
+
+ConsoleType WorkerThread::console() const
+{
+    return profile().type;
+}
 
 void WorkerThread::setStallTimeout(int milliseconds)
 {
@@ -158,13 +164,17 @@ WorkerThread::Dumper WorkerThread::takeDumper()
         foundDrive_ = CurrentDevice.driveLetter;
     }
     // Waiting for a lock is not the dumper failing to answer: only the
-    // attempts themselves count as device calls.
-    for (int waited = 0;; waited += kLockRetryMs) {
+    // attempts themselves count as device calls. The patience is measured
+    // by the clock, since each attempt may itself take a while on a slow
+    // drive.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         {
             DeviceCall call(*this);
             lock_ = std::make_unique<DeviceLock>(foundDrive_);
         }
-        if (lock_->state() != DeviceLock::State::Busy || waited >= kLockPatienceMs || cancelRequested())
+        if (lock_->state() != DeviceLock::State::Busy || waited.elapsed() >= kLockPatienceMs || cancelRequested())
             break;
         QThread::msleep(kLockRetryMs);
     }

@@ -15,6 +15,7 @@
 
 #include "core/ConsoleType.h"
 
+struct ConsoleProfile;
 class DeviceLock;
 
 // Log lines, progress, an end status, and a cancel flag that the front end's
@@ -37,7 +38,8 @@ public:
     std::atomic<int> cancel_flag{0};
 
     // The console whose cartridges this worker reads.
-    virtual ConsoleType console() const = 0;
+    virtual const ConsoleProfile &profile() const = 0;
+    ConsoleType console() const;
 
     // How long a device call may take before the dumper counts as not
     // answering (10 s unless a test shortens it).

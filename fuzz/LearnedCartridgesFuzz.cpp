@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const std::optional<LearnedCartridge> row = parseLearnedRow(line.trimmed());
         if (row)
-            require(!row->name.isEmpty() && row->size != 0 &&
-                    (row->console == CONSOLE_MD || row->console == CONSOLE_SMS));
+            require(!row->name.isEmpty() && row->size != 0 && !row->console.isEmpty() &&
+                    !row->console.contains(QLatin1Char('\t')));
     }
     return 0;
 }

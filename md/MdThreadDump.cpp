@@ -2,17 +2,17 @@
 // read in 128 KiB chunks.
 #include <algorithm>
 
-#include "core/OptionTables.h"
 #include "device/DeviceLink.h"
+#include "md/MdProfile.h"
 #include "md/MdWorkers.h"
 
 namespace {
 constexpr uint32_t kChunk = 131072;
 }   // namespace
 
-int mdThreadDump::maxRomSize() const
+const ConsoleProfile &mdThreadDump::profile() const
 {
-    return largestOption(mdRomSizes);
+    return megaDriveProfile();
 }
 
 size_t mdThreadDump::bufferSize() const

@@ -8,10 +8,12 @@ class mdThreadInfo : public InfoWorker {
     Q_OBJECT
 public:
     using InfoWorker::InfoWorker;
-    ConsoleType console() const override { return CONSOLE_MD; }
+    const ConsoleProfile &profile() const override;
 
 protected:
-    void identify(bool found) override;
+    void readStart(uint8_t *into, uint32_t length) override;
+    HeaderSummary headerOnMiss(uint8_t *start, HeaderSearch &searched) override;
+    uint32_t sizeOnMiss(const uint8_t *start, const HeaderSummary &header) override;
 
 private:
     uint32_t mirrorSize(const uint8_t *start);
@@ -21,10 +23,9 @@ class mdThreadDump : public DumpWorker {
     Q_OBJECT
 public:
     using DumpWorker::DumpWorker;
-    ConsoleType console() const override { return CONSOLE_MD; }
+    const ConsoleProfile &profile() const override;
 
 protected:
-    int maxRomSize() const override;
     size_t bufferSize() const override;
     ReadOutcome readCartridge(uint8_t *image) override;
     bool rereadStart(uint8_t *block, uint32_t length) override;

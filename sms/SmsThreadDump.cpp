@@ -4,44 +4,38 @@
 // dumper defines whatever paging an earlier run (of this program or another)
 // left behind, so small ROMs are read this way too; a ROM smaller than a bank
 // keeps the start of bank 0.
-#include "core/OptionTables.h"
 #include "device/DeviceLink.h"
-#include "sms/SmsGameDatabase.h"
+#include "sms/SmsProfile.h"
+#include "sms/SmsRomSizes.h"
 #include "sms/SmsWorkers.h"
 
-namespace {
-constexpr uint32_t kBankSize = 16384;
-constexpr uint32_t kPagingRegister = 0xFFFF;
-constexpr uint32_t kBankWindow = 0x4000;
-}   // namespace
-
-int smsThreadDump::maxRomSize() const
+const ConsoleProfile &smsThreadDump::profile() const
 {
-    return largestOption(smsRomSizes);
+    return masterSystemProfile();
 }
 
 // Whole banks: the last one is read in full even when the ROM ends inside it.
 size_t smsThreadDump::bufferSize() const
 {
     const size_t size = rom_size > 0 ? static_cast<size_t>(rom_size) : 0;
-    return (size + kBankSize - 1) / kBankSize * kBankSize;
+    return (size + kSmsBankSize - 1) / kSmsBankSize * kSmsBankSize;
 }
 
 DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
 {
-    const uint32_t banks = static_cast<uint32_t>(bufferSize() / kBankSize);
+    const uint32_t banks = static_cast<uint32_t>(bufferSize() / kSmsBankSize);
     for (uint32_t bank = 0; bank < banks; ++bank) {
         if (cancelRequested())
             return ReadOutcome::Cancelled;
-        const uint32_t offset = bank * kBankSize;
+        const uint32_t offset = bank * kSmsBankSize;
         bool paged;
         bool read = false;
         {
             DeviceCall call(*this);
             // A bank read after a lost paging command would be the wrong bank.
-            paged = writeByteLane(kPagingRegister, static_cast<int>(bank)) != 0;
+            paged = writeByteLane(kSmsPagingRegister, static_cast<int>(bank)) != 0;
             if (paged)
-                read = readByteLane(kBankWindow, image + offset, kBankSize) == static_cast<int>(kBankSize);
+                read = readByteLane(kSmsBankWindow, image + offset, kSmsBankSize) == static_cast<int>(kSmsBankSize);
         }
         if (!paged) {
             emit log(tr("Paging command for bank %1 could not be sent.").arg(bank));
@@ -51,7 +45,7 @@ DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
             logReadError(offset);
             return ReadOutcome::Failed;
         }
-        imageFilled(offset + kBankSize);
+        imageFilled(offset + kSmsBankSize);
         emit set_progress(static_cast<int>(offset), rom_size);
     }
     return ReadOutcome::Complete;
@@ -60,16 +54,6 @@ DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
 // The first block is bank 0, whatever `length` (at most a bank) asks for.
 bool smsThreadDump::rereadStart(uint8_t *block, uint32_t)
 {
-    return writeByteLane(kPagingRegister, 0) != 0 &&
-           readByteLane(kBankWindow, block, kBankSize) == static_cast<int>(kBankSize);
-}
-
-// The table carries every row's whole-image CRC-32: rows that share their
-// first 8 KiB (the two "8 in 1" cartridges) are told apart here.
-BuiltInLookup smsThreadDump::builtInLookup() const
-{
-    return [](uint32_t size, uint32_t crc32) {
-        const SmsGameRecord *game = findSmsGameByWholeImage(size, crc32);
-        return game ? QString::fromUtf8(game->name) : QString();
-    };
+    return writeByteLane(kSmsPagingRegister, 0) != 0 &&
+           readByteLane(kSmsBankWindow, block, kSmsBankSize) == static_cast<int>(kSmsBankSize);
 }

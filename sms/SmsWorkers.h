@@ -8,28 +8,31 @@ class smsThreadInfo : public InfoWorker {
     Q_OBJECT
 public:
     using InfoWorker::InfoWorker;
-    ConsoleType console() const override { return CONSOLE_SMS; }
+    const ConsoleProfile &profile() const override;
 
 protected:
-    void identify(bool found) override;
+    void prepareCartridge() override;
+    void readStart(uint8_t *into, uint32_t length) override;
+    size_t startBufferSize() const override;
+    HeaderSearch identificationSearch() const override { return HeaderSearch::First8KiB; }
+    HeaderSummary headerOnMiss(uint8_t *start, HeaderSearch &searched) override;
+    uint32_t sizeOnMiss(const uint8_t *start, const HeaderSummary &header) override;
 
 private:
     bool readBank(uint32_t bank, uint8_t *into, uint32_t length);
     uint32_t mirrorSize(const uint8_t *start);
+
+    bool banksRead_ = false;   // headerOnMiss read banks 0 and 1 whole
 };
 
 class smsThreadDump : public DumpWorker {
     Q_OBJECT
 public:
     using DumpWorker::DumpWorker;
-    ConsoleType console() const override { return CONSOLE_SMS; }
+    const ConsoleProfile &profile() const override;
 
 protected:
-    int maxRomSize() const override;
     size_t bufferSize() const override;
     ReadOutcome readCartridge(uint8_t *image) override;
     bool rereadStart(uint8_t *block, uint32_t length) override;
-
-public:
-    BuiltInLookup builtInLookup() const override;
 };

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QStyle>
 
-#include "core/ClientSettings.h"
+#include "core/KnownDumpLists.h"
 #include "core/KnownDumps.h"
 #include "core/VisibleText.h"
 
@@ -25,24 +25,21 @@ void KnownDumpsButton::setOpenDialog(OpenDialog dialog)
     openDialog() = std::move(dialog);
 }
 
-KnownDumpsButton::KnownDumpsButton(QWidget *parent)
+KnownDumpsButton::KnownDumpsButton(KnownDumpLists &lists, QWidget *parent)
     : QPushButton(tr("Known dumps"), parent),
+      lists_(lists),
       menu_(new QMenu(this)),
       toolTip_(tr("Lists of known-good dumps that every dump is checked against"))
 {
     setToolTip(toolTip_);
     menu_->setToolTipsVisible(true);
     setMenu(menu_);
-    // The lists of earlier runs. One that cannot be read now (its drive not
-    // mounted, say) is kept for the next start, with a line saying why.
-    for (const QString &path : savedKnownDumpLists()) {
-        auto list = std::make_shared<KnownDumpList>();
-        QString error;
-        if (list->load(path, &error)) {
-            entries_.append({path, list, QString()});
+    // The lists of earlier runs. One that could not be read now (its drive
+    // not mounted, say) is kept for the next start, with a line saying why.
+    for (const KnownDumpLists::Entry &entry : lists_.entries()) {
+        if (entry.list)
             continue;
-        }
-        entries_.append({path, nullptr, error});
+        const QString error = entry.error;
         // Said once the log is connected.
         QMetaObject::invokeMethod(
             this,
@@ -60,18 +57,13 @@ KnownDumpsButton::~KnownDumpsButton() = default;
 
 QVector<std::shared_ptr<const KnownDumpList>> KnownDumpsButton::lists() const
 {
-    QVector<std::shared_ptr<const KnownDumpList>> loaded;
-    for (const Entry &entry : entries_) {
-        if (entry.list)
-            loaded.append(entry.list);
-    }
-    return loaded;
+    return lists_.loaded();
 }
 
 QStringList KnownDumpsButton::paths() const
 {
     QStringList all;
-    for (const Entry &entry : entries_)
+    for (const KnownDumpLists::Entry &entry : lists_.entries())
         all.append(entry.path);
     return all;
 }
@@ -79,7 +71,7 @@ QStringList KnownDumpsButton::paths() const
 QStringList KnownDumpsButton::notLoadedPaths() const
 {
     QStringList failed;
-    for (const Entry &entry : entries_) {
+    for (const KnownDumpLists::Entry &entry : lists_.entries()) {
         if (!entry.list)
             failed.append(entry.path);
     }
@@ -88,14 +80,12 @@ QStringList KnownDumpsButton::notLoadedPaths() const
 
 bool KnownDumpsButton::addList(const QString &path)
 {
-    auto list = std::make_shared<KnownDumpList>();
     QString error;
-    if (!list->load(path, &error)) {
+    if (!lists_.add(path, true, &error)) {
         emit message(tr("List of known dumps not added: ") + visibleText(error));
         return false;
     }
-    entries_.append({path, list, QString()});
-    remember();
+    const std::shared_ptr<const KnownDumpList> &list = lists_.entries().last().list;
     markNotLoaded();
     rebuildMenu();
     // One arg() for both: a name holding "%2" stays as it is.
@@ -106,19 +96,13 @@ bool KnownDumpsButton::addList(const QString &path)
 
 void KnownDumpsButton::removeList(int index)
 {
-    if (index < 0 || index >= entries_.size())
+    if (index < 0 || index >= lists_.entries().size())
         return;
-    const Entry &entry = entries_[index];
+    const KnownDumpLists::Entry &entry = lists_.entries()[index];
     emit message(tr("List of known dumps removed: ") + visibleText(entry.list ? entry.list->name() : entry.path));
-    entries_.removeAt(index);
-    remember();
+    lists_.remove(index);
     markNotLoaded();
     rebuildMenu();
-}
-
-void KnownDumpsButton::remember()
-{
-    saveKnownDumpLists(paths());
 }
 
 // The button shows a warning while a remembered list is not loaded, and its
@@ -146,10 +130,11 @@ void KnownDumpsButton::rebuildMenu()
         if (!path.isEmpty())
             addList(path);
     });
-    if (!entries_.isEmpty())
+    const QVector<KnownDumpLists::Entry> &entries = lists_.entries();
+    if (!entries.isEmpty())
         menu_->addSection(tr("Remove"));
-    for (int i = 0; i < entries_.size(); ++i) {
-        const Entry &entry = entries_[i];
+    for (int i = 0; i < entries.size(); ++i) {
+        const KnownDumpLists::Entry &entry = entries[i];
         QAction *action = nullptr;
         if (entry.list) {
             action = menu_->addAction(

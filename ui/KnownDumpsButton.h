@@ -1,9 +1,7 @@
-// "Known dumps": the lists of known-good dumps (Logiqx XML) that every dump
-// is checked against. Its menu adds a list or removes one; the lists are
-// remembered between runs and loaded again at start. A remembered list that
-// cannot be loaded (a drive not mounted, a file moved) stays remembered: it
-// is marked as not loaded in the menu and on the button, the log says why,
-// and the next start tries it again. Only the user removes it.
+// "Known dumps": shows the session's lists of known-good dumps (Logiqx XML)
+// that every dump is checked against. Its menu adds a list or removes one.
+// A remembered list that could not be loaded is marked as not loaded in the
+// menu and on the button, and the log says why.
 #pragma once
 
 #include <QPushButton>
@@ -14,12 +12,14 @@
 #include <memory>
 
 class KnownDumpList;
+class KnownDumpLists;
 class QMenu;
 
 class KnownDumpsButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit KnownDumpsButton(QWidget *parent = nullptr);
+    // `lists` (the session's) outlives the button.
+    explicit KnownDumpsButton(KnownDumpLists &lists, QWidget *parent = nullptr);
     ~KnownDumpsButton() override;
 
     // The loaded lists, in the order they were added.
@@ -43,18 +43,10 @@ signals:
     void message(QString text);
 
 private:
-    // A remembered list: loaded, or null with the reason it could not be.
-    struct Entry {
-        QString path;
-        std::shared_ptr<const KnownDumpList> list;
-        QString error;
-    };
-
     void rebuildMenu();
     void markNotLoaded();
-    void remember();
 
+    KnownDumpLists &lists_;
     QMenu *menu_;
     QString toolTip_;
-    QVector<Entry> entries_;
 };

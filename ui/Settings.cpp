@@ -6,10 +6,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
-#include "core/ConsoleType.h"
-#include "core/OptionTables.h"
+#include "core/ConsoleProfile.h"
 #include "ui/AccessibleText.h"
+#include "ui/PanelOptions.h"
 
 Settings::Settings(QWidget *parent) : QGroupBox(parent)
 {
@@ -57,7 +58,8 @@ Settings::Settings(QWidget *parent) : QGroupBox(parent)
     mainLayout->addWidget(verifyTwiceBox);
     setLayout(mainLayout);
 
-    setConsole(CONSOLE_MD);
+    registerConsoles();
+    setConsole(consoleProfiles().value(0)->type);
     describeControls();
 
     connect(mmcTypeBox, QOverload<int>::of(&QComboBox::activated), this, &Settings::setMMCType);
@@ -92,10 +94,13 @@ void Settings::setConsole(int type)
 {
     if (type == currentConsole)
         return;   // keeps the user's choices and a preselected size
-    if (type != CONSOLE_MD && type != CONSOLE_SMS)
+    registerConsoles();
+    const ConsoleProfile *profile = consoleProfile(type);
+    if (!profile)
         return;
 
-    const bool md = type == CONSOLE_MD;
+    // Only Mega Drive cartridges have a mapper and RAM the panel can name.
+    const bool md = profile->key == QLatin1String("md");
     for (QCheckBox *box : {checkBox1, checkBox2}) {
         box->setEnabled(false);
         box->setText(tr("Not Used       "));
@@ -109,7 +114,7 @@ void Settings::setConsole(int type)
     ramTypeBox->setEnabled(md);
     ramSizeBox->setEnabled(md);
     mmcTypeTable = md ? mdMmcTypes : notUsedOptions;
-    romSizeTable = md ? mdRomSizes : smsRomSizes;
+    romSizeTable = profile->romSizes;
     ramTypeTable = md ? mdRamTypes : notUsedOptions;
     ramSizeTable = md ? mdRamSizes : notUsedOptions;
 

@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
-#include "core/ConsoleType.h"
-#include "core/DumpFileName.h"
+#include "core/ConsoleProfile.h"
 #include "core/VisibleText.h"
 #include "ui/AccessibleText.h"
 #include "ui/Console.h"
@@ -38,6 +38,10 @@ void TabGui::setSaveDialog(SaveDialog dialog)
 
 TabGui::TabGui(QWidget *parent) : QWidget(parent)
 {
+    registerConsoles();
+    console_ = consoleProfiles().value(0);
+    session_ = new DumpSession(this);
+    session_->knownDumps().loadRemembered();
     settings = new Settings(this);
 
     buttonsColumn = new QVBoxLayout;
@@ -49,7 +53,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     flashButton = new QPushButton(tr("Flash"), this);
     readRamButton = new QPushButton(tr("Read SRAM"), this);
     writeRamButton = new QPushButton(tr("Write SRAM"), this);
-    knownDumps = new KnownDumpsButton(this);
+    knownDumps = new KnownDumpsButton(session_->knownDumps(), this);
 
     logConsole = new Console(this);
     logConsole->setMinimumWidth(400);
@@ -89,22 +93,14 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
 
     setProgress(0, 1);
     enable_buttons(true);
-    console_type = CONSOLE_MD;
 
     connect(cancel, &QPushButton::clicked, this, &TabGui::cancelClicked);
     connect(knownDumps, &KnownDumpsButton::message, this, &TabGui::info);
-    smsInfo = std::make_unique<smsThreadInfo>();
-    connectWorker(smsInfo.get());
-    connectSizeOffers(smsInfo.get());
-    smsDump = std::make_unique<smsThreadDump>();
-    connectWorker(smsDump.get());
-    connectDumpNames(smsDump.get());
-    mdInfo = std::make_unique<mdThreadInfo>();
-    connectWorker(mdInfo.get());
-    connectSizeOffers(mdInfo.get());
-    mdDump = std::make_unique<mdThreadDump>();
-    connectWorker(mdDump.get());
-    connectDumpNames(mdDump.get());
+    connect(session_, &DumpSession::logLine, this, &TabGui::info);
+    connect(session_, &DumpSession::progress, this, &TabGui::setProgress);
+    connect(session_, &DumpSession::sizeOffered, this, &TabGui::offerRomSize);
+    connect(session_, &DumpSession::finished, this, &TabGui::operationFinished);
+    connect(session_, &DumpSession::busyChanged, this, &TabGui::busyChanged);
 
     describeControls();
     connect(infoButton, &QPushButton::clicked, this, &TabGui::push_info);
@@ -117,76 +113,19 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     info(tr("Default is MD\r\n"));
 }
 
-TabGui::~TabGui()
+TabGui::~TabGui() = default;
+
+int TabGui::consoleType() const
 {
-    // A run stuck on a dumper that does not answer cannot be ended; it is
-    // left behind (cancelled) so that the program can still close.
-    WorkerThread::endOrKeep(smsInfo);
-    WorkerThread::endOrKeep(smsDump);
-    WorkerThread::endOrKeep(mdInfo);
-    WorkerThread::endOrKeep(mdDump);
+    return console_ ? console_->type : 0;
 }
 
-std::array<WorkerThread *, 4> TabGui::allWorkers() const
-{
-    return {smsInfo.get(), smsDump.get(), mdInfo.get(), mdDump.get()};
-}
-
-bool TabGui::fromAbandonedRun() const
-{
-    const auto *worker = qobject_cast<const WorkerThread *>(sender());
-    return worker && worker->isAbandoned();
-}
-
-void TabGui::connectWorker(WorkerThread *worker)
-{
-    connect(worker, &WorkerThread::set_progress, this, &TabGui::setProgress);
-    connect(worker, &WorkerThread::error, this, &TabGui::print_error);
-    connect(worker, &WorkerThread::log, this, &TabGui::info);
-    connect(cancel, &QPushButton::clicked, worker, &WorkerThread::canceled);
-    connect(worker, &QThread::finished, this, &TabGui::workerFinished);
-}
-
-void TabGui::connectDumpNames(DumpWorker *worker)
-{
-    // A list's name for the dump names the next file of this cartridge.
-    const int console = worker->console();
-    connect(worker, &DumpWorker::verdict, this, [this, console](const QString &name) {
-        if (!name.isEmpty())
-            nameCartridge(console, name);
-    });
-}
-
-void TabGui::connectSizeOffers(InfoWorker *worker)
-{
-    // A size from the game table, or else from the cartridge itself.
-    const int console = worker->console();
-    connect(worker, &InfoWorker::identified, this, [this, console](const QString &title, int size) {
-        offerRomSize(console, size);
-        nameCartridge(console, title);
-    });
-    // Without a table's name, the header's title names the file.
-    connect(worker, &WorkerThread::header, this, [this, console](const QVariantMap &facts) {
-        if ((console == CONSOLE_SMS ? smsTitle : mdTitle).isEmpty())
-            nameCartridge(console, facts.value(QStringLiteral("title")).toString());
-    });
-    connect(worker, &InfoWorker::size_found, this, [this, console](int size) { offerRomSize(console, size); });
-}
-
-QString TabGui::proposedSavePath(int console) const
+QString TabGui::proposedSavePath() const
 {
     // The folder used last, where it still is; else the current folder.
     const QString last = openClientSettings()->value(settingskey::kLastDumpFolder).toString();
     const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : QStringLiteral(".");
-    const QString title = console == CONSOLE_SMS ? smsTitle : mdTitle;
-    if (title.isEmpty())
-        return folder;
-    return QDir(folder).filePath(dumpFileName(title, console));
-}
-
-void TabGui::nameCartridge(int console, const QString &title)
-{
-    (console == CONSOLE_SMS ? smsTitle : mdTitle) = title;
+    return session_->proposedPath(*console_, folder);
 }
 
 void TabGui::offerRomSize(int console, int size)
@@ -198,22 +137,25 @@ void TabGui::offerRomSize(int console, int size)
 
 void TabGui::cancelClicked()
 {
-    // A run waiting on a dumper that does not answer is given up at once;
-    // any other run stops at its next check of the cancel flag.
-    for (WorkerThread *w : allWorkers()) {
-        if (!w->isStalled() || w->isAbandoned())
-            continue;
-        w->abandon();
-        if (auto *dump = qobject_cast<DumpWorker *>(w)) {
-            info(tr("Dump cancelled."));
-            info(tr("Nothing was saved to ") + visibleText(dump->file_name));
-            print_error(0);
-        } else {
-            info(tr("Info cancelled."));
-        }
-        info(tr("No new operation can start until the dumper answers."));
+    session_->cancel();
+}
+
+void TabGui::operationFinished(const DumpSession::Result &result)
+{
+    if (result.operation == DumpSession::Operation::Dump)
+        closeDump();
+    // A run given up on a dumper that does not answer keeps the buttons off
+    // until it returns; there is nothing left to cancel.
+    if (session_->isBusy())
         cancel->setEnabled(false);
-    }
+}
+
+void TabGui::busyChanged(bool busy)
+{
+    // The buttons come back once the operation's thread has really ended,
+    // so no second operation can start on a device that is still in use.
+    if (!busy)
+        enable_buttons(true);
 }
 
 QPushButton *TabGui::button(int index) const
@@ -224,29 +166,22 @@ QPushButton *TabGui::button(int index) const
 
 WorkerThread *TabGui::worker(int type, bool dump) const
 {
-    if (type == CONSOLE_MD)
-        return dump ? static_cast<WorkerThread *>(mdDump.get()) : mdInfo.get();
-    if (type == CONSOLE_SMS)
-        return dump ? static_cast<WorkerThread *>(smsDump.get()) : smsInfo.get();
-    return nullptr;
+    const ConsoleProfile *profile = consoleProfile(type);
+    return profile ? session_->worker(*profile, dump ? DumpSession::Operation::Dump : DumpSession::Operation::Info)
+                   : nullptr;
 }
 
 bool TabGui::anyWorkerRunning() const
 {
-    for (WorkerThread *w : allWorkers())
-        if (w->isRunning())
-            return true;
-    return false;
+    return session_->isBusy();
 }
 
 void TabGui::setProgress(int ile, int max)
 {
-    if (fromAbandonedRun())
-        return;
     progress->setMinimum(0);
     progress->setMaximum(max);
     progress->setValue(ile);
-    if (dumpRunning && qobject_cast<const DumpWorker *>(sender()))
+    if (dumpRunning && max > 1)
         updateSpeedDisplay(ile, max);
 }
 
@@ -304,30 +239,29 @@ void TabGui::showDumperStatus(DumperWatch::State state, const QString &label, co
 
 void TabGui::info(QString text)
 {
-    if (fromAbandonedRun())
-        return;
-    // Worker lines carry outside text (labels, identities, titles, paths):
+    // Session lines carry outside text (labels, identities, titles, paths):
     // always shown as written.
     logConsole->appendPlain(text);
 }
 
 void TabGui::print_error(int err)
 {
-    if (fromAbandonedRun())
-        return;
     if (err == 0)
         info(tr(">Operation failure."));
     else if (err == 1)
         info(tr(">Success!"));
+    closeDump();
+    if (!anyWorkerRunning())
+        enable_buttons(true);
+}
+
+void TabGui::closeDump()
+{
     logConsole->appendSeparator();
     setProgress(0, 1);
     stopSpeedDisplay();
     // A dump that ends while the window is in the background asks for attention.
     QApplication::alert(window());
-    // The buttons come back once the worker's thread has really ended, so no
-    // second operation can start on a device that is still in use.
-    if (!anyWorkerRunning())
-        enable_buttons(true);
 }
 
 void TabGui::describeControls()
@@ -350,52 +284,35 @@ void TabGui::describeControls()
     dumpButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
 }
 
-void TabGui::workerFinished()
+void TabGui::startOperation(const DumpSession::Request &request)
 {
-    const auto *worker = qobject_cast<const WorkerThread *>(sender());
-    if (worker && worker->isAbandoned())
-        logConsole->appendPlain(tr("The dumper answered again."));
-    if (!anyWorkerRunning())
-        enable_buttons(true);
-}
-
-void TabGui::startWorker(WorkerThread *worker)
-{
+    enable_buttons(false);
     // The status look keeps off the dumper while an operation has it.
     watch->pause();
-    worker->prepareStart();
-    worker->start(QThread::NormalPriority);
+    if (!session_->start(request))
+        enable_buttons(true);
 }
 
 void TabGui::push_info()
 {
     // One device operation at a time.
-    if (anyWorkerRunning() || askingForFile)
+    if (anyWorkerRunning() || askingForFile || !console_)
         return;
-    // The cartridge may have been swapped: what names the next file comes from this run.
-    nameCartridge(console_type, QString());
-    if (console_type == CONSOLE_SMS) {
-        enable_buttons(false);
-        startWorker(smsInfo.get());
-    } else if (console_type == CONSOLE_MD) {
-        enable_buttons(false);
-        startWorker(mdInfo.get());
-    }
+    DumpSession::Request request;
+    request.operation = DumpSession::Operation::Info;
+    request.console = console_;
+    startOperation(request);
 }
 
 void TabGui::push_read_rom()
 {
-    if (console_type != CONSOLE_MD && console_type != CONSOLE_SMS)
+    if (anyWorkerRunning() || askingForFile || !console_)
         return;
-    if (anyWorkerRunning() || askingForFile)
-        return;
-    const bool md = console_type == CONSOLE_MD;
     // No other operation may start while the dialog is open: a second press
-    // would otherwise open a dialog of its own and change this one's worker.
+    // would otherwise open a dialog of its own and change this one's request.
     askingForFile = true;
     setOperationButtonsEnabled(false);
-    const QString path = saveDialog()(this, tr("Read ROM to..."), proposedSavePath(console_type),
-                                      md ? tr("MD Rom (*.md)") : tr("SMS Rom (*.sms)"));
+    const QString path = saveDialog()(this, tr("Read ROM to..."), proposedSavePath(), console_->dialogFilter);
     askingForFile = false;
     if (path.isEmpty() || anyWorkerRunning()) {
         if (!anyWorkerRunning())
@@ -403,15 +320,16 @@ void TabGui::push_read_rom()
         return;
     }
     openClientSettings()->setValue(settingskey::kLastDumpFolder, QFileInfo(path).absolutePath());
-    DumpWorker *dump = md ? static_cast<DumpWorker *>(mdDump.get()) : smsDump.get();
-    dump->file_name = path;
-    dump->rom_size = settings->romSize();
-    dump->verify_read = settings->verifyTwice();
-    dump->known_dumps = knownDumps->lists();
-    enable_buttons(false);
+    DumpSession::Request request;
+    request.operation = DumpSession::Operation::Dump;
+    request.console = console_;
+    request.file = path;
+    request.romSize = settings->romSize();
+    // The save dialog has asked before replacing a file.
+    request.replace = true;
+    request.readTwice = settings->verifyTwice();
     startSpeedDisplay();
-    startWorker(dump);
-    info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + visibleText(path));
+    startOperation(request);
 }
 
 // Flash, Read SRAM and Write SRAM have no operation of their own yet.
@@ -448,12 +366,12 @@ void TabGui::hideEvent(QHideEvent *event)
 
 void TabGui::select_console(int type)
 {
-    if (type == CONSOLE_MD)
-        info(QStringLiteral("Select MD."));
-    else if (type == CONSOLE_SMS)
-        info(QStringLiteral("Select SMS."));
-    settings->setConsole(type);
-    console_type = type;
+    const ConsoleProfile *profile = consoleProfile(type);
+    if (!profile)
+        return;
+    info(QStringLiteral("Select %1.").arg(profile->name));
+    settings->setConsole(profile->type);
+    console_ = profile;
 }
 
 void TabGui::enable_buttons(bool on)

@@ -1,21 +1,20 @@
 // The Dump tab: settings panel, operation buttons, log console, progress bar
-// and "Cancel". It starts the worker that matches the pressed button and the
-// selected console, and shows what the workers report.
+// and "Cancel". It turns a pressed button into a request to the dump session
+// for the selected console, and shows what the session reports.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include <array>
 #include <functional>
 #include <memory>
 
 #include "core/DumperWatch.h"
+#include "core/DumpSession.h"
 #include "core/TransferRate.h"
-#include "md/MdWorkers.h"
-#include "sms/SmsWorkers.h"
 
 class Console;
+struct ConsoleProfile;
 class KnownDumpsButton;
 class QHBoxLayout;
 class QLabel;
@@ -28,9 +27,10 @@ class TabGui : public QWidget {
     Q_OBJECT
 public:
     explicit TabGui(QWidget *parent = nullptr);
-    // Cancels a running worker and waits for it, so a dump is never cut off
-    // in the middle of writing its file; a run stuck on a dumper that does
-    // not answer is left behind instead, so the window can close.
+    // The session cancels a running operation and waits for it, so a dump is
+    // never cut off in the middle of writing its file; a run stuck on a
+    // dumper that does not answer is left behind instead, so the window can
+    // close.
     ~TabGui() override;
 
     void select_console(int type);
@@ -51,8 +51,11 @@ public:
     // Whether a dumper is attached, refreshed while no operation runs.
     QLabel *dumperStatusLabel() const { return dumperStatus; }
     DumperWatch *dumperWatch() const { return watch; }
-    int consoleType() const { return console_type; }
+    DumpSession *session() const { return session_; }
+    int consoleType() const;
+    // Tests: the worker the session runs for a console's Info or Dump.
     WorkerThread *worker(int type, bool dump) const;
+    // An operation runs, or one given up has not returned from the dumper.
     bool anyWorkerRunning() const;
 
 public slots:
@@ -70,7 +73,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private slots:
-    void workerFinished();
+    void operationFinished(const DumpSession::Result &result);
+    void busyChanged(bool busy);
     void cancelClicked();
     // An Info result: preselected only while the panel shows that console.
     void offerRomSize(int console, int size);
@@ -82,20 +86,16 @@ private:
     void watchWhileIdle();
     void describeControls();
     void setOperationButtonsEnabled(bool on);
-    // The signal being handled comes from a run that the page gave up.
-    bool fromAbandonedRun() const;
-    void connectWorker(WorkerThread *worker);
-    void connectSizeOffers(InfoWorker *worker);
-    void connectDumpNames(DumpWorker *worker);
+    // The separator after a dump's closing line, the bar reset, and a
+    // call for attention.
+    void closeDump();
     // What the save dialog opens at: the folder used last, and a file named
     // after what Info or the last dump identified.
-    QString proposedSavePath(int console) const;
-    void nameCartridge(int console, const QString &title);
-    void startWorker(WorkerThread *worker);
+    QString proposedSavePath() const;
+    void startOperation(const DumpSession::Request &request);
     void startSpeedDisplay();
     void updateSpeedDisplay(qint64 done, qint64 total);
     void stopSpeedDisplay();
-    std::array<WorkerThread *, 4> allWorkers() const;
 
     Settings *settings;
     QVBoxLayout *buttonsColumn;
@@ -118,12 +118,7 @@ private:
     QElapsedTimer dumpClock;
     qint64 speedShownAtMs = -1;   // when the speed text last changed
     bool dumpRunning = false;     // a dump of this page runs: its progress feeds the speed
-    std::unique_ptr<smsThreadInfo> smsInfo;
-    std::unique_ptr<smsThreadDump> smsDump;
-    std::unique_ptr<mdThreadInfo> mdInfo;
-    std::unique_ptr<mdThreadDump> mdDump;
-    int console_type;
+    DumpSession *session_;
+    const ConsoleProfile *console_ = nullptr;
     bool askingForFile = false;   // the save dialog of a "Dump" press is open
-    QString mdTitle;              // what Info or a dump last identified, per console
-    QString smsTitle;
 };

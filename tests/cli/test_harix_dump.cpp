@@ -1153,7 +1153,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, infoLine);
         REQUIRE_FUSE();
-        const ConsoleType console = sms ? CONSOLE_SMS : CONSOLE_MD;
+        const QString console = sms ? QStringLiteral("sms") : QStringLiteral("md");
         QVERIFY(rememberLearnedCartridge({console, key, 131072, "Learned Impostor"}));
         QCOMPARE(findLearnedCartridge(console, key)->name, QStringLiteral("Learned Impostor"));
         Rig rig;

@@ -20,7 +20,8 @@ private slots:
         QTest::addColumn<bool>("reads");
         QTest::newRow("md row") << "md\t75bdd5a7\t1048576\tSome Cart" << true;
         QTest::newRow("sms row") << "sms\t72ed54\t8192\tOther" << true;
-        QTest::newRow("unknown console") << "gb\t75bdd5a7\t1048576\tX" << false;
+        QTest::newRow("console this build does not know") << "gb\t75bdd5a7\t1048576\tX" << true;
+        QTest::newRow("console key not a word") << "G B\t75bdd5a7\t1048576\tX" << false;
         QTest::newRow("key not hex") << "md\txyz\t1048576\tX" << false;
         QTest::newRow("key too long") << "md\t175bdd5a7\t1048576\tX" << false;
         QTest::newRow("size zero") << "md\t1\t0\tX" << false;
@@ -40,27 +41,27 @@ private slots:
     void rememberedAndFound()
     {
         QFile::remove(learnedCartridgesPath());
-        QVERIFY(!findLearnedCartridge(CONSOLE_MD, 0x1234).has_value());
-        QVERIFY(rememberLearnedCartridge({CONSOLE_MD, 0x1234, 131072, "First\nName"}));
-        QVERIFY(rememberLearnedCartridge({CONSOLE_SMS, 0x1234, 32768, "Other console"}));
-        QVERIFY(rememberLearnedCartridge({CONSOLE_MD, 0x1234, 262144, "Second"}));   // replaces the first
-        const auto md = findLearnedCartridge(CONSOLE_MD, 0x1234);
+        QVERIFY(!findLearnedCartridge(QStringLiteral("md"), 0x1234).has_value());
+        QVERIFY(rememberLearnedCartridge({QStringLiteral("md"), 0x1234, 131072, "First\nName"}));
+        QVERIFY(rememberLearnedCartridge({QStringLiteral("sms"), 0x1234, 32768, "Other console"}));
+        QVERIFY(rememberLearnedCartridge({QStringLiteral("md"), 0x1234, 262144, "Second"}));   // replaces the first
+        const auto md = findLearnedCartridge(QStringLiteral("md"), 0x1234);
         QVERIFY(md.has_value());
         QCOMPARE(md->name, QStringLiteral("Second"));
         QCOMPARE(md->size, 262144u);
-        QCOMPARE(findLearnedCartridge(CONSOLE_SMS, 0x1234)->name, QStringLiteral("Other console"));
+        QCOMPARE(findLearnedCartridge(QStringLiteral("sms"), 0x1234)->name, QStringLiteral("Other console"));
 
         // A line break in a name stays inside its row.
-        QVERIFY(rememberLearnedCartridge({CONSOLE_MD, 0x99, 131072, "Two\nLines"}));
-        QCOMPARE(findLearnedCartridge(CONSOLE_MD, 0x99)->name, QStringLiteral("Two Lines"));
+        QVERIFY(rememberLearnedCartridge({QStringLiteral("md"), 0x99, 131072, "Two\nLines"}));
+        QCOMPARE(findLearnedCartridge(QStringLiteral("md"), 0x99)->name, QStringLiteral("Two Lines"));
 
         // Rows that do not read are passed over; the rest still count.
         QFile file(learnedCartridgesPath());
         QVERIFY(file.open(QIODevice::Append));
         file.write("garbage line\nmd\t77\t1024\tAfter garbage\n");
         file.close();
-        QCOMPARE(findLearnedCartridge(CONSOLE_MD, 0x77)->name, QStringLiteral("After garbage"));
-        QCOMPARE(findLearnedCartridge(CONSOLE_MD, 0x1234)->name, QStringLiteral("Second"));
+        QCOMPARE(findLearnedCartridge(QStringLiteral("md"), 0x77)->name, QStringLiteral("After garbage"));
+        QCOMPARE(findLearnedCartridge(QStringLiteral("md"), 0x1234)->name, QStringLiteral("Second"));
     }
 
 private:

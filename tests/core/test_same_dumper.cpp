@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/ConsoleProfile.h"
 #include "core/WorkerThread.h"
 #include "device/DeviceLink.h"
 
@@ -16,7 +17,11 @@ public:
     using WorkerThread::releaseDumper;
     using WorkerThread::sameDumperAsFound;
     using WorkerThread::takeDumper;
-    ConsoleType console() const override { return CONSOLE_MD; }
+    const ConsoleProfile &profile() const override
+    {
+        static const ConsoleProfile none;
+        return none;
+    }
 
 protected:
     void run() override {}

@@ -24,6 +24,7 @@
 #include "device/DeviceLink.h"
 #include "emulator/EmulatorMount.h"
 #include "emulator/SyntheticCartridge.h"
+#include "core/DumpWorker.h"
 #include "ui/TabGui.h"
 
 namespace {

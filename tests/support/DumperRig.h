@@ -18,6 +18,8 @@
 #include "device/DeviceLink.h"
 #include "emulator/EmulatorMount.h"
 #include "emulator/SyntheticCartridge.h"
+#include "core/DumpWorker.h"
+#include "core/InfoWorker.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
 

@@ -15,6 +15,7 @@
 #include "LogLines.h"
 #include "app/ClientMain.h"
 #include "core/WorkerThread.h"
+#include "core/DumpWorker.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
 

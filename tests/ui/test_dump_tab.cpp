@@ -16,9 +16,10 @@
 #include <thread>
 
 #include "LogLines.h"
-#include "app/ConsoleTable.h"
+#include "core/ConsoleType.h"
 #include "core/ClientSettings.h"
 #include "device/DeviceLink.h"
+#include "core/DumpWorker.h"
 #include "ui/KnownDumpsButton.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
@@ -279,40 +280,6 @@ private slots:
         QCOMPARE(logLines(page).count(QStringLiteral("Reading data from ROM to file:")), 1);
         gate.release();
         QTRY_VERIFY(operationButtonsEnabled(page, true));
-    }
-
-    void invalidRomSize_data()
-    {
-        QTest::addColumn<int>("console");
-        QTest::addColumn<int>("size");
-        QTest::newRow("MD zero") << CONSOLE_MD << 0;
-        QTest::newRow("MD negative") << CONSOLE_MD << -1;
-        QTest::newRow("MD most negative") << CONSOLE_MD << INT_MIN;
-        QTest::newRow("MD one byte too many") << CONSOLE_MD << 5242881;
-        QTest::newRow("SMS one byte too many") << CONSOLE_SMS << 1048577;
-        QTest::newRow("SMS largest int") << CONSOLE_SMS << INT_MAX;
-    }
-
-    // Checked before the dumper is even looked for; nothing is saved.
-    void invalidRomSize()
-    {
-        QFETCH(int, console);
-        QFETCH(int, size);
-        TabGui page;
-        auto *dump = static_cast<DumpWorker *>(page.worker(console, true));
-        QList<int> statuses;
-        connect(dump, &WorkerThread::error, this, [&statuses](int err) { statuses.append(err); });
-        const QString path = QDir::temp().filePath(QStringLiteral("harix-invalid-size.rom"));
-        QFile::remove(path);
-        dump->file_name = path;
-        dump->rom_size = size;
-        const int before = logLines(page).size();
-        dump->prepareStart();
-        dump->start();
-        QTRY_COMPARE(statuses, QList<int>{0});
-        QTRY_VERIFY(!dump->isRunning());
-        QCOMPARE(logLines(page).mid(before, 2), QStringList({"Invalid ROM size.", ">Operation failure."}));
-        QVERIFY(!QFile::exists(path));
     }
 
     void controlCharactersShownVisibly_data()

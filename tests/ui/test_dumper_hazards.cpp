@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "DumperRig.h"
-#include "app/ConsoleTable.h"
+#include "core/ConsoleType.h"
 #include "device/DeviceLock.h"
 
 namespace {

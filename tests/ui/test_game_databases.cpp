@@ -6,7 +6,7 @@
 
 #include "md/MdGameDatabase.h"
 #include "sms/SmsGameDatabase.h"
-#include "core/OptionTables.h"
+#include "sms/SmsRomSizes.h"
 
 namespace {
 QSet<uint32_t> panelSizes(const OptionRow *table)

@@ -47,7 +47,7 @@ private slots:
         // only the learned row can preselect 512.
         const std::vector<uint8_t> image = testCartridge(kind, 131072);
         const auto key = quint32(crc32(0L, image.data(), 8192));
-        QVERIFY(rememberLearnedCartridge({console, key, 524288, "Learned Cart"}));
+        QVERIFY(rememberLearnedCartridge({sms ? "sms" : "md", key, 524288, "Learned Cart"}));
         DumperRig rig;
         std::string error;
         QVERIFY2(rig.start(image, emulatorOptions(kind, "HARIX"), &error), error.c_str());

@@ -8,7 +8,7 @@
 #include <sys/mount.h>
 
 #include "DumperRig.h"
-#include "app/ConsoleTable.h"
+#include "core/ConsoleType.h"
 #include "core/ClientSettings.h"
 #include "ui/KnownDumpsButton.h"
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "app/ConsoleTable.h"
+#include "core/ConsoleType.h"
 #include "ui/Settings.h"
 
 namespace {

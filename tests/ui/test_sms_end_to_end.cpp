@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "DumperRig.h"
-#include "app/ConsoleTable.h"
+#include "core/ConsoleType.h"
 
 namespace {
 std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0)

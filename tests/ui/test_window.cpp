@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "LogLines.h"
-#include "app/ConsoleTable.h"
+#include "core/ConsoleType.h"
 #include "app/MakerInfo.h"
 #include "app/TabAbout.h"
 #include "app/TabDialog.h"

@@ -1,0 +1,76 @@
+// What the client knows of one console, in one place: its names, its files,
+// its ROM sizes, how its cartridges identify themselves, its header and
+// checksum, its built-in table and its workers. Each console's folder
+// registers its profile; the session and both front ends reach the consoles
+// only through these.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/CartridgeHeader.h"
+#include "core/ConsoleType.h"
+#include "core/OptionTables.h"
+#include "core/Verdict.h"
+
+class DumpWorker;
+class InfoWorker;
+
+// A built-in table's row that knows a cartridge by its identification key.
+struct TableHit {
+    QString title;
+    uint32_t size = 0;     // bytes; a row gives a size or is no hit
+    QStringList lines;     // how Info shows the row
+};
+
+struct ConsoleProfile {
+    ConsoleType type = 0;
+    int order = 0;               // place in the selector and in listings
+    QString key;                 // "md": command line, learned rows
+    QString name;                // "MD": selector and messages
+    QString iconPath;            // the selector's image resource
+    QStringList extensions;      // without dots; the first is a dump's own
+    QString dialogFilter;        // the save dialog's filter
+    const OptionRow *romSizes = nullptr;   // the ROM sizes the panel lists
+    uint32_t identifyLength = 8192;        // bytes whose CRC-32 is the key
+
+    // The cartridge's own header from the first `length` bytes of a ROM.
+    HeaderSummary (*readHeader)(const uint8_t *rom, size_t length) = nullptr;
+    // The header block's lines that name the cartridge (title, serial).
+    QStringList (*headerNameLines)(const HeaderSummary &header) = nullptr;
+    // A whole dump against its header's checksum.
+    ChecksumCheck (*checkChecksum)(const uint8_t *rom, size_t length) = nullptr;
+    // How Info names a cartridge that an earlier verified dump taught.
+    QStringList (*learnedLines)(const QString &shownName, uint32_t size) = nullptr;
+    // The built-in table by identification key.
+    std::optional<TableHit> (*findInTable)(uint32_t key) = nullptr;
+    // The built-in table by whole image, where its rows carry whole-image
+    // CRCs; empty otherwise.
+    BuiltInLookup wholeImageLookup;
+
+    std::unique_ptr<InfoWorker> (*makeInfoWorker)() = nullptr;
+    std::unique_ptr<DumpWorker> (*makeDumpWorker)() = nullptr;
+
+    int32_t largestRomSize() const { return largestOption(romSizes); }
+    bool offersRomSize(int32_t size) const { return hasOption(romSizes, size); }
+    QString dumpExtension() const { return extensions.value(0); }
+};
+
+// Called by each console's folder (through registerConsoles()); a second
+// profile of the same type or key is ignored.
+void registerConsoleProfile(const ConsoleProfile *profile);
+
+// Every registered console, in order.
+QVector<const ConsoleProfile *> consoleProfiles();
+// The console of that code, key ("md") or name ("MD"), or of a file's
+// extension; null when none is registered.
+const ConsoleProfile *consoleProfile(ConsoleType type);
+const ConsoleProfile *consoleProfileByKey(const QString &key);
+const ConsoleProfile *consoleProfileByName(const QString &name);
+const ConsoleProfile *consoleProfileForFile(const QString &path);

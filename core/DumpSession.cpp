@@ -1,0 +1,351 @@
+#include "core/DumpSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/ConsoleProfile.h"
+#include "core/DumpFileName.h"
+#include "core/DumpJudgement.h"
+#include "core/DumpWorker.h"
+#include "core/InfoWorker.h"
+#include "core/VisibleText.h"
+#include "device/DeviceLink.h"
+
+DumpSession::DumpSession(QObject *parent) : QObject(parent)
+{
+}
+
+DumpSession::~DumpSession()
+{
+    // A run stuck on a dumper that does not answer cannot be ended; it is
+    // left behind (cancelled) so that the program can still close.
+    for (auto &entry : infoWorkers_)
+        WorkerThread::endOrKeep(entry.second);
+    for (auto &entry : dumpWorkers_)
+        WorkerThread::endOrKeep(entry.second);
+}
+
+WorkerThread *DumpSession::worker(const ConsoleProfile &console, Operation operation)
+{
+    if (operation == Operation::Dump)
+        return &dumpWorker(console);
+    return &infoWorker(console);
+}
+
+InfoWorker &DumpSession::infoWorker(const ConsoleProfile &console)
+{
+    std::unique_ptr<InfoWorker> &slot = infoWorkers_[console.type];
+    if (!slot) {
+        slot = console.makeInfoWorker();
+        InfoWorker *worker = slot.get();
+        connectWorker(worker);
+        connect(worker, &QThread::finished, this, [this, worker] { infoEnded(worker); });
+        connect(worker, &InfoWorker::identified, this,
+                [this, worker](const QString &title, int size, const QString &source) {
+                    if (!fromCurrentRun(worker))
+                        return;
+                    const ConsoleProfile &profile = worker->profile();
+                    takeTitle(profile.type, title);
+                    emit identified(profile.type, title, size, source);
+                    if (profile.offersRomSize(size)) {
+                        offeredSize_ = size;
+                        emit sizeOffered(profile.type, size);
+                    }
+                });
+        connect(worker, &InfoWorker::size_found, this, [this, worker](int size) {
+            if (!fromCurrentRun(worker))
+                return;
+            offeredSize_ = size;
+            emit sizeOffered(worker->console(), size);
+        });
+    }
+    return *slot;
+}
+
+DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
+{
+    std::unique_ptr<DumpWorker> &slot = dumpWorkers_[console.type];
+    if (!slot) {
+        slot = console.makeDumpWorker();
+        DumpWorker *worker = slot.get();
+        connectWorker(worker);
+        connect(worker, &QThread::finished, this, [this, worker] { dumpEnded(worker); });
+        connect(worker, &DumpWorker::saved, this, [this, worker](const QString &file, int size, uint crc) {
+            if (fromCurrentRun(worker))
+                emit romFile(file, size, crc);
+        });
+        connect(worker, &DumpWorker::verdict, this,
+                [this, worker](const QString &name, const QString &source, const QString &sha1) {
+                    if (!fromCurrentRun(worker))
+                        return;
+                    result_.verified = !name.isEmpty();
+                    // A list's name for the dump names the next file of this cartridge.
+                    if (!name.isEmpty())
+                        titles_[worker->console()] = name;
+                    emit verdict(name, source, sha1);
+                });
+    }
+    return *slot;
+}
+
+void DumpSession::connectWorker(WorkerThread *worker)
+{
+    connect(worker, &WorkerThread::log, this, [this, worker](const QString &text) {
+        if (fromCurrentRun(worker))
+            emit logLine(text);
+    });
+    connect(worker, &WorkerThread::set_progress, this, [this, worker](int done, int total) {
+        if (fromCurrentRun(worker))
+            emit progress(done, total);
+    });
+    connect(worker, &WorkerThread::dumper_found, this,
+            [this, worker](const QString &drive, const QString &label, const QString &firmware) {
+                if (fromCurrentRun(worker))
+                    emit dumperFound(drive, label, firmware);
+            });
+    connect(worker, &WorkerThread::header, this, [this, worker](const QVariantMap &facts) {
+        if (!fromCurrentRun(worker))
+            return;
+        // Without a table's name, the header's title names the file.
+        if (titles_.value(worker->console()).isEmpty())
+            takeTitle(worker->console(), facts.value(QStringLiteral("title")).toString());
+        // Info's facts carry "checksum_ok" as null: not checked, no mismatch.
+        const QVariant checksumOk = facts.value(QStringLiteral("checksum_ok"));
+        if (!checksumOk.isNull() && !checksumOk.toBool())
+            result_.checksumMismatch = true;
+        emit headerFound(facts);
+    });
+}
+
+bool DumpSession::fromCurrentRun(const WorkerThread *worker) const
+{
+    return running_ && worker == current_ && !worker->isAbandoned();
+}
+
+bool DumpSession::isBusy() const
+{
+    if (running_)
+        return true;
+    for (const auto &entry : infoWorkers_) {
+        if (entry.second->isRunning())
+            return true;
+    }
+    for (const auto &entry : dumpWorkers_) {
+        if (entry.second->isRunning())
+            return true;
+    }
+    return false;
+}
+
+bool DumpSession::start(const Request &request)
+{
+    if (!request.console || isBusy())
+        return false;
+    request_ = request;
+    result_ = Result();
+    result_.operation = request.operation;
+    running_ = true;
+    dumpAfterInfo_ = false;
+    emit busyChanged(true);
+
+    switch (request.operation) {
+    case Operation::Verify:
+        verify();
+        break;
+    case Operation::Info:
+        startInfo();
+        break;
+    case Operation::Dump:
+        // An existing file stops the dump before anything is read.
+        if (!request.file.isEmpty() && !mayWrite(request.file)) {
+            result_.file = request.file;
+            finish(Outcome::FileExists);
+        } else if (request.romSize == 0 || request.file.isEmpty()) {
+            // Info names the file and finds the size that auto takes.
+            dumpAfterInfo_ = true;
+            startInfo();
+        } else {
+            startDump(request.file, request.romSize);
+        }
+        break;
+    }
+    return true;
+}
+
+void DumpSession::startInfo()
+{
+    // The cartridge may have been swapped: what names the next file comes
+    // from this run.
+    titles_.remove(request_.console->type);
+    offeredSize_ = 0;
+    InfoWorker &worker = infoWorker(*request_.console);
+    current_ = &worker;
+    worker.prepareStart();
+    worker.start(QThread::NormalPriority);
+}
+
+void DumpSession::infoEnded(InfoWorker *worker)
+{
+    if (worker != current_ || !running_ || worker->isAbandoned())
+        return workerReturned(worker);
+    switch (worker->outcome()) {
+    case WorkerThread::Outcome::NoDumper:
+        return finish(Outcome::NoDumper);
+    case WorkerThread::Outcome::DumperInUse:
+        return finish(Outcome::DumperInUse);
+    case WorkerThread::Outcome::Cancelled:
+        return finish(Outcome::Cancelled);
+    default:
+        break;
+    }
+    if (worker->cancel_flag.load() != 0)
+        return finish(Outcome::Cancelled);
+    if (!dumpAfterInfo_)
+        return finish(Outcome::Done);
+
+    // The size the user gave, else the one Info found: the table's, else
+    // the one the cartridge itself tells.
+    const int romSize = request_.romSize != 0 ? request_.romSize : offeredSize_;
+    if (romSize == 0)
+        return finish(Outcome::SizeUnknown);
+    QString path = request_.file;
+    if (path.isEmpty()) {
+        const QString name = dumpFileName(titles_.value(request_.console->type), request_.console->dumpExtension());
+        path = request_.folder.isEmpty() ? name : QDir(request_.folder).filePath(name);
+    }
+    if (!mayWrite(path)) {
+        result_.file = path;
+        return finish(Outcome::FileExists);
+    }
+    startDump(path, romSize);
+}
+
+void DumpSession::startDump(const QString &path, int romSize)
+{
+    result_.file = path;
+    // As the window shows it: a line break in a name starts no line.
+    emit logLine(tr("Reading data from ROM to file:") + QLatin1Char('\n') + visibleText(path));
+    DumpWorker &worker = dumpWorker(*request_.console);
+    worker.file_name = path;
+    worker.rom_size = romSize;
+    worker.replace_existing = request_.replace;
+    worker.verify_read = request_.readTwice;
+    worker.known_dumps = lists_.loaded();
+    worker.report_sha1 = request_.reportSha1;
+    current_ = &worker;
+    worker.prepareStart();
+    worker.start(QThread::NormalPriority);
+}
+
+void DumpSession::dumpEnded(DumpWorker *worker)
+{
+    if (worker != current_ || !running_ || worker->isAbandoned())
+        return workerReturned(worker);
+    const WorkerThread::Outcome outcome = worker->outcome();
+    emit logLine(outcome == WorkerThread::Outcome::Done ? tr(">Success!") : tr(">Operation failure."));
+    switch (outcome) {
+    case WorkerThread::Outcome::Done:
+        return finish(Outcome::Done);
+    case WorkerThread::Outcome::NoDumper:
+        return finish(Outcome::NoDumper);
+    case WorkerThread::Outcome::DumperInUse:
+        return finish(Outcome::DumperInUse);
+    case WorkerThread::Outcome::SaveFailed:
+        return finish(Outcome::SaveFailed);
+    case WorkerThread::Outcome::InvalidSize:
+        return finish(Outcome::InvalidSize);
+    case WorkerThread::Outcome::Cancelled:
+        return finish(Outcome::Cancelled);
+    case WorkerThread::Outcome::Failed:
+        break;
+    }
+    finish(Outcome::Failed);
+}
+
+void DumpSession::workerReturned(WorkerThread *worker)
+{
+    // A run given up on a dumper that did not answer has returned at last.
+    if (worker->isAbandoned())
+        emit logLine(tr("The dumper answered again."));
+    if (!isBusy())
+        emit busyChanged(false);
+}
+
+void DumpSession::cancel()
+{
+    if (!running_ || !current_)
+        return;
+    WorkerThread *worker = current_;
+    worker->canceled();
+    // A run waiting on a dumper that does not answer is given up at once;
+    // any other run stops at its next check of the cancel flag.
+    if (!worker->isStalled() || worker->isAbandoned())
+        return;
+    worker->abandon();
+    if (qobject_cast<DumpWorker *>(worker)) {
+        emit logLine(tr("Dump cancelled."));
+        emit logLine(tr("Nothing was saved to ") + visibleText(result_.file));
+        emit logLine(tr(">Operation failure."));
+    } else {
+        emit logLine(tr("Info cancelled."));
+    }
+    finish(Outcome::Cancelled);
+    emit logLine(tr("No new operation can start until the dumper answers."));
+}
+
+bool DumpSession::mayWrite(const QString &path) const
+{
+    return request_.replace || !QFileInfo::exists(path);
+}
+
+void DumpSession::verify()
+{
+    const ConsoleProfile &console = *request_.console;
+    result_.file = request_.file;
+    QFile file(request_.file);
+    // Twice the largest ROM is room enough for any image; more is no ROM.
+    const qint64 limit = 2 * qint64(console.largestRomSize());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return finish(Outcome::Unreadable);
+    const QByteArray bytes = file.readAll();
+    const auto *rom = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const size_t size = static_cast<size_t>(bytes.size());
+
+    const uint32_t crc = calcCrc32(rom, size);
+    const DumpJudgement judgement = judgeImage(console, lists_.loaded(), rom, size, crc, sha1Of(rom, size));
+    for (const QString &line : headerLines(console.headerNameLines(judgement.header), judgement.header) +
+                                   judgement.lines())
+        emit logLine(line);
+    emit romFile(request_.file, bytes.size(), crc);
+    emit verdict(judgement.verdict.name, judgement.verdict.source, QString::fromLatin1(judgement.verdict.sha1));
+    if (judgement.header.found)
+        emit headerFound(judgement.headerFacts());
+    result_.checksumMismatch = judgement.checksumMismatch();
+    result_.verified = !judgement.verdict.name.isEmpty();
+    finish(Outcome::Done);
+}
+
+void DumpSession::finish(Outcome outcome)
+{
+    running_ = false;
+    current_ = nullptr;
+    dumpAfterInfo_ = false;
+    result_.outcome = outcome;
+    emit finished(result_);
+    if (!isBusy())
+        emit busyChanged(false);
+}
+
+void DumpSession::takeTitle(ConsoleType console, const QString &title)
+{
+    titles_[console] = title;
+}
+
+QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &folder) const
+{
+    const QString title = titles_.value(console.type);
+    if (title.isEmpty())
+        return folder;
+    return QDir(folder).filePath(dumpFileName(title, console.dumpExtension()));
+}

@@ -1,0 +1,140 @@
+// One dumping session, driven alike by the window and by harix-dump: it
+// takes a request (Info, Dump or Verify of one console's cartridge), runs
+// the console's workers, and reports what happens as events and one result.
+// Every rule of a dump lives here: the lists of known dumps, giving up a
+// stalled run, the size and title that Info finds, the default file name,
+// the verdict and the learned cartridges; the front ends only show them.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <map>
+#include <memory>
+
+#include "core/ConsoleType.h"
+#include "core/KnownDumpLists.h"
+
+struct ConsoleProfile;
+class DumpWorker;
+class InfoWorker;
+class WorkerThread;
+
+class DumpSession : public QObject {
+    Q_OBJECT
+public:
+    enum class Operation { Info, Dump, Verify };
+
+    struct Request {
+        Operation operation = Operation::Info;
+        const ConsoleProfile *console = nullptr;
+        // Bytes; 0 takes the size that Info finds (a Dump then runs Info first).
+        int romSize = 0;
+        // Dump: where to save; empty names the file after the cartridge, in
+        // `folder` (empty: the current folder), and runs Info first.
+        // Verify: the file to check.
+        QString file;
+        QString folder;
+        bool replace = false;      // an existing file may be replaced
+        bool readTwice = false;    // read the ROM twice and compare before saving
+        bool reportSha1 = false;   // the verdict carries the SHA-1 even without a list
+    };
+
+    enum class Outcome {
+        Done,
+        Failed,        // a read, a paging command or a check failed; nothing saved
+        NoDumper,
+        DumperInUse,
+        SaveFailed,
+        FileExists,    // the file exists and may not be replaced; nothing read
+        Cancelled,
+        InvalidSize,
+        SizeUnknown,   // auto size, and Info found none
+        Unreadable,    // Verify: the file is no ROM image that can be read
+    };
+
+    struct Result {
+        Operation operation = Operation::Info;
+        Outcome outcome = Outcome::Done;
+        QString file;                  // the file a Dump saved or was to save
+        bool checksumMismatch = false; // the saved ROM disagrees with its header
+        bool verified = false;         // a known dump matches the saved ROM
+    };
+
+    explicit DumpSession(QObject *parent = nullptr);
+    // Cancels a running operation and waits for it, so a file is never cut
+    // off while it is written; a run stuck on a dumper that does not answer
+    // is left behind instead (cancelled), so the program can still end.
+    ~DumpSession() override;
+
+    KnownDumpLists &knownDumps() { return lists_; }
+    const KnownDumpLists &knownDumps() const { return lists_; }
+
+    // Starts an operation; false (nothing started) while another runs or a
+    // given-up run has not returned. Verify ends before this returns.
+    bool start(const Request &request);
+    // The user's Cancel: the operation stops at its next check, and one
+    // stuck in a device call is given up at once (the dumper is not
+    // answering); what it reports later is dropped.
+    void cancel();
+    // An operation runs, or a given-up run has not yet returned from the dumper.
+    bool isBusy() const;
+
+    // What the save dialog proposes for the console: a file named after
+    // what Info or the last dump identified, in `folder`; the folder alone
+    // when nothing was identified.
+    QString proposedPath(const ConsoleProfile &console, const QString &folder) const;
+
+    // Tests: the console's worker for Info or Dump (made on first use).
+    WorkerThread *worker(const ConsoleProfile &console, Operation operation);
+
+signals:
+    // A log line; a line break inside it starts a new line where it is shown.
+    void logLine(QString text);
+    void progress(int done, int total);
+    void dumperFound(QString drive, QString label, QString firmware);
+    // What the cartridge's own header says; "checksum_ok" is null after
+    // Info, which reads too little to tell.
+    void headerFound(QVariantMap facts);
+    // The game table or a learned row knows the cartridge.
+    void identified(int console, QString title, int size, QString source);
+    // Info found the size to dump the cartridge at (one the console lists).
+    void sizeOffered(int console, int size);
+    // The ROM image a Dump saved or a Verify read: its file, size and CRC-32.
+    void romFile(QString file, int size, uint crc32);
+    // The known dump that matches the image (empty name when none), and its
+    // SHA-1 in hex where one was computed.
+    void verdict(QString name, QString source, QString sha1);
+    void finished(DumpSession::Result result);
+    // The session can take a new request (false), or cannot (true).
+    void busyChanged(bool busy);
+
+private:
+    InfoWorker &infoWorker(const ConsoleProfile &console);
+    DumpWorker &dumpWorker(const ConsoleProfile &console);
+    void connectWorker(WorkerThread *worker);
+    bool fromCurrentRun(const WorkerThread *worker) const;
+    void startInfo();
+    void infoEnded(InfoWorker *worker);
+    void startDump(const QString &path, int romSize);
+    void dumpEnded(DumpWorker *worker);
+    void verify();
+    void workerReturned(WorkerThread *worker);
+    // The file may be written: it does not exist, or may be replaced.
+    bool mayWrite(const QString &path) const;
+    void finish(Outcome outcome);
+    void takeTitle(ConsoleType console, const QString &title);
+
+    KnownDumpLists lists_;
+    std::map<ConsoleType, std::unique_ptr<InfoWorker>> infoWorkers_;
+    std::map<ConsoleType, std::unique_ptr<DumpWorker>> dumpWorkers_;
+    Request request_;
+    Result result_;
+    WorkerThread *current_ = nullptr;   // the worker of the running operation's stage
+    bool running_ = false;
+    bool dumpAfterInfo_ = false;        // the running Info is a Dump's first stage
+    int offeredSize_ = 0;               // the size the last Info found
+    QHash<ConsoleType, QString> titles_;   // what names each console's next file
+};
