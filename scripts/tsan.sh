@@ -12,7 +12,7 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$root/build-tsan}"
-targets="chunk_hasher_tests dump_tab_tests md_end_to_end_tests sms_end_to_end_tests dumper_hazard_tests window_live_tests"
+targets="chunk_hasher_tests dump_tab_tests dump_session_tests window_end_to_end_tests dumper_hazard_tests window_live_tests"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=thread -DHARIX_WERROR=ON -DHARIX_BENCH=OFF >/dev/null
 cmake --build "$build" -j2 --target $targets
 TSAN_OPTIONS="suppressions=$root/tests/tsan.supp" \

@@ -1,98 +1,23 @@
-// End-to-end rig: a synthetic cartridge in the emulated dumper, mounted
-// through FUSE, and the real Dump tab driving it.
+// The window's tests: the real Dump tab driving the emulated dumper.
 #pragma once
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
-#include <vector>
-
-#include <zlib.h>
-
+#include "EmulatedDumper.h"
 #include "LogLines.h"
 #include "device/DeviceLink.h"
-#include "emulator/EmulatorMount.h"
-#include "emulator/SyntheticCartridge.h"
 #include "core/DumpWorker.h"
 #include "core/InfoWorker.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
 
-#define REQUIRE_FUSE()                                                                  \
-    do {                                                                                \
-        std::string why_;                                                               \
-        if (!EmulatorMount::fuseAvailable(&why_))                                       \
-            QSKIP(qPrintable(QStringLiteral("FUSE is not available here: ") +           \
-                             QString::fromStdString(why_)));                            \
-    } while (0)
-
-class DumperRig {
-public:
-    QTemporaryDir dir;
-    EmulatorMount emulator;
-    std::vector<uint8_t> image;
-
-    ~DumperRig() { setFixedDrive(std::string()); }
-
-    // Mounts `cartridge` in the emulated dumper and points the client at it.
-    bool start(const std::vector<uint8_t> &cartridge, EmulatorOptions options, std::string *error)
-    {
-        image = cartridge;
-        options.imagePath = path("cartridge.bin").toStdString();
-        if (!writeImageFile(options.imagePath, image)) {
-            *error = "cannot write the cartridge image";
-            return false;
-        }
-        if (!emulator.start(options, error))
-            return false;
-        CurrentDevice.driveLetter.clear();
-        setFixedDrive(emulator.mountPoint());
-        return true;
-    }
-
-    QString path(const QString &name) const { return dir.filePath(name); }
-
-    QByteArray imageBytes(size_t length) const
-    {
-        return QByteArray(reinterpret_cast<const char *>(image.data()), static_cast<int>(length));
-    }
-};
-
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// A synthetic cartridge; with a key, the CRC-32 of its first 8 KiB is that key.
-inline std::vector<uint8_t> testCartridge(EmulatorOptions::Console console, size_t size, uint32_t key = 0)
-{
-    const bool md = console == EmulatorOptions::Console::MegaDrive;
-    std::vector<uint8_t> image = md ? makeMegaDriveImage(size, 7) : makeMasterSystemImage(size, 11);
-    if (key)
-        forceFirst8kCrc(image, key, md);
-    return image;
-}
-
-inline EmulatorOptions emulatorOptions(EmulatorOptions::Console console, const std::string &label)
-{
-    EmulatorOptions o;
-    o.console = console;
-    o.label = label;
-    o.identity = "HX-FW 2.10";
-    return o;
-}
+// The emulated dumper, started by the window's tests as by every other.
+using DumperRig = EmulatedDumper;
 
 // The lines an information run ends with when it cannot identify the cartridge.
 inline QStringList missLines()
@@ -107,42 +32,47 @@ inline void useOnlyTheGivenDrive()
     setDriveQueries({[] { return std::vector<std::string>{}; }, {}, {}});
 }
 
-// Waits until no worker runs and the operation buttons are back.
+// Waits until the page's session is idle and the operation buttons are back.
 inline bool waitIdle(TabGui &page, int timeoutMs = 60000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!page.anyWorkerRunning() && page.button(0)->isEnabled()) {
-            QCoreApplication::processEvents();
-            return true;
-        }
-        QThread::msleep(5);
+    const auto idle = [&page] { return !page.anyWorkerRunning() && page.button(0)->isEnabled(); };
+    if (!idle()) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(page.session(), &DumpSession::busyChanged, &loop, [&loop, &idle] {
+            // The buttons come back in the same turn of the event loop.
+            QTimer::singleShot(0, &loop, [&loop, &idle] {
+                if (idle())
+                    loop.quit();
+            });
+        });
+        deadline.start(timeoutMs);
+        loop.exec();
     }
-    return false;
+    QCoreApplication::processEvents();
+    return idle();
 }
 
 // What one operation put on the page, collected on the GUI thread.
 struct Operation {
     QStringList lines;
     QList<QPair<int, int>> progress;
-    QList<int> statuses;
+    QList<int> statuses;   // a dump's end: 1 done, 0 failed
 };
 
-// Records what the workers of `page` report from now on.
+// Records what the page's session reports from now on.
 class OperationRecorder : public QObject {
 public:
     explicit OperationRecorder(TabGui &page) : page_(page), before_(logLines(page).size())
     {
-        for (int type : {19, 18}) {
-            for (bool dump : {false, true}) {
-                WorkerThread *w = page.worker(type, dump);
-                connect(w, &WorkerThread::set_progress, this,
-                        [this](int ile, int max) { op_.progress.append({ile, max}); });
-                connect(w, &WorkerThread::error, this, [this](int err) { op_.statuses.append(err); });
-            }
-        }
+        connect(page.session(), &DumpSession::progress, this,
+                [this](int ile, int max) { op_.progress.append({ile, max}); });
+        connect(page.session(), &DumpSession::finished, this, [this](const DumpSession::Result &result) {
+            if (result.operation == DumpSession::Operation::Dump)
+                op_.statuses.append(result.outcome == DumpSession::Outcome::Done ? 1 : 0);
+        });
     }
     Operation result()
     {
@@ -202,12 +132,4 @@ inline void checkFileUntouched(const QString &path, const QByteArray &previous)
     const QStringList files = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files.filter(QFileInfo(path).fileName()).size(), 1);
     QVERIFY2(files.filter(QStringLiteral(".part")).isEmpty(), qPrintable(files.join('|')));
-}
-
-// The CRC line a saved file should get, computed by zlib, not by the client.
-inline QString crcLine(const QByteArray &bytes)
-{
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()),
-                            static_cast<uInt>(bytes.size()));
-    return QStringLiteral("File CRC: 0x") + QString::number(static_cast<qulonglong>(crc), 16);
 }

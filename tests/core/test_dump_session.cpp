@@ -1,0 +1,758 @@
+// What a dump is, tested once against the dump session that both front ends
+// drive, on both consoles: each table has a console column. The emulated
+// dumper is mounted through FUSE; what the session reports is compared line
+// by line with what the window and harix-dump show.
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <climits>
+#include <sys/mount.h>
+
+#include "EmulatedDumper.h"
+#include "consoles/Consoles.h"
+#include "core/ClientSettings.h"
+#include "core/ConsoleProfile.h"
+#include "core/DumpSession.h"
+#include "core/LearnedCartridges.h"
+#include "device/DeviceLink.h"
+
+namespace {
+using Console = EmulatorOptions::Console;
+using Operation = DumpSession::Operation;
+using Outcome = DumpSession::Outcome;
+
+const ConsoleProfile &profileOf(Console console)
+{
+    return *consoleProfileByKey(console == Console::MegaDrive ? "md" : "sms");
+}
+
+// The bytes one progress step covers: a Mega Drive chunk, a Master System bank.
+int progressStep(Console console)
+{
+    return console == Console::MegaDrive ? 131072 : 16384;
+}
+
+// What one request made the session report.
+struct Run {
+    QStringList lines;   // a line break inside a log line starts a line, as both front ends show it
+    QList<QPair<int, int>> progress;
+    QList<int> offeredSizes;
+    QString verdictName;
+    DumpSession::Result result;
+    bool ended = false;
+};
+
+class Recorder : public QObject {
+public:
+    explicit Recorder(DumpSession &session)
+    {
+        connect(&session, &DumpSession::logLine, this, [this](const QString &text) {
+            QString lines = text;
+            lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            run.lines += lines.split(QLatin1Char('\n'));
+        });
+        connect(&session, &DumpSession::progress, this, [this](int done, int total) { run.progress.append({done, total}); });
+        connect(&session, &DumpSession::sizeOffered, this, [this](int, int size) { run.offeredSizes.append(size); });
+        connect(&session, &DumpSession::verdict, this, [this](const QString &name) { run.verdictName = name; });
+        connect(&session, &DumpSession::finished, this, [this](const DumpSession::Result &result) {
+            run.result = result;
+            run.ended = true;
+        });
+    }
+    Run run;
+};
+
+// Starts `request` and waits for its result and for the session to be idle.
+Run runRequest(DumpSession &session, const DumpSession::Request &request,
+               const std::function<void(Recorder &)> &whileRunning = {})
+{
+    Recorder recorder(session);
+    QSignalSpy idle(&session, &DumpSession::busyChanged);
+    if (!session.start(request)) {
+        qWarning("the session refused the request");
+        return recorder.run;
+    }
+    if (whileRunning)
+        whileRunning(recorder);
+    QElapsedTimer clock;
+    clock.start();
+    while (session.isBusy() && clock.elapsed() < 120000)
+        idle.wait(1000);
+    return recorder.run;
+}
+
+DumpSession::Request dumpRequest(Console console, const QString &file, int size)
+{
+    DumpSession::Request request;
+    request.operation = Operation::Dump;
+    request.console = &profileOf(console);
+    request.file = file;
+    request.romSize = size;
+    request.replace = true;
+    return request;
+}
+
+DumpSession::Request infoRequest(Console console)
+{
+    DumpSession::Request request;
+    request.operation = Operation::Info;
+    request.console = &profileOf(console);
+    return request;
+}
+
+// (cartridge address, value) of each paging command the dumper carried out.
+QList<QPair<uint32_t, uint16_t>> busWrites(const EmulatorMount &emulator)
+{
+    QList<QPair<uint32_t, uint16_t>> writes;
+    for (const RecordedCommand &c : emulator.commands()) {
+        if (c.status == "ok" && c.word == 0x0613)
+            writes.append({c.busAddress / 2, c.value});
+    }
+    return writes;
+}
+
+// The user's earlier file is as it was, with no temporary file beside it.
+void checkFileUntouched(const QString &path, const QByteArray &previous)
+{
+    QCOMPARE(fileBytes(path), previous);
+    const QStringList files = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.filter(QFileInfo(path).fileName()).size(), 1);
+    QVERIFY2(files.filter(QStringLiteral(".part")).isEmpty(), qPrintable(files.join('|')));
+}
+
+QString listOf(const QByteArray &image, const QString &name)
+{
+    return QStringLiteral("<datafile><header><name>Test Dumps</name></header><game name=\"%1\">"
+                          "<rom name=\"a.bin\" size=\"%2\" crc=\"%3\"/></game></datafile>")
+        .arg(name)
+        .arg(image.size())
+        .arg(crcHex(image));
+}
+}   // namespace
+
+Q_DECLARE_METATYPE(Console)
+Q_DECLARE_METATYPE(DumpSession::Outcome)
+
+class DumpSessionTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        registerConsoles();
+        // Settings and learned cartridges of this run only, never the user's.
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    }
+
+    void init()
+    {
+        openClientSettings()->clear();
+        QFile::remove(learnedCartridgesPath());
+        CurrentDevice.driveLetter.clear();
+        // No real drive takes part: only the emulated one, given as with --drive.
+        setDriveQueries({[] { return std::vector<std::string>{}; }, {}, {}});
+    }
+
+    void cleanup() { resetDriveQueries(); }
+
+    // Every size comes out byte for byte, with the lines both front ends
+    // show, progress per chunk or bank, and (Master System) each bank paged
+    // in through 0xFFFF, bank 0 once more at the end to check the cartridge.
+    void dumps_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("size");
+        QTest::newRow("MD 128 KiB") << Console::MegaDrive << 131072;
+        QTest::newRow("MD 5 MiB") << Console::MegaDrive << 5242880;
+        for (int kb : {8, 32, 48, 64, 256, 432, 800, 1024})
+            QTest::newRow(qPrintable(QStringLiteral("SMS %1 KiB").arg(kb))) << Console::MasterSystem << kb * 1024;
+    }
+
+    void dumps()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, size);
+        REQUIRE_FUSE();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size)), emulatorOptions(console), &error), error.c_str());
+        const QString out = dumper.path("dump.rom");
+        QVERIFY(writeBytes(out, QByteArray(70000, 'x')));   // replaced, not kept in part
+        DumpSession session;
+        const Run run = runRequest(session, dumpRequest(console, out, size));
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        const QByteArray saved = fileBytes(out);
+        QCOMPARE(saved.size(), size);
+        QVERIFY(saved == dumper.imageBytes(size_t(size)));
+
+        QString checksum;
+        QString verdict;
+        if (console == Console::MegaDrive) {
+            checksum = QStringLiteral("Header checksum: OK (0x%1)")
+                           .arg(dumper.image[0x18E] << 8 | dumper.image[0x18F], 4, 16, QLatin1Char('0'));
+            verdict = QStringLiteral("Not verified: no list of known dumps is loaded.");
+        } else {
+            // Cartridges of 32 KiB and more carry a header at 0x7FF0.
+            checksum = size < 32768 ? QStringLiteral("Header checksum: no header")
+                                    : QStringLiteral("Header checksum: OK (0x%1)")
+                                          .arg(dumper.image[0x7FFA] | dumper.image[0x7FFB] << 8, 4, 16, QLatin1Char('0'));
+            // The built-in table knows every row's whole image: consulted, no match.
+            verdict = QStringLiteral("Not verified: no known dump has CRC-32 0x%1 and size %2.")
+                          .arg(crcLine(saved).mid(12))
+                          .arg(size);
+        }
+        QCOMPARE(run.lines, QStringList({"Reading data from ROM to file:", out, "Save file success." + out,
+                                         crcLine(saved), checksum, verdict, ">Success!"}));
+        QList<QPair<int, int>> progress{{1, size}};
+        const int step = progressStep(console);
+        for (int offset = 0; offset < size; offset += step)
+            progress << qMakePair(offset, size);
+        progress << qMakePair(1, 1);
+        QCOMPARE(run.progress, progress);
+        if (console == Console::MasterSystem) {
+            QList<QPair<uint32_t, uint16_t>> paging;
+            for (int bank = 0; bank * step < size; ++bank)
+                paging << qMakePair(0xFFFFu, uint16_t(bank));
+            paging << qMakePair(0xFFFFu, uint16_t(0));
+            QCOMPARE(busWrites(dumper.emulator), paging);
+        }
+    }
+
+    // Info leaves the cartridge paged, and the dumper keeps that state for
+    // the next session, of this program or another: small ROMs come out whole
+    // after it as well as on a dumper fresh from the box.
+    void smallRoms_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("infoFirst");
+        for (bool infoFirst : {false, true}) {
+            const QString after = infoFirst ? QStringLiteral(" after Info") : QString();
+            QTest::newRow(qPrintable("MD 128 KiB" + after)) << Console::MegaDrive << 131072 << infoFirst;
+            for (int kb : {8, 16, 32, 48})
+                QTest::newRow(qPrintable(QStringLiteral("SMS %1 KiB").arg(kb) + after))
+                    << Console::MasterSystem << kb * 1024 << infoFirst;
+        }
+    }
+
+    void smallRoms()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, size);
+        QFETCH(bool, infoFirst);
+        REQUIRE_FUSE();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size)), emulatorOptions(console), &error), error.c_str());
+        if (infoFirst) {
+            DumpSession earlier;
+            QCOMPARE(runRequest(earlier, infoRequest(console)).result.outcome, Outcome::Done);
+        }
+        DumpSession session;   // a fresh session
+        const QString out = dumper.path("small.rom");
+        QCOMPARE(runRequest(session, dumpRequest(console, out, size)).result.outcome, Outcome::Done);
+        QVERIFY(fileBytes(out) == dumper.imageBytes(size_t(size)));
+    }
+
+    // Every fault ends in a failed result, no success line, and the user's
+    // existing file untouched.
+    void faults_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");   // the log line that says why; %1: the file
+        QTest::addColumn<Outcome>("outcome");
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        QTest::newRow("MD unplugged after the first chunk") << md << "unplug" << "Read error at ROM offset 0x20000."
+                                                            << Outcome::Failed;
+        QTest::newRow("MD read fails in the last chunk") << md << "last-chunk" << "Read error at ROM offset 0x60000."
+                                                         << Outcome::Failed;
+        QTest::newRow("MD folder cannot be written") << md << "folder" << "Save file error.%1" << Outcome::SaveFailed;
+        QTest::newRow("MD disk full") << md << "full" << "Save file error.%1" << Outcome::SaveFailed;
+        QTest::newRow("MD cancelled") << md << "cancel" << "Dump cancelled." << Outcome::Cancelled;
+        QTest::newRow("SMS unplugged between banks") << sms << "unplug" << "Read error at ROM offset 0xc000."
+                                                     << Outcome::Failed;
+        QTest::newRow("SMS command file cannot be written")
+            << sms << "command" << "Paging command for bank 0 could not be sent." << Outcome::Failed;
+        QTest::newRow("SMS bank read fails") << sms << "bank" << "Read error at ROM offset 0x0." << Outcome::Failed;
+        QTest::newRow("SMS folder cannot be written") << sms << "folder" << "Save file error.%1" << Outcome::SaveFailed;
+        QTest::newRow("SMS cancelled between banks") << sms << "cancel" << "Dump cancelled." << Outcome::Cancelled;
+    }
+
+    void faults()
+    {
+        QFETCH(Console, console);
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QFETCH(Outcome, outcome);
+        REQUIRE_FUSE();
+        const bool md = console == Console::MegaDrive;
+        const int size = fault == "full" ? 1048576 : md ? 524288 : 262144;
+        EmulatorOptions options = emulatorOptions(console);
+        if (fault == "unplug")
+            options.failAfterReads = md ? 1 : 3;
+        if (fault == "last-chunk")
+            options.failReadsFromOffset = size - 1000;
+        if (fault == "bank")
+            options.failReadsFromOffset = 0x8000;   // the bank window
+        if (fault == "command")
+            options.failCommandWrites = true;
+        if (fault == "cancel")
+            options.bytesPerSecond = md ? 1000000 : 200000;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size)), options, &error), error.c_str());
+
+        QDir().mkpath(dumper.path("out"));
+        QString out = dumper.path("out/keep.rom");
+        QString smallDisk;
+        if (fault == "folder")
+            out = dumper.path("out/missing-folder/keep.rom");
+        if (fault == "full") {
+            smallDisk = dumper.path("small");
+            QDir().mkpath(smallDisk);
+            if (mount("tmpfs", smallDisk.toLocal8Bit().constData(), "tmpfs", 0, "size=256k") != 0)
+                QSKIP("a small tmpfs cannot be mounted here (needs root)");
+            out = smallDisk + "/keep.rom";
+        }
+        const QByteArray previous("the user's earlier dump");
+        if (fault != "folder")
+            QVERIFY(writeBytes(out, previous));
+
+        DumpSession session;
+        const Run run = runRequest(session, dumpRequest(console, out, size), [&](Recorder &recorder) {
+            if (fault != "cancel")
+                return;
+            // Cancel once the dump is under way.
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.run.progress.size() >= 3, 20000);
+            session.cancel();
+        });
+        // The small disk goes away whatever the checks say.
+        const std::unique_ptr<void, std::function<void(void *)>> unmount(
+            smallDisk.isEmpty() ? nullptr : &smallDisk,
+            [&smallDisk](void *) { umount2(smallDisk.toLocal8Bit().constData(), MNT_DETACH); });
+        QCOMPARE(run.result.outcome, outcome);
+        QCOMPARE(run.lines.last(), QStringLiteral(">Operation failure."));
+        QCOMPARE(run.progress.last(), qMakePair(1, 1));
+        QVERIFY2(run.lines.filter("Save file success.").isEmpty() && run.lines.filter("File CRC").isEmpty(),
+                 qPrintable(run.lines.join('|')));
+        QVERIFY2(run.lines.contains(reason.arg(out)), qPrintable(run.lines.join('|')));
+        if (fault == "cancel")
+            QVERIFY(run.progress.size() < size / progressStep(console) + 2);
+        if (fault != "folder")
+            checkFileUntouched(out, previous);
+    }
+
+    // Reading twice: reads that agree save the dump; a byte that reads
+    // differently the second time saves nothing.
+    void readTwice_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("flipOnRead");   // the read that comes back with a byte flipped; 0: none
+        QTest::newRow("MD reads agree") << Console::MegaDrive << 262144 << 0;
+        QTest::newRow("MD second read differs") << Console::MegaDrive << 262144 << 3;
+        QTest::newRow("SMS reads agree") << Console::MasterSystem << 65536 << 0;
+        QTest::newRow("SMS second read differs") << Console::MasterSystem << 65536 << 5;
+    }
+
+    void readTwice()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, size);
+        QFETCH(int, flipOnRead);
+        REQUIRE_FUSE();
+        EmulatorOptions options = emulatorOptions(console);
+        options.flipOnRead = flipOnRead;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size)), options, &error), error.c_str());
+        const QString out = dumper.path("keep.rom");
+        QVERIFY(writeBytes(out, "earlier"));
+        DumpSession::Request request = dumpRequest(console, out, size);
+        request.readTwice = true;
+        DumpSession session;
+        const Run run = runRequest(session, request);
+        if (flipOnRead == 0) {
+            QCOMPARE(run.result.outcome, Outcome::Done);
+            QVERIFY(fileBytes(out) == dumper.imageBytes(size_t(size)));
+            // The progress of both reads.
+            QCOMPARE(run.progress.count(qMakePair(0, size)), 2);
+            return;
+        }
+        QCOMPARE(run.result.outcome, Outcome::Failed);
+        QVERIFY2(!run.lines.filter(QRegularExpression(
+                                       "^The two reads differ at ROM offset 0x[0-9a-f]+: clean the cartridge contacts and try again.$"))
+                      .isEmpty(),
+                 qPrintable(run.lines.join('|')));
+        checkFileUntouched(out, "earlier");
+    }
+
+    // A list of known dumps verifies a dump, and the dump teaches its
+    // cartridge: a later Info names it "(learned)" and offers its size,
+    // which a header that says less could not.
+    void knownDumpsVerifyAndTeach_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<QStringList>("learnedLines");
+        QTest::newRow("MD") << Console::MegaDrive
+                            << QStringList{"--MD/GENS Cartridge information--", "Title: Synthetic Cart (learned)",
+                                           "Size: 128KB"};
+        QTest::newRow("SMS") << Console::MasterSystem
+                             << QStringList{"Find game: Synthetic Cart (learned)",
+                                            "Please set ROM SIZE to 128 Kbytes to dump ROM."};
+    }
+
+    void knownDumpsVerifyAndTeach()
+    {
+        QFETCH(Console, console);
+        QFETCH(QStringList, learnedLines);
+        REQUIRE_FUSE();
+        const int size = 131072;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size)), emulatorOptions(console), &error), error.c_str());
+        const QString list = dumper.path("list.dat");
+        QVERIFY(writeBytes(list, listOf(dumper.imageBytes(size_t(size)), "Synthetic Cart").toUtf8()));
+        {
+            DumpSession session;
+            QString why;
+            QVERIFY2(session.knownDumps().add(list, false, &why), qPrintable(why));
+            const Run run = runRequest(session, dumpRequest(console, dumper.path("a.rom"), size));
+            QCOMPARE(run.result.outcome, Outcome::Done);
+            QVERIFY(run.result.verified);
+            QVERIFY2(run.lines.contains("Verified: Synthetic Cart [Test Dumps]"), qPrintable(run.lines.join('|')));
+            // A list given for one session is not remembered.
+            QVERIFY(savedKnownDumpLists().isEmpty());
+        }
+        DumpSession later;
+        const Run info = runRequest(later, infoRequest(console));
+        QCOMPARE(info.result.outcome, Outcome::Done);
+        QCOMPARE(info.lines.mid(5, learnedLines.size()), learnedLines);
+        QCOMPARE(info.offeredSizes, QList<int>{size});
+        // The learned name names the next file.
+        QCOMPARE(later.proposedPath(profileOf(console), "/dumps"),
+                 QStringLiteral("/dumps/Synthetic Cart.") + profileOf(console).dumpExtension());
+        // Without a list, nothing verifies the same dump.
+        const Run unlisted = runRequest(later, dumpRequest(console, dumper.path("b.rom"), size));
+        QVERIFY(!unlisted.result.verified);
+        QVERIFY(unlisted.lines.filter("Verified:").isEmpty());
+    }
+
+    // Info identifies a cartridge from the console's table and offers its
+    // size where the panel lists it. Device texts cannot print lines of
+    // their own.
+    void infoIdentifies_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("key");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("lines");   // the run's first lines
+        QTest::addColumn<QString>("last");        // its last line
+        QTest::addColumn<QList<int>>("offered");
+        const QStringList device{"--Device information--", "Driver label: HARIX", "Device firmware: HX-FW 2.10", "", ""};
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        QTest::newRow("MD") << md << 1048576 << 0x75BDD5A7u << "HARIX"
+                            << device + QStringList{"--MD/GENS Cartridge information--", "Title: Gunstar Heroes (USA)",
+                                                    "Year: 1993", "Publisher: Sega", "Alt Title: ", "Size: 1024KB",
+                                                    "--Cartridge header--"}
+                            << "Header stored checksum: " << QList<int>{1048576};
+        QTest::newRow("MD label and firmware shown visibly")
+            << md << 131072 << 0u << "HX\n>Success!"
+            << QStringList{"--Device information--", "Driver label: HX\\n>Success!",
+                           "Device firmware: FW\\r\\n>Success!\\x07"}
+            << "ROM SIZE set to 128 Kbytes from the cartridge." << QList<int>{131072};
+        QTest::newRow("MD GBK alternative title")
+            << md << 1048576 << 0x204253C6u << "HARIX"
+            << device + QStringList{"--MD/GENS Cartridge information--", "Title: Gunstar Heroes (Jpn)"}
+            << "Header stored checksum: " << QList<int>{1048576};
+        // A shared key resolves to the earliest row; the header's own size
+        // is told, and the table keeps the say.
+        QTest::newRow("MD shared key") << md << 2621440 << 0x9FD07B6Au << "HARIX"
+                                       << device + QStringList{"--MD/GENS Cartridge information--",
+                                                               "Title: Sonic & Knuckles (World)"}
+                                       << "The header states 2560KB; the game table 2048KB." << QList<int>{2097152};
+        // A row whose size the panel does not list offers nothing.
+        QTest::newRow("MD odd size in the table") << md << 131072 << 0x0647AFCDu << "HARIX"
+                                                  << device + QStringList{"--MD/GENS Cartridge information--",
+                                                                          "Title: Frog Dude (Prototype)"}
+                                                  << "The header states 128KB; the game table 97KB." << QList<int>{};
+        QTest::newRow("MD not in the table") << md << 262144 << 0u << "HARIX"
+                                             << device + QStringList{"Can not auto detect cartridge information",
+                                                                     "Please set ROM SIZE by yourself to dump the ROM"}
+                                             << "ROM SIZE set to 256 Kbytes from the cartridge." << QList<int>{262144};
+        // A hit reads no more than the first 8 KiB; the synthetic headers
+        // stand at 0x7FF0.
+        QTest::newRow("SMS shared key, 32 KiB") << sms << 32768 << 0xC4507250u << "HARIX"
+                                                << device + QStringList{"Find game: Teddy Boy Blues (Japan) (Proto) (Ep-MyCard)",
+                                                                        "Please set ROM SIZE to 48 Kbytes to dump ROM."}
+                                                << "No cartridge header found in the first 8 KiB." << QList<int>{49152};
+        QTest::newRow("SMS 8 KiB system ROM")
+            << sms << 8192 << 0x0072ED54u << "HARIX"
+            << device + QStringList{"Find game: [BIOS] Sega Master System (USA, Europe) (v1.3)",
+                                    "Please set ROM SIZE to 8 Kbytes to dump ROM."}
+            << "No cartridge header found in the first 8 KiB." << QList<int>{8192};
+        QTest::newRow("SMS 432 KiB") << sms << 442368 << 0xFF478834u << "HARIX"
+                                     << device + QStringList{"Find game: Dallyeora Pigu-Wang (Korea) (Unl)",
+                                                             "Please set ROM SIZE to 432 Kbytes to dump ROM."}
+                                     << "No cartridge header found in the first 8 KiB." << QList<int>{442368};
+    }
+
+    void infoIdentifies()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, size);
+        QFETCH(uint, key);
+        QFETCH(QString, label);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, last);
+        QFETCH(QList<int>, offered);
+        REQUIRE_FUSE();
+        EmulatorOptions options = emulatorOptions(console, label.toStdString());
+        if (label.contains('\n'))
+            options.identity = "FW\r\n>Success!\a";
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size), key), options, &error), error.c_str());
+        DumpSession session;
+        const Run run = runRequest(session, infoRequest(console));
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QCOMPARE(run.lines.mid(0, lines.size()), lines);
+        QVERIFY2(run.lines.last().startsWith(last), qPrintable(run.lines.join('|')));
+        QVERIFY(!run.lines.contains(">Success!"));
+        QCOMPARE(run.offeredSizes, offered);
+        QVERIFY(run.progress.isEmpty());
+        // Master System Info pages bank 0 in first: four command sectors,
+        // and a hit pages nothing more.
+        if (console == Console::MasterSystem)
+            QCOMPARE(busWrites(dumper.emulator),
+                     (QList<QPair<uint32_t, uint16_t>>{{0xFFFD, 0}, {0xFFFE, 0}, {0xFFFF, 0}, {0xFFFF, 0}}));
+    }
+
+    // The table misses: the size is where the cartridge repeats itself. On
+    // the Master System never less than the header's size code: a 48 KiB
+    // cartridge repeats bank by bank modulo 3 and never shows bank 0 again
+    // at a power of two, so the largest size then, not the header's 32 KiB,
+    // which would cut the dump short.
+    void infoSizeFromTheCartridge_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<bool>("blankPastRom");   // the window shows 0xFF past the ROM, no mirror
+        QTest::addColumn<int>("kbytes");
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        QTest::newRow("MD 512 KiB") << md << 524288 << true << false << 512;
+        QTest::newRow("MD 512 KiB without header") << md << 524288 << false << false << 512;
+        QTest::newRow("SMS 128 KiB") << sms << 131072 << true << false << 128;
+        QTest::newRow("SMS 48 KiB, header says 32 KiB") << sms << 49152 << true << false << 1024;
+        QTest::newRow("SMS 48 KiB without header") << sms << 49152 << false << false << 1024;
+        QTest::newRow("SMS 128 KiB, blank past it") << sms << 131072 << true << true << 128;
+        QTest::newRow("SMS 48 KiB, header says 32 KiB, blank past it") << sms << 49152 << true << true << 48;
+        QTest::newRow("SMS 48 KiB without header, blank past it") << sms << 49152 << false << true << 48;
+        QTest::newRow("SMS 16 KiB without header, blank past it") << sms << 16384 << false << true << 16;
+    }
+
+    void infoSizeFromTheCartridge()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, size);
+        QFETCH(bool, header);
+        QFETCH(bool, blankPastRom);
+        QFETCH(int, kbytes);
+        REQUIRE_FUSE();
+        std::vector<uint8_t> image = testCartridge(console, size_t(size));
+        if (!header) {
+            if (console == Console::MegaDrive)
+                image[0x100] = 'X';
+            else if (size >= 32768)
+                image[0x7FF0] = 'X';
+        }
+        if (console == Console::MasterSystem && size >= 32768 && header)
+            QCOMPARE(image[0x7FFF], uint8_t(size == 49152 ? 0x4C : 0x4F));   // the header's size code
+        EmulatorOptions options = emulatorOptions(console);
+        options.openBusPastImage = blankPastRom;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        DumpSession session;
+        const Run run = runRequest(session, infoRequest(console));
+        QCOMPARE(run.lines.mid(5, 2), QStringList({"Can not auto detect cartridge information",
+                                                   "Please set ROM SIZE by yourself to dump the ROM"}));
+        QCOMPARE(run.lines.value(9),
+                 header ? QStringLiteral("--Cartridge header--") : QStringLiteral("No cartridge header found."));
+        QCOMPARE(run.lines.last(), QStringLiteral("ROM SIZE set to %1 Kbytes from the cartridge.").arg(kbytes));
+        QCOMPARE(run.offeredSizes, QList<int>{kbytes * 1024});
+        QVERIFY(kbytes * 1024 >= size);
+    }
+
+    // Dump without a size or a file: Info finds the size and names the file
+    // after the cartridge; an existing file stops it before anything is read.
+    void dumpAfterInfo_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("key");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MD in the table") << Console::MegaDrive << 1048576 << 0x75BDD5A7u << "Gunstar Heroes (USA).md";
+        QTest::newRow("MD by its header") << Console::MegaDrive << 262144 << 0u << "HARIX SYNTHETIC CART 00000007.md";
+        QTest::newRow("SMS in the table") << Console::MasterSystem << 262144 << 0x31FE5DBBu << "20 em 1 (Brazil).sms";
+        QTest::newRow("SMS by the cartridge, no title") << Console::MasterSystem << 131072 << 0u << "cartridge.sms";
+    }
+
+    void dumpAfterInfo()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, size);
+        QFETCH(uint, key);
+        QFETCH(QString, name);
+        REQUIRE_FUSE();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size), key), emulatorOptions(console), &error),
+                 error.c_str());
+        const QString folder = dumper.path("dumps");
+        QVERIFY(QDir().mkpath(folder));
+        DumpSession::Request request = dumpRequest(console, QString(), 0);
+        request.folder = folder;
+        request.replace = false;
+        DumpSession session;
+        const Run run = runRequest(session, request);
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QCOMPARE(run.result.file, QDir(folder).filePath(name));
+        QVERIFY(fileBytes(run.result.file) == dumper.imageBytes(size_t(size)));
+        QCOMPARE(run.lines.filter(">Success!").size(), 1);
+
+        // Again: the file is there now, and may not be replaced. Info ran
+        // (it found the name); the dump did not start.
+        QVERIFY(writeBytes(run.result.file, "earlier"));
+        const Run again = runRequest(session, request);
+        QCOMPARE(again.result.outcome, Outcome::FileExists);
+        QCOMPARE(again.result.file, QDir(folder).filePath(name));
+        QVERIFY(again.lines.filter("Reading data from ROM").isEmpty());
+        QCOMPARE(fileBytes(run.result.file), QByteArray("earlier"));
+    }
+
+    // A size outside the console's list is refused before the dumper is
+    // looked for; nothing is saved.
+    void invalidRomSize_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("size");
+        QTest::newRow("MD negative") << Console::MegaDrive << -1;
+        QTest::newRow("MD most negative") << Console::MegaDrive << INT_MIN;
+        QTest::newRow("MD one byte too many") << Console::MegaDrive << 5242881;
+        QTest::newRow("SMS one byte too many") << Console::MasterSystem << 1048577;
+        QTest::newRow("SMS largest int") << Console::MasterSystem << INT_MAX;
+    }
+
+    void invalidRomSize()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("invalid-size.rom"));
+        DumpSession session;
+        const Run run = runRequest(session, dumpRequest(console, path, size));
+        QCOMPARE(run.result.outcome, Outcome::InvalidSize);
+        QCOMPARE(run.lines, QStringList({"Reading data from ROM to file:", path, "Invalid ROM size.", ">Operation failure."}));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // Info without a dumper says so, and on the Master System sends no command.
+    void infoWithoutDumper_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::newRow("MD") << Console::MegaDrive;
+        QTest::newRow("SMS") << Console::MasterSystem;
+    }
+
+    void infoWithoutDumper()
+    {
+        QFETCH(Console, console);
+        REQUIRE_FUSE();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, 131072), emulatorOptions(console), &error), error.c_str());
+        // The dumper is mounted but is not the drive the client uses.
+        setFixedDrive(std::string());
+        DumpSession session;
+        const Run run = runRequest(session, infoRequest(console));
+        QCOMPARE(run.result.outcome, Outcome::NoDumper);
+        QCOMPARE(run.lines, QStringList({"Can not open dump device.", "Can not auto detect cartridge information",
+                                         "Please set ROM SIZE by yourself to dump the ROM", "", ""}));
+        QVERIFY(dumper.emulator.commands().empty());
+        QVERIFY(run.offeredSizes.isEmpty());
+    }
+
+    // verify judges a saved file as a dump's end does, without the dumper.
+    void verifyFile_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<bool>("spoilt");
+        QTest::newRow("MD") << Console::MegaDrive << false;
+        QTest::newRow("MD spoilt") << Console::MegaDrive << true;
+        QTest::newRow("SMS") << Console::MasterSystem << false;
+        QTest::newRow("SMS spoilt") << Console::MasterSystem << true;
+    }
+
+    void verifyFile()
+    {
+        QFETCH(Console, console);
+        QFETCH(bool, spoilt);
+        QTemporaryDir dir;
+        std::vector<uint8_t> image = testCartridge(console, 262144);
+        if (spoilt)
+            image[0x9000] ^= 0x40;
+        const QString path = dir.filePath("saved.rom");
+        QVERIFY(writeBytes(path, QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size()))));
+        DumpSession::Request request;
+        request.operation = Operation::Verify;
+        request.console = &profileOf(console);
+        request.file = path;
+        DumpSession session;
+        const Run run = runRequest(session, request);
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QCOMPARE(run.result.checksumMismatch, spoilt);
+        QCOMPARE(run.lines.first(), QStringLiteral("--Cartridge header--"));
+        QCOMPARE(run.lines.filter(spoilt ? "Header checksum: MISMATCH" : "Header checksum: OK").size(), 1);
+        QVERIFY(run.lines.last().startsWith("Not verified: "));
+
+        // A file too large to be a ROM of the console is not read.
+        QVERIFY(writeBytes(path, QByteArray(2 * profileOf(console).largestRomSize() + 1, '\0')));
+        QCOMPARE(runRequest(session, request).result.outcome, Outcome::Unreadable);
+    }
+
+    // One operation at a time: a second request while one runs is refused
+    // and starts nothing.
+    void oneOperationAtATime()
+    {
+        REQUIRE_FUSE();
+        EmulatorOptions options = emulatorOptions(Console::MegaDrive);
+        options.bytesPerSecond = 1000000;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(Console::MegaDrive, 524288), options, &error), error.c_str());
+        DumpSession session;
+        const QString out = dumper.path("first.md");
+        const Run run = runRequest(session, dumpRequest(Console::MegaDrive, out, 524288), [&](Recorder &) {
+            QVERIFY(session.isBusy());
+            QVERIFY(!session.start(infoRequest(Console::MasterSystem)));
+            QVERIFY(!session.start(dumpRequest(Console::MegaDrive, dumper.path("second.md"), 131072)));
+        });
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QVERIFY(!QFile::exists(dumper.path("second.md")));
+        QCOMPARE(run.lines.filter("Reading data from ROM to file:").size(), 1);
+    }
+
+private:
+    QTemporaryDir home;
+};
+
+QTEST_GUILESS_MAIN(DumpSessionTests)
+#include "test_dump_session.moc"

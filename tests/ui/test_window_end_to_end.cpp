@@ -1,0 +1,275 @@
+// The window from end to end: "Info" and "Dump" on the real Dump tab,
+// through the emulated dumper mounted with FUSE, and what the window adds to
+// the session: the preselected size, the save dialog, the known-dumps
+// button, the remembered check box, closing during a dump. What a dump is
+// is tested against the session itself, on both consoles.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QProcess>
+#include <QtTest>
+
+#include <sys/mount.h>
+
+#include "DumperRig.h"
+#include "core/ConsoleType.h"
+#include "core/ClientSettings.h"
+#include "ui/KnownDumpsButton.h"
+
+namespace {
+std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0)
+{
+    return testCartridge(EmulatorOptions::Console::MegaDrive, size, key);
+}
+
+EmulatorOptions md()
+{
+    return emulatorOptions(EmulatorOptions::Console::MegaDrive, "HARIX <b>MD</b>");
+}
+
+}   // namespace
+
+class WindowEndToEndTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { useOnlyTheGivenDrive(); }
+    void cleanup() { resetDriveQueries(); }
+
+    // Info identifies the cartridge and preselects its size; the following
+    // Dump takes it.
+    void infoIdentifiesAndPreselects_data()
+    {
+        QTest::addColumn<int>("console");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("key");
+        QTest::addColumn<QStringList>("identified");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("MD") << CONSOLE_MD << 1048576 << 0x75BDD5A7u
+                            << QStringList{"--Device information--", "Driver label: HARIX <b>MD</b>",
+                                           "Device firmware: HX-FW 2.10", "", "", "--MD/GENS Cartridge information--",
+                                           "Title: Gunstar Heroes (USA)", "Year: 1993", "Publisher: Sega",
+                                           "Alt Title: ", "Size: 1024KB", "--Cartridge header--"}
+                            << "1024 Kbytes";
+        QTest::newRow("SMS") << CONSOLE_SMS << 262144 << 0x31FE5DBBu
+                             << QStringList{"--Device information--", "Driver label: HARIX <b>MD</b>",
+                                            "Device firmware: HX-FW 2.10", "", "", "Find game: 20 em 1 (Brazil)",
+                                            "Please set ROM SIZE to 256 Kbytes to dump ROM."}
+                             << "256 Kbytes";
+    }
+
+    void infoIdentifiesAndPreselects()
+    {
+        QFETCH(int, console);
+        QFETCH(int, size);
+        QFETCH(uint, key);
+        QFETCH(QStringList, identified);
+        QFETCH(QString, panel);
+        REQUIRE_FUSE();
+        const auto kind = console == CONSOLE_MD ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(kind, size_t(size), key), emulatorOptions(kind, "HARIX <b>MD</b>"), &error),
+                 error.c_str());
+        TabGui page;
+        page.select_console(console);
+        const Operation info = runInfo(page);
+        QCOMPARE(info.lines.mid(0, identified.size()), identified);
+        QVERIFY(info.progress.isEmpty() && info.statuses.isEmpty());
+        QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), panel);
+
+        // The following Dump takes the preselected size.
+        const QString out = rig.path("dump.rom");
+        const Operation dump = runDump(page, out);
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY2(dump.lines.contains(QStringLiteral(">Success!")), qPrintable(dump.lines.join('|')));
+        QCOMPARE(fileBytes(out), rig.imageBytes(size_t(size)));
+    }
+
+    // The window and harix-dump print the same lines for the same cartridge:
+    // both show what the one session reports.
+    void sameLinesAsTheCommandLine_data()
+    {
+        QTest::addColumn<int>("console");
+        QTest::newRow("MD") << CONSOLE_MD;
+        QTest::newRow("SMS") << CONSOLE_SMS;
+    }
+
+    void sameLinesAsTheCommandLine()
+    {
+        QFETCH(int, console);
+        REQUIRE_FUSE();
+        const bool md = console == CONSOLE_MD;
+        const auto kind = md ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
+        const int size = 262144;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(kind, size_t(size)), emulatorOptions(kind, "HARIX"), &error), error.c_str());
+        const QString out = rig.path(md ? "same.md" : "same.sms");
+        const auto commandLine = [&](const QStringList &arguments) {
+            QProcess program;
+            program.start(QStringLiteral(HARIX_DUMP_PROGRAM),
+                          QStringList{"--drive", rig.mountPoint(), "--console", md ? "md" : "sms", "--no-saved-dats"} +
+                              arguments);
+            if (!program.waitForFinished(60000) || program.exitCode() != 0)
+                return QStringList{"harix-dump failed: " + QString::fromUtf8(program.readAllStandardError())};
+            QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split('\n');
+            lines.removeLast();   // after the last line break
+            return lines;
+        };
+        TabGui page;
+        page.select_console(console);
+        const Operation info = runInfo(page);
+        QCOMPARE(info.lines, commandLine({"info"}));
+        const Operation dump = runDump(page, out, size);
+        QVERIFY(QFile::remove(out));
+        // The window draws a rule below a dump's closing line; the rest is the same.
+        const int closing = dump.lines.indexOf(QStringLiteral(">Success!"));
+        QVERIFY2(closing > 0, qPrintable(dump.lines.join('|')));
+        QCOMPARE(dump.lines.mid(0, closing + 1).join(QLatin1Char('|')),
+                 commandLine({"--size", QString::number(size / 1024), "dump", out}).join(QLatin1Char('|')));
+        QCOMPARE(fileBytes(out), rig.imageBytes(size_t(size)));
+    }
+
+    void infoWithoutDrive()
+    {
+        TabGui page;
+        page.settingsPanel()->selectRomSize(1048576);
+        const Operation info = runInfo(page);
+        QCOMPARE(info.lines, QStringList{"Can not open dump device."} + missLines());
+        QCOMPARE(page.settingsPanel()->romSize(), 1048576);
+    }
+
+    void pathsAreWrittenAndShownAsChosen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("non-ASCII") << QString::fromUtf8("ガンスター Ω ü.md");
+        QTest::newRow("markup") << QStringLiteral("<b>x<b> a < b > c & <img src=y>.md");
+    }
+
+    void pathsAreWrittenAndShownAsChosen()
+    {
+        QFETCH(QString, name);
+        REQUIRE_FUSE();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(131072), md(), &error), error.c_str());
+        TabGui page;
+        const QString out = rig.path(name);
+        const Operation dump = runDump(page, out, 131072);
+        QVERIFY2(dump.statuses == QList<int>{1}, qPrintable(dump.lines.join('|')));
+        QVERIFY(QDir(rig.dir.path()).exists(name));
+        QCOMPARE(fileBytes(out), rig.imageBytes(131072));
+        QCOMPARE(dump.lines.mid(1, 2), QStringList({out, "Save file success." + out}));
+    }
+
+    void closingTheWindowDuringADump()
+    {
+        REQUIRE_FUSE();
+        EmulatorOptions options = md();
+        options.bytesPerSecond = 1000000;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(1048576), options, &error), error.c_str());
+        const QString out = rig.path("keep.md");
+        QVERIFY(writeBytes(out, "earlier"));
+        auto page = std::make_unique<TabGui>();
+        page->settingsPanel()->selectRomSize(1048576);
+        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+        WorkerThread *dump = page->worker(CONSOLE_MD, true);
+        QSignalSpy progress(page->session(), &DumpSession::progress);
+        page->button(1)->click();
+        QVERIFY(dump->isRunning());
+        // Closed in the middle of the reads.
+        QTRY_VERIFY(progress.count() >= 3);
+        page.reset();   // cancels the dump and waits for it
+        checkFileUntouched(out, "earlier");
+    }
+
+    // Lists of known dumps added through the button's menu are used by every
+    // dump and remembered for the next run, until removed.
+    void knownDumpListsAreUsedAndRemembered()
+    {
+        REQUIRE_FUSE();
+        openClientSettings()->clear();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(131072), md(), &error), error.c_str());
+        const QByteArray image = rig.imageBytes(131072);
+        const QString list = rig.path("list.dat");
+        QVERIFY(writeBytes(list, QStringLiteral("<datafile><header><name>Test Dumps</name></header><game name=\"Synthetic "
+                                                "Cart\"><rom name=\"a.bin\" size=\"131072\" crc=\"%1\"/></game></datafile>")
+                                     .arg(crcLine(image).mid(12))
+                                     .toUtf8()));
+        KnownDumpsButton::setOpenDialog([list](QWidget *) { return list; });
+        {
+            TabGui page;
+            page.knownDumpsButton()->menu()->actions().first()->trigger();
+            QVERIFY(logLines(page).contains("List of known dumps added: Test Dumps (1 entries)"));
+            const Operation dump = runDump(page, rig.path("a.md"), 131072);
+            QVERIFY2(dump.lines.contains("Verified: Synthetic Cart [Test Dumps]"), qPrintable(dump.lines.join('|')));
+        }
+        {
+            TabGui nextRun;
+            const Operation dump = runDump(nextRun, rig.path("b.md"), 131072);
+            QVERIFY(dump.lines.contains("Verified: Synthetic Cart [Test Dumps]"));
+            nextRun.knownDumpsButton()->menu()->actions().last()->trigger();   // remove it
+        }
+        TabGui thirdRun;
+        const Operation dump = runDump(thirdRun, rig.path("c.md"), 131072);
+        QVERIFY(dump.lines.contains("Not verified: no list of known dumps is loaded."));
+    }
+
+    // "Verify by reading twice" is remembered, and catches a flaky read.
+    void verifyByReadingTwice()
+    {
+        REQUIRE_FUSE();
+        openClientSettings()->clear();
+        EmulatorOptions options = md();
+        options.flipOnRead = 3;   // the first chunk of the second pass
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(262144), options, &error), error.c_str());
+        {
+            TabGui page;
+            QVERIFY(!page.settingsPanel()->verifyTwiceCheckBox()->isChecked());
+            page.settingsPanel()->verifyTwiceCheckBox()->click();
+        }
+        TabGui nextRun;
+        QVERIFY(nextRun.settingsPanel()->verifyTwiceCheckBox()->isChecked());
+        const QString out = rig.path("keep.md");
+        QVERIFY(writeBytes(out, "earlier"));
+        const Operation dump = runDump(nextRun, out, 262144);
+        checkFailedDump(dump);
+        QVERIFY2(dump.lines.contains("The two reads differ at ROM offset 0x10000: clean the cartridge contacts and try again."),
+                 qPrintable(dump.lines.join('|')));
+        checkFileUntouched(out, "earlier");
+    }
+
+    // The save dialog proposes a name from what Info identified, and opens
+    // where the last dump went.
+    void saveDialogProposesNameAndFolder()
+    {
+        REQUIRE_FUSE();
+        openClientSettings()->clear();
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(cartridge(1048576, 0x75BDD5A7), md(), &error), error.c_str());
+        TabGui page;
+        QStringList proposed;
+        const QString folder = rig.path("dumps");
+        QVERIFY(QDir().mkpath(folder));
+        TabGui::setSaveDialog([&](QWidget *, const QString &, const QString &dir, const QString &) {
+            proposed << dir;
+            return QDir(folder).filePath("first.md");
+        });
+        runInfo(page);
+        page.button(1)->click();
+        QVERIFY(waitIdle(page));
+        page.button(1)->click();
+        QVERIFY(waitIdle(page));
+        QCOMPARE(proposed, QStringList({"./Gunstar Heroes (USA).md", folder + "/Gunstar Heroes (USA).md"}));
+    }
+};
+
+QTEST_MAIN(WindowEndToEndTests)
+#include "test_window_end_to_end.moc"
