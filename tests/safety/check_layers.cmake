@@ -3,13 +3,25 @@
 # "../"), names no Qt module above its own, and no file reaches itself
 # through its includes.
 #   cmake -DROOT=<source folder> -P check_layers.cmake
+# The console folders are those the top CMakeLists.txt names in
+# HARIX_CONSOLES: each sits on the core, and only the consoles library
+# gathers them; the front ends reach the consoles through their profiles.
+set(consoles md sms)
+if(EXISTS ${ROOT}/CMakeLists.txt)
+  file(STRINGS ${ROOT}/CMakeLists.txt console_line REGEX "^set\\(HARIX_CONSOLES ")
+  if(console_line)
+    string(REGEX REPLACE "^set\\(HARIX_CONSOLES ([^)]*)\\).*" "\\1" console_line "${console_line}")
+    string(REPLACE " " ";" consoles "${console_line}")
+  endif()
+endif()
+
 set(allowed_device device)
 set(allowed_cartridge cartridge)
 set(allowed_core core device cartridge)
-set(allowed_md md core device cartridge)
-set(allowed_sms sms core device cartridge)
-set(allowed_consoles consoles md sms core device cartridge)
-# The front ends reach the consoles through their profiles alone.
+foreach(console ${consoles})
+  set(allowed_${console} ${console} core device cartridge)
+endforeach()
+set(allowed_consoles consoles ${consoles} core device cartridge)
 set(allowed_ui ui consoles core device cartridge)
 set(allowed_app app ui consoles core device cartridge)
 set(allowed_cli cli consoles core device cartridge)
@@ -18,14 +30,14 @@ set(allowed_cli cli consoles core device cartridge)
 # QtCore alone below the widgets.
 set(qt_modules_device "")
 set(qt_modules_cartridge "")
-foreach(layer core md sms consoles cli)
+foreach(layer core ${consoles} consoles cli)
   set(qt_modules_${layer} QtCore)
 endforeach()
 
 set(errors "")
 set(files "")
 set(include_line "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
-foreach(folder device cartridge core md sms consoles ui app cli)
+foreach(folder device cartridge core ${consoles} consoles ui app cli)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(source ${sources})
     list(APPEND files ${source})
