@@ -117,17 +117,15 @@ void DumpWorker::run()
     }
     const size_t size = static_cast<size_t>(rom_size);
 
-    switch (takeDumper()) {
-    case Dumper::NotFound:
+    const Dumper dumper = takeDumper();
+    if (dumper == Dumper::NotFound) {
         emit log(tr("Can not open dump device."));
         finish(Outcome::NoDumper);
         return;
-    case Dumper::InUse:
-        emit log(tr("The dumper is in use by another program."));
+    }
+    if (reportDumperUnusable(dumper)) {
         finish(Outcome::DumperInUse);
         return;
-    case Dumper::Found:
-        break;
     }
 
     AlignedBuffer image = allocateImage(size);

@@ -10,11 +10,8 @@
 void InfoWorker::run()
 {
     const Dumper dumper = takeDumper();
-    if (dumper == Dumper::InUse) {
-        emit log(tr("The dumper is in use by another program."));
-        setOutcome(Outcome::DumperInUse);
+    if (reportDumperUnusable(dumper))
         return;
-    }
     const bool found = dumper == Dumper::Found;
     // A run given up while discovery was stuck sends and reads nothing more.
     if (cancelRequested()) {

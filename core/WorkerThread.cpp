@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ConsoleProfile.h"
+#include "core/VisibleText.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceLock.h"
 
@@ -178,11 +179,16 @@ WorkerThread::Dumper WorkerThread::takeDumper()
             break;
         QThread::msleep(kLockRetryMs);
     }
-    // A lock that cannot be made at all (no folder to keep it in) does not
-    // keep the user from the dumper; one held elsewhere does.
+    // Nothing is read or sent without the lock: one held elsewhere means
+    // the dumper is in use, one that cannot be taken at all is told why.
     if (lock_->state() == DeviceLock::State::Busy) {
         lock_.reset();
         return Dumper::InUse;
+    }
+    if (lock_->state() != DeviceLock::State::Held) {
+        lockFailure_ = QString::fromStdString(lock_->reason());
+        lock_.reset();
+        return Dumper::Unlockable;
     }
     DeviceCall call(*this);
     foundIdentity_.assign(CurrentDevice.identity, kIdentityLength);
@@ -190,6 +196,19 @@ WorkerThread::Dumper WorkerThread::takeDumper()
     emit dumper_found(QString::fromStdString(foundDrive_), QString::fromUtf8(CurrentDevice.volumeLabel),
                       QString::fromUtf8(CurrentDevice.identity));
     return Dumper::Found;
+}
+
+bool WorkerThread::reportDumperUnusable(Dumper dumper)
+{
+    if (dumper == Dumper::InUse)
+        emit log(tr("The dumper is in use by another program."));
+    else if (dumper == Dumper::Unlockable)
+        emit log(tr("The dumper could not be locked for this program (%1); nothing was read or sent.")
+                     .arg(visibleText(lockFailure_)));
+    else
+        return false;
+    setOutcome(Outcome::DumperInUse);
+    return true;
 }
 
 void WorkerThread::releaseDumper()

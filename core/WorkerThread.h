@@ -117,11 +117,16 @@ protected:
         WorkerThread &worker_;
     };
 
-    enum class Dumper { Found, NotFound, InUse };
+    // InUse: another holder has the dumper's lock. Unlockable: the lock
+    // could not be taken at all; nothing may be read or sent then either.
+    enum class Dumper { Found, NotFound, InUse, Unlockable };
     // Finds the dumper and takes it for this run, so no other program (or
     // other run) can page or read it meanwhile; remembers what it is, so the
     // run can tell later whether the same dumper is still there.
     Dumper takeDumper();
+    // For InUse and Unlockable: logs why the run cannot use the dumper, sets
+    // the outcome, and returns true; false for the others.
+    bool reportDumperUnusable(Dumper dumper);
     // Lets the dumper go again; the end of every run that took it.
     void releaseDumper();
     // Whether the drive still holds the dumper that takeDumper found: the
@@ -141,4 +146,5 @@ private:
     std::string foundDrive_;
     std::string foundIdentity_;
     std::string foundMount_;
+    QString lockFailure_;   // why the lock could not be taken
 };

@@ -4,12 +4,21 @@
 
 #include <utility>
 
-DeviceLock::DeviceLock(const std::string &drive) { state_ = platform::lockDrive(drive, handle_); }
+DeviceLock::DeviceLock(const std::string &drive)
+{
+    if (drive.empty()) {
+        reason_ = "no dumper drive";
+        return;
+    }
+    state_ = platform::lockDrive(drive, handle_, reason_);
+}
 
 DeviceLock::~DeviceLock() { release(); }
 
 DeviceLock::DeviceLock(DeviceLock &&other) noexcept
-    : state_(std::exchange(other.state_, State::Unavailable)), handle_(std::exchange(other.handle_, -1))
+    : state_(std::exchange(other.state_, State::Unavailable)),
+      handle_(std::exchange(other.handle_, -1)),
+      reason_(std::move(other.reason_))
 {
 }
 
@@ -19,6 +28,7 @@ DeviceLock &DeviceLock::operator=(DeviceLock &&other) noexcept
         release();
         state_ = std::exchange(other.state_, State::Unavailable);
         handle_ = std::exchange(other.handle_, -1);
+        reason_ = std::move(other.reason_);
     }
     return *this;
 }

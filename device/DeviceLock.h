@@ -1,6 +1,8 @@
-// An exclusive lock on one dumper drive, held by the operating system so that
-// a crashed process lets go of it. Two clients sending commands to the same
-// dumper would page each other's cartridge window away mid-dump.
+// An exclusive lock on one dumper, held by the operating system so that a
+// crashed process lets go of it. Two clients sending commands to the same
+// dumper would page each other's cartridge window away mid-dump. The lock is
+// the dumper's own (its drive folder on Linux, a system-wide mutex named
+// after its volume on Windows), so every process meets it, whoever runs it.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,8 @@
 class DeviceLock {
 public:
     // Busy: another holder has it (another process, or another DeviceLock in
-    // this one). Unavailable: the lock file could not be made; callers then go
-    // on without a lock.
+    // this one). Unavailable: the lock could not be taken at all (reason()
+    // says why); no operation may go on then.
     enum class State { Held, Busy, Unavailable };
 
     DeviceLock() = default;                          // holds nothing (state Unavailable)
@@ -25,10 +27,13 @@ public:
 
     State state() const { return state_; }
     bool held() const { return state() == State::Held; }
+    // Why the lock could not be taken, when Unavailable.
+    const std::string &reason() const { return reason_; }
 
 private:
     void release();
 
     State state_ = State::Unavailable;
-    intptr_t handle_ = -1;   // the open lock file while held
+    intptr_t handle_ = -1;   // what the system holds while held
+    std::string reason_;
 };

@@ -55,9 +55,11 @@ bool driveVolumeLabel(const std::string &drive, std::string &label);
 // when the system cannot tell.
 std::string driveMountIdentity(const std::string &drive);
 
-// Takes the lock of the drive folder `drive` without waiting. When held,
-// `handle` is the open lock file that unlockDrive closes.
-DeviceLock::State lockDrive(const std::string &drive, intptr_t &handle);
+// Takes the lock of the dumper at the drive folder `drive` without waiting:
+// a lock on the dumper itself, which every process of every user on the
+// machine meets. When held, `handle` is what unlockDrive lets go of; when
+// the lock cannot be had at all, `why` says why.
+DeviceLock::State lockDrive(const std::string &drive, intptr_t &handle, std::string &why);
 void unlockDrive(intptr_t handle);
 
 // Counts of the reads above, so tests can tell how a read reached the device.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -362,35 +363,28 @@ std::string driveMountIdentity(const std::string &drive)
            std::to_string(minor(info.st_dev));
 }
 
-DeviceLock::State lockDrive(const std::string &drive, intptr_t &handle)
+DeviceLock::State lockDrive(const std::string &drive, intptr_t &handle, std::string &why)
 {
-    // The folder's device and inode name the lock: every path to it meets there.
-    struct stat folder;
-    if (drive.empty() || ::stat(drive.c_str(), &folder) != 0)
+    // The lock is the dumper's drive folder itself: every path to it, and
+    // every process of every user who can read it, meets the same lock, and
+    // nothing is created anywhere. flock belongs to the open file
+    // description: a second open in this process is refused like another
+    // process, and the kernel lets go when the process ends however it ends.
+    FileDescriptor fd(::open(drive.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        why = drive + ": " + std::strerror(errno);
         return DeviceLock::State::Unavailable;
-    std::string directory = "/tmp";
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat runtimeInfo;
-    if (runtime && runtime[0] == '/' && ::stat(runtime, &runtimeInfo) == 0 && S_ISDIR(runtimeInfo.st_mode))
-        directory = runtime;
-    const std::string path = directory + "/harix-dumper-" + std::to_string(folder.st_dev) + "-" +
-                             std::to_string(folder.st_ino) + ".lock";
-
-    // The file stays when released: removing it would let a process that
-    // opened it just before lock a file no longer reachable by name.
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    struct stat info;
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return DeviceLock::State::Unavailable;
-    // flock belongs to the open file description: a second open in this
-    // process is refused like another process, and the kernel lets go when
-    // the process ends however it ends.
+    }
     int result;
     do
         result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
-    if (result != 0)
-        return errno == EWOULDBLOCK ? DeviceLock::State::Busy : DeviceLock::State::Unavailable;
+    if (result != 0) {
+        if (errno == EWOULDBLOCK)
+            return DeviceLock::State::Busy;
+        why = drive + ": " + std::strerror(errno);
+        return DeviceLock::State::Unavailable;
+    }
     handle = fd.release();
     return DeviceLock::State::Held;
 }

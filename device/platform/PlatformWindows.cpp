@@ -7,8 +7,12 @@
 #include "device/platform/Platform.h"
 #include "device/platform/WindowsCalls.h"
 
+#include <sddl.h>
+
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -317,31 +321,88 @@ std::string driveMountIdentity(const std::string &drive)
     return text;
 }
 
-DeviceLock::State lockDrive(const std::string &drive, intptr_t &handle)
+namespace {
+// The dumper locks this process holds, by name: a Windows mutex may be
+// taken again by the thread that owns it, and two locks of one process must
+// exclude each other as two processes do.
+struct HeldLocks {
+    std::mutex mutex;
+    std::map<HANDLE, std::wstring> names;
+};
+
+HeldLocks &heldLocks()
+{
+    static HeldLocks held;
+    return held;
+}
+
+std::string lastErrorText(const char *what)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%s failed (error %lu)", what, static_cast<unsigned long>(GetLastError()));
+    return text;
+}
+}   // namespace
+
+DeviceLock::State lockDrive(const std::string &drive, intptr_t &handle, std::string &why)
 {
     QuietDriveErrors quiet;
     const std::wstring folder = systemPath(drive);
     const std::wstring key = folder.empty() ? std::wstring() : folderKey(folder);
-    wchar_t temp[MAX_PATH + 1] = {};
-    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    if (key.empty() || n == 0 || n > MAX_PATH)
+    if (key.empty()) {
+        why = drive + ": the drive cannot be reached";
         return DeviceLock::State::Unavailable;
-    const std::wstring path = std::wstring(temp, n) + L"harix-dumper-" + key + L".lock";
-    // Share mode 0: nobody else opens the file while it is held, this process
-    // included. The system closes it, and so deletes it, when the process ends.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_SHARING_VIOLATION ? DeviceLock::State::Busy : DeviceLock::State::Unavailable;
-    handle = reinterpret_cast<intptr_t>(file);
+    }
+    // A mutex in the Global namespace, named after the volume: every process
+    // of every user and session meets it. Anyone may wait on it and release
+    // it, so a mutex another user made is no lock-out by access rights.
+    const std::wstring name = L"Global\\harix-dumper-" + key;
+    HeldLocks &held = heldLocks();
+    std::lock_guard<std::mutex> guard(held.mutex);
+    for (const auto &entry : held.names) {
+        if (entry.second == name)
+            return DeviceLock::State::Busy;
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+    // Everyone: SYNCHRONIZE and MUTEX_MODIFY_STATE.
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x00100001;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                             nullptr))
+        attributes.lpSecurityDescriptor = descriptor;
+    const HANDLE mutex = CreateMutexW(&attributes, FALSE, name.c_str());
+    const DWORD created = GetLastError();
+    if (descriptor)
+        LocalFree(descriptor);
+    if (mutex == nullptr) {
+        if (created == ERROR_ACCESS_DENIED)
+            return DeviceLock::State::Busy;
+        SetLastError(created);
+        why = drive + ": " + lastErrorText("CreateMutex");
+        return DeviceLock::State::Unavailable;
+    }
+    // An abandoned mutex was held by a process that ended: it is ours now.
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return DeviceLock::State::Busy;
+    }
+    held.names[mutex] = name;
+    handle = reinterpret_cast<intptr_t>(mutex);
     return DeviceLock::State::Held;
 }
 
 void unlockDrive(intptr_t handle)
 {
-    const HANDLE file = reinterpret_cast<HANDLE>(handle);
-    if (file != INVALID_HANDLE_VALUE && file != nullptr)
-        CloseHandle(file);
+    const HANDLE mutex = reinterpret_cast<HANDLE>(handle);
+    if (mutex == INVALID_HANDLE_VALUE || mutex == nullptr)
+        return;
+    HeldLocks &held = heldLocks();
+    std::lock_guard<std::mutex> guard(held.mutex);
+    // Released by its owning thread; from another thread the release fails
+    // and closing the last handle lets go of it all the same.
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    held.names.erase(mutex);
 }
 
 } // namespace platform

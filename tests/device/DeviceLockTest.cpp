@@ -1,15 +1,17 @@
-// The drive lock: one holder per drive folder, whatever path names it, and
-// the system lets go when the holder goes.
+// The dumper's lock: one holder per drive folder, whatever path names it and
+// whoever runs it, and the system lets go when the holder goes.
 #include "DeviceTestSupport.h"
 
 #include "device/DeviceLock.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #ifndef _WIN32
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -20,27 +22,6 @@ using State = DeviceLock::State;
 
 class DeviceLockTest : public ::testing::Test {
 protected:
-#ifndef _WIN32
-    // Lock files go to a folder of this test, not the machine's runtime folder.
-    void SetUp() override
-    {
-        const char *old = std::getenv("XDG_RUNTIME_DIR");
-        hadRuntime = old != nullptr;
-        if (old)
-            oldRuntime = old;
-        ::setenv("XDG_RUNTIME_DIR", runtime.drive().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (hadRuntime)
-            ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-    }
-    TempFolder runtime;
-    bool hadRuntime = false;
-    std::string oldRuntime;
-#endif
     TempFolder folder;
     std::string drive() const { return folder.drive(); }
 };
@@ -113,10 +94,59 @@ TEST_F(DeviceLockTest, NothingToLock)
 {
     EXPECT_EQ(DeviceLock().state(), State::Unavailable);
     EXPECT_EQ(DeviceLock("").state(), State::Unavailable);
-    EXPECT_EQ(DeviceLock((folder.path() / "missing").u8string()).state(), State::Unavailable);
+    const DeviceLock missing((folder.path() / "missing").u8string());
+    EXPECT_EQ(missing.state(), State::Unavailable);
+    EXPECT_NE(missing.reason().find("missing"), std::string::npos) << "the reason names the drive: " << missing.reason();
 }
 
 #ifndef _WIN32
+// The lock is the dumper's own: a process of another user, with runtime and
+// temporary folders of its own, meets it both ways.
+TEST_F(DeviceLockTest, AnotherUsersProcessMeetsTheSameLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a process as another user";
+    TempFolder otherRuntime;
+    ASSERT_EQ(::chmod(folder.drive().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(otherRuntime.drive().c_str(), 0777), 0);
+    for (const bool childFirst : {true, false}) {
+        SCOPED_TRACE(childFirst ? "the other user holds it" : "this process holds it");
+        std::unique_ptr<DeviceLock> mine;
+        if (!childFirst)
+            mine = std::make_unique<DeviceLock>(drive());
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            ::setenv("XDG_RUNTIME_DIR", otherRuntime.drive().c_str(), 1);
+            ::setenv("TMPDIR", otherRuntime.drive().c_str(), 1);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(1);
+            const DeviceLock lock(drive());
+            const char state = lock.held() ? 'H' : lock.state() == State::Busy ? 'B' : '-';
+            if (::write(ready[1], &state, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char state = 0;
+        EXPECT_EQ(::read(ready[0], &state, 1), 1);
+        ::close(ready[0]);
+        if (childFirst) {
+            EXPECT_EQ(state, 'H');
+            EXPECT_EQ(DeviceLock(drive()).state(), State::Busy);
+        } else {
+            EXPECT_TRUE(mine->held());
+            EXPECT_EQ(state, 'B');
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+}
+
 TEST_F(DeviceLockTest, ALockOfAKilledProcessIsReleased)
 {
     int ready[2];
