@@ -85,10 +85,10 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     bottomRow->addWidget(speed, 0);
     bottomRow->addWidget(cancel, 0);
     pageLayout->addLayout(topRow, 0);
-    pageLayout->addWidget(logConsole, 0);
+    // The log takes whatever height the window gains.
+    pageLayout->addWidget(logConsole, 1);
     pageLayout->addLayout(bottomRow, 0);
     pageLayout->addWidget(dumperStatus, 0);
-    pageLayout->addStretch(0);
     setLayout(pageLayout);
 
     setProgress(0, 1);

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QtTest>
 
+#include <zlib.h>
+
 #include "DumperRig.h"
 #include "core/ClientSettings.h"
 #include "core/LearnedCartridges.h"

@@ -72,6 +72,25 @@ private slots:
         QVERIFY(w.width() >= 400 && w.height() >= 300);
     }
 
+    // The log takes the height the window gains; the rest keeps its size.
+    void theLogGrowsWithTheWindow()
+    {
+        TabDialog w;
+        // From the height where every part has the room it asks for.
+        const int start = w.sizeHint().height();
+        w.resize(640, start);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget *log = w.dumpTab()->console();
+        QWidget *settings = w.dumpTab()->settingsPanel();
+        const int logBefore = log->height();
+        const int settingsBefore = settings->height();
+        w.resize(640, start + 100);
+        QTRY_COMPARE(w.height(), start + 100);
+        QTRY_VERIFY2(log->height() == logBefore + 100, qPrintable(QString::number(log->height() - logBefore)));
+        QCOMPARE(settings->height(), settingsBefore);
+    }
+
     void consoleSwitches()
     {
         TabDialog w;
