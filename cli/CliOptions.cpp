@@ -50,7 +50,8 @@ bool readSize(const QString &text, const ConsoleProfile &console, int &bytes, QS
     bool ok = false;
     const qlonglong kib = text.toLongLong(&ok, 10);
     const qlonglong largest = console.largestRomSize();
-    if (!ok || kib < 1 || kib * 1024 > largest) {
+    // Compared before multiplying: a huge number must not wrap into range.
+    if (!ok || kib < 1 || kib > largest / 1024) {
         error = QStringLiteral("--size takes a ROM size in KiB from 1 to %1, or auto; not \"%2\"")
                     .arg(QString::number(largest / 1024), text);
         return false;

@@ -1,13 +1,59 @@
-// The command line's pure parts: the name a dump gets from a title, and the
-// text of the progress line.
+// The command line's pure parts: the options, the name a dump gets from a
+// title, and the text of the progress line.
+#include <QCommandLineParser>
 #include <QtTest>
 
-#include "core/DumpFileName.h"
+#include "cli/CliOptions.h"
 #include "cli/ProgressLine.h"
+#include "consoles/Consoles.h"
+#include "core/ConsoleProfile.h"
+#include "core/DumpFileName.h"
 
 class CliPartsTests : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { registerConsoles(); }
+
+    // --size takes whole KiB within the console's largest ROM; a number too
+    // large to multiply is refused, never wrapped into range or into auto.
+    void sizes_data()
+    {
+        QTest::addColumn<QString>("console");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("bytes");   // -1: a usage error
+        QTest::newRow("auto") << "md" << "auto" << 0;
+        QTest::newRow("MD largest") << "md" << "5120" << 5242880;
+        QTest::newRow("MD one KiB too many") << "md" << "5121" << -1;
+        QTest::newRow("SMS largest") << "sms" << "1024" << 1048576;
+        QTest::newRow("SMS one KiB too many") << "sms" << "1025" << -1;
+        QTest::newRow("zero") << "md" << "0" << -1;
+        QTest::newRow("negative") << "md" << "-1" << -1;
+        QTest::newRow("wraps to 1 KiB when multiplied") << "md" << "18014398509481985" << -1;
+        QTest::newRow("wraps to 0 when multiplied") << "md" << "18014398509481984" << -1;
+        QTest::newRow("beyond 64 bits") << "sms" << "99999999999999999999999" << -1;
+        QTest::newRow("not a number") << "md" << "1k" << -1;
+    }
+
+    void sizes()
+    {
+        QFETCH(QString, console);
+        QFETCH(QString, size);
+        QFETCH(int, bytes);
+        QCommandLineParser parser;
+        addCliOptions(parser);
+        QVERIFY(parser.parse({"harix-dump", "--console", console, "--size", size, "dump"}));
+        CliOptions options;
+        QString error;
+        const bool read = readCliOptions(parser, options, error);
+        QCOMPARE(read, bytes >= 0);
+        if (read) {
+            QCOMPARE(options.romSize, bytes);
+            QCOMPARE(options.console->key, console);
+        } else {
+            QVERIFY2(error.startsWith("--size takes a ROM size in KiB"), qPrintable(error));
+        }
+    }
+
     void dumpFileName_data()
     {
         QTest::addColumn<QString>("title");
