@@ -2,9 +2,35 @@
 
 #include "core/ConsoleProfile.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("DumpJudgement", text);
+}
+}   // namespace
+
+bool isBlankImage(const uint8_t *image, size_t size)
+{
+    if (size == 0 || (image[0] != 0xFF && image[0] != 0x00))
+        return false;
+    return std::all_of(image, image + size, [first = image[0]](uint8_t byte) { return byte == first; });
+}
+
+bool DumpJudgement::checksumMismatch() const
+{
+    return checksum.result == ChecksumCheck::Result::Mismatch && verdict.name.isEmpty();
+}
+
 QStringList DumpJudgement::lines() const
 {
-    return checksumLines(checksum) << verdict.line;
+    QStringList shown = checksumLines(checksum);
+    if (checksum.result == ChecksumCheck::Result::Mismatch && !verdict.name.isEmpty())
+        shown << tr("Header checksum: the known dump carries the same mismatch.");
+    return shown << verdict.line;
 }
 
 QVariantMap DumpJudgement::headerFacts() const
@@ -23,6 +49,15 @@ DumpJudgement judgeImage(const ConsoleProfile &console, const QVector<std::share
     judgement.header = console.readHeader(image, size);
     // A mismatch is told, not failed: hacks and prototypes carry wrong sums.
     judgement.checksum = console.checkChecksum(image, size);
+    judgement.blank = isBlankImage(image, size);
+    if (judgement.blank) {
+        // No list is asked: a blank window is no cartridge, whatever a list says.
+        judgement.verdict.sha1 = sha1.toHex();
+        judgement.verdict.line = tr("Not verified: the cartridge window reads blank (every byte 0x%1): no cartridge "
+                                    "was read.")
+                                     .arg(QLatin1String(image[0] == 0xFF ? "FF" : "00"));
+        return judgement;
+    }
     judgement.verdict = judgeDump(lists, size, crc32, sha1, console.wholeImageLookup);
     return judgement;
 }

@@ -21,12 +21,21 @@ struct DumpJudgement {
     ChecksumCheck checksum;
     Verdict verdict;
 
+    bool blank = false;   // every byte 0xFF, or every byte 0x00: no cartridge answered
+
     // The checksum line(s), then the verdict line.
     QStringList lines() const;
     // The header's facts with "checksum_ok"; empty without a header.
     QVariantMap headerFacts() const;
-    bool checksumMismatch() const { return checksum.result == ChecksumCheck::Result::Mismatch; }
+    // The header's checksum disagrees and no known dump accounts for it:
+    // many retail cartridges shipped with a wrong sum, and a known dump that
+    // matches the image byte for byte is the stronger proof.
+    bool checksumMismatch() const;
 };
+
+// Every byte of the image is 0xFF, or every byte 0x00: what the cartridge
+// window shows where no cartridge answers.
+bool isBlankImage(const uint8_t *image, size_t size);
 
 // `sha1` is the image's SHA-1 (20 bytes), or empty when no list needs it.
 DumpJudgement judgeImage(const ConsoleProfile &console, const QVector<std::shared_ptr<const KnownDumpList>> &lists,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/ConsoleProfile.h"
+#include "core/DumpJudgement.h"
 #include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
@@ -50,6 +51,12 @@ void InfoWorker::identify(bool found)
             readStart(start.data(), length);
     }
     const uint32_t key = start.valid() ? calcCrc32(start.data(), length) : 0;
+    // A window that reads blank holds no cartridge: nothing to identify,
+    // no size to offer.
+    if (found && start.valid() && isBlankImage(start.data(), length)) {
+        emit log(tr("No cartridge found: the cartridge window reads blank."));
+        return;
+    }
 
     // The built-in table wins; else a cartridge an earlier verified dump
     // taught. A row without a size is no hit: it could preselect nothing.
@@ -83,7 +90,8 @@ void InfoWorker::identify(bool found)
     HeaderSearch searched = HeaderSearch::Everywhere;
     const HeaderSummary header = headerOnMiss(start.data(), searched);
     reportHeader(header, searched);
-    if (const uint32_t size = sizeOnMiss(start.data(), header))
+    const CartridgeSize size = sizeOnMiss(start.data(), header);
+    if (size.bytes)
         offerSizeFromCartridge(size);
 }
 
@@ -106,16 +114,20 @@ void InfoWorker::reportHeader(const HeaderSummary &header, HeaderSearch searched
     emit this->header(facts);
 }
 
-void InfoWorker::offerSizeFromCartridge(uint32_t romSize)
+void InfoWorker::offerSizeFromCartridge(const CartridgeSize &size)
 {
     // A size found by a run that was cancelled halfway is no finding.
     if (cancelRequested())
         return;
     const OptionRow *sizes = profile().romSizes;
-    int32_t listed = romSize > uint32_t(largestOption(sizes)) ? largestOption(sizes)
-                                                              : smallestOptionAtLeast(sizes, int32_t(romSize));
+    int32_t listed = size.bytes > uint32_t(largestOption(sizes)) ? largestOption(sizes)
+                                                                 : smallestOptionAtLeast(sizes, int32_t(size.bytes));
     if (listed <= 0)
         return;
-    emit log(tr("ROM SIZE set to %1 Kbytes from the cartridge.").arg(listed / 1024));
+    if (size.pastHeaderEnd)
+        emit log(tr("The cartridge holds data past its header's ROM end: ROM SIZE set to %1 Kbytes from the cartridge.")
+                     .arg(listed / 1024));
+    else
+        emit log(tr("ROM SIZE set to %1 Kbytes from the cartridge.").arg(listed / 1024));
     emit size_found(listed);
 }

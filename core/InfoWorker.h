@@ -38,15 +38,20 @@ protected:
     // more its header needs into `start` and returns the header, with where
     // it was searched in `searched`.
     virtual HeaderSummary headerOnMiss(uint8_t *start, HeaderSearch &searched) = 0;
-    // Then the size the cartridge shows, or 0 when it tells none.
-    virtual uint32_t sizeOnMiss(const uint8_t *start, const HeaderSummary &header) = 0;
+    // Then the size the cartridge shows: 0 when it tells none;
+    // `pastHeaderEnd` when it holds data past the end its header states.
+    struct CartridgeSize {
+        uint32_t bytes = 0;
+        bool pastHeaderEnd = false;
+    };
+    virtual CartridgeSize sizeOnMiss(const uint8_t *start, const HeaderSummary &header) = 0;
 
 private:
     void identify(bool found);
     void logNotIdentified();
     // Logs the header block and reports the header's facts.
     void reportHeader(const HeaderSummary &header, HeaderSearch searched);
-    // The table missed: selects the smallest listed size that holds
-    // `romSize` bytes, says so, and reports it.
-    void offerSizeFromCartridge(uint32_t romSize);
+    // The table missed: selects the smallest listed size that holds the
+    // cartridge's bytes, says so, and reports it.
+    void offerSizeFromCartridge(const CartridgeSize &size);
 };

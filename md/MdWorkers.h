@@ -13,10 +13,12 @@ public:
 protected:
     void readStart(uint8_t *into, uint32_t length) override;
     HeaderSummary headerOnMiss(uint8_t *start, HeaderSearch &searched) override;
-    uint32_t sizeOnMiss(const uint8_t *start, const HeaderSummary &header) override;
+    CartridgeSize sizeOnMiss(const uint8_t *start, const HeaderSummary &header) override;
 
 private:
     uint32_t mirrorSize(const uint8_t *start);
+    uint32_t dataAbove(uint32_t stated, uint32_t top);
+    bool readBlock(uint32_t offset, uint8_t *into, uint32_t length);
 };
 
 class mdThreadDump : public DumpWorker {

@@ -68,11 +68,11 @@ HeaderSummary smsThreadInfo::headerOnMiss(uint8_t *start, HeaderSearch &searched
 }
 
 // The header's size code is a lower bound: many understate the ROM.
-uint32_t smsThreadInfo::sizeOnMiss(const uint8_t *start, const HeaderSummary &header)
+InfoWorker::CartridgeSize smsThreadInfo::sizeOnMiss(const uint8_t *start, const HeaderSummary &header)
 {
     if (!banksRead_)
-        return 0;
-    return std::max(mirrorSize(start), header.romSize);
+        return {};
+    return {std::max(mirrorSize(start), header.romSize), false};
 }
 
 // The size the banks show. Bank 0 again at the smallest power-of-two bank

@@ -16,7 +16,7 @@ protected:
     size_t startBufferSize() const override;
     HeaderSearch identificationSearch() const override { return HeaderSearch::First8KiB; }
     HeaderSummary headerOnMiss(uint8_t *start, HeaderSearch &searched) override;
-    uint32_t sizeOnMiss(const uint8_t *start, const HeaderSummary &header) override;
+    CartridgeSize sizeOnMiss(const uint8_t *start, const HeaderSummary &header) override;
 
 private:
     bool readBank(uint32_t bank, uint8_t *into, uint32_t length);
