@@ -80,9 +80,13 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
                     if (!fromCurrentRun(worker))
                         return;
                     result_.verified = !name.isEmpty();
-                    // A list's name for the dump names the next file of this cartridge.
-                    if (!name.isEmpty())
+                    // A list's name for the dump names the next file of this
+                    // cartridge; a known dump that matches byte for byte
+                    // outranks the header's checksum.
+                    if (!name.isEmpty()) {
                         titles_[worker->console()] = name;
+                        result_.checksumMismatch = false;
+                    }
                     emit verdict(name, source, sha1);
                 });
     }
@@ -157,10 +161,9 @@ bool DumpSession::start(const Request &request)
         startInfo();
         break;
     case Operation::Dump:
-        // An existing file stops the dump before anything is read.
-        if (!request.file.isEmpty() && !mayWrite(request.file)) {
-            result_.file = request.file;
-            finish(Outcome::FileExists);
+        // A file that cannot be saved stops the dump before anything is read.
+        if (!request.file.isEmpty() && !destinationReady(request.file)) {
+            break;
         } else if (request.romSize == 0 || request.file.isEmpty()) {
             // Info names the file and finds the size that auto takes.
             dumpAfterInfo_ = true;
@@ -214,11 +217,8 @@ void DumpSession::infoEnded(InfoWorker *worker)
         const QString name = dumpFileName(titles_.value(request_.console->type), request_.console->dumpExtension());
         path = request_.folder.isEmpty() ? name : QDir(request_.folder).filePath(name);
     }
-    if (!mayWrite(path)) {
-        result_.file = path;
-        return finish(Outcome::FileExists);
-    }
-    startDump(path, romSize);
+    if (destinationReady(path))
+        startDump(path, romSize);
 }
 
 void DumpSession::startDump(const QString &path, int romSize)
@@ -294,9 +294,23 @@ void DumpSession::cancel()
     emit logLine(tr("No new operation can start until the dumper answers."));
 }
 
-bool DumpSession::mayWrite(const QString &path) const
+bool DumpSession::destinationReady(const QString &path)
 {
-    return request_.replace || !QFileInfo::exists(path);
+    result_.file = path;
+    if (!request_.replace && QFileInfo::exists(path)) {
+        finish(Outcome::FileExists);
+        return false;
+    }
+    // A folder, a missing folder or a link to nothing is told now, not
+    // after minutes of reading; the save checks again.
+    std::string why;
+    if (checkSaveTarget(path.toStdString(), request_.replace ? Existing::Replace : Existing::Keep, &why))
+        return true;
+    emit logLine(tr("Save file error.") + visibleText(path));
+    emit logLine(visibleText(QString::fromStdString(why)));
+    emit logLine(tr(">Operation failure."));
+    finish(Outcome::SaveFailed);
+    return false;
 }
 
 void DumpSession::verify()

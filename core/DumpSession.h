@@ -122,8 +122,9 @@ private:
     void dumpEnded(DumpWorker *worker);
     void verify();
     void workerReturned(WorkerThread *worker);
-    // The file may be written: it does not exist, or may be replaced.
-    bool mayWrite(const QString &path) const;
+    // The dump may go on to save at `path`; else the session has finished,
+    // with FileExists or SaveFailed.
+    bool destinationReady(const QString &path);
     void finish(Outcome outcome);
     void takeTitle(ConsoleType console, const QString &title);
 

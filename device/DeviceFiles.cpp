@@ -122,6 +122,16 @@ int writeWholeFile(const char *path, const uint8_t *data, uint32_t length)
     return written < 0 ? 0 : static_cast<int>(written);
 }
 
+bool checkSaveTarget(const std::string &utf8Path, Existing existing, std::string *error)
+{
+    if (utf8Path.empty()) {
+        if (error)
+            *error = "no file name given";
+        return false;
+    }
+    return platform::checkSaveTarget(utf8Path, existing == Existing::Replace, error);
+}
+
 bool saveFileSafely(const std::string &utf8Path, const uint8_t *data, size_t length,
                     std::string *error, Existing existing)
 {

@@ -84,6 +84,12 @@ int writeWholeFile(const char *path, const uint8_t *data, uint32_t length);
 enum class Existing { Replace, Keep };
 bool saveFileSafely(const std::string &utf8Path, const uint8_t *data, size_t length,
                     std::string *error = nullptr, Existing existing = Existing::Replace);
+// Whether saveFileSafely could save to `utf8Path` now, checked before a dump
+// reads for minutes: the target is no folder and no link to nothing, its
+// folder exists and takes a new file (a probe file is made and removed),
+// and with Existing::Keep no file of that name exists. False with the reason
+// in `error`; the save checks all of it again.
+bool checkSaveTarget(const std::string &utf8Path, Existing existing, std::string *error = nullptr);
 
 // ---- Discovery --------------------------------------------------------------
 

@@ -44,6 +44,8 @@ bool isRegularFile(const char *path);
 // temporary file's name is short and its own, so any valid target works.
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
                  std::string *error);
+// What checkSaveTarget checks (see DeviceLink.h), in the system's terms.
+bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *error);
 
 // Drive roots that discovery may test, in scan order.
 std::vector<std::string> listDrives();

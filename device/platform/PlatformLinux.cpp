@@ -226,6 +226,51 @@ bool isRegularFile(const char *path)
     return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *error)
+{
+    auto fail = [error](const std::string &what, int code) {
+        if (error)
+            *error = what + ": " + systemMessage(code);
+        return false;
+    };
+    const size_t slash = utf8Path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : utf8Path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return fail("cannot save to " + utf8Path, EISDIR);
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return fail("cannot create a file in " + folder, errno);
+    struct stat target;
+    if (::fstatat(dir.get(), name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        struct stat followed;
+        if (S_ISDIR(target.st_mode))
+            return fail("cannot save to " + utf8Path, EISDIR);
+        if (S_ISLNK(target.st_mode) && ::fstatat(dir.get(), name.c_str(), &followed, 0) != 0)
+            return fail("cannot save to " + utf8Path + ", a link to nothing", errno);
+        if (S_ISLNK(target.st_mode) && S_ISDIR(followed.st_mode))
+            return fail("cannot save to " + utf8Path, EISDIR);
+        if (!replace)
+            return fail("will not replace " + utf8Path, EEXIST);
+    } else if (errno != ENOENT) {
+        return fail("cannot save to " + utf8Path, errno);
+    }
+    // The folder takes a new file: made and removed at once.
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string probe = ".harix-" + std::to_string(::getpid()) + "-probe-" + std::to_string(serial++);
+        const int fd = ::openat(dir.get(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlinkat(dir.get(), probe.c_str(), 0);
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail("cannot create a file in " + folder, errno);
+    }
+    return fail("cannot create a file in " + folder, EEXIST);
+}
+
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
                  std::string *error)
 {

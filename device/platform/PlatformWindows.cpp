@@ -216,6 +216,45 @@ bool isRegularFile(const char *path)
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
+bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *error)
+{
+    auto fail = [error](const std::string &what, DWORD code) {
+        if (error)
+            *error = what + ": " + systemMessage(code);
+        return false;
+    };
+    const std::wstring target = systemPath(utf8Path);
+    if (target.empty())
+        return fail("cannot save to " + utf8Path, ERROR_INVALID_NAME);
+    const size_t slash = target.find_last_of(L"\\:");
+    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    if (name.empty())
+        return fail("cannot save to " + utf8Path, ERROR_INVALID_NAME);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return fail("cannot save to " + utf8Path, ERROR_DIRECTORY);
+        if (!replace)
+            return fail("will not replace " + utf8Path, ERROR_FILE_EXISTS);
+    }
+    // The folder takes a new file: made and removed at once.
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring probe = folder + L".harix-" + std::to_wstring(GetCurrentProcessId()) + L"-probe-" +
+                                   std::to_wstring(serial++);
+        const HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (made != INVALID_HANDLE_VALUE) {
+            CloseHandle(made);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return fail("cannot create a file beside " + utf8Path, GetLastError());
+    }
+    return fail("cannot create a file beside " + utf8Path, ERROR_FILE_EXISTS);
+}
+
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
                  std::string *error)
 {
