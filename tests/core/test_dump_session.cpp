@@ -269,7 +269,7 @@ private slots:
                                                             << Outcome::Failed;
         QTest::newRow("MD read fails in the last chunk") << md << "last-chunk" << "Read error at ROM offset 0x60000."
                                                          << Outcome::Failed;
-        QTest::newRow("MD folder cannot be written") << md << "folder" << "Save file error.%1" << Outcome::SaveFailed;
+        // The disk fills while the file is written, after the check before reading.
         QTest::newRow("MD disk full") << md << "full" << "Save file error.%1" << Outcome::SaveFailed;
         QTest::newRow("MD cancelled") << md << "cancel" << "Dump cancelled." << Outcome::Cancelled;
         QTest::newRow("SMS unplugged between banks") << sms << "unplug" << "Read error at ROM offset 0xc000."
@@ -277,7 +277,6 @@ private slots:
         QTest::newRow("SMS command file cannot be written")
             << sms << "command" << "Paging command for bank 0 could not be sent." << Outcome::Failed;
         QTest::newRow("SMS bank read fails") << sms << "bank" << "Read error at ROM offset 0x0." << Outcome::Failed;
-        QTest::newRow("SMS folder cannot be written") << sms << "folder" << "Save file error.%1" << Outcome::SaveFailed;
         QTest::newRow("SMS cancelled between banks") << sms << "cancel" << "Dump cancelled." << Outcome::Cancelled;
     }
 
@@ -308,8 +307,6 @@ private slots:
         QDir().mkpath(dumper.path("out"));
         QString out = dumper.path("out/keep.rom");
         QString smallDisk;
-        if (fault == "folder")
-            out = dumper.path("out/missing-folder/keep.rom");
         if (fault == "full") {
             smallDisk = dumper.path("small");
             QDir().mkpath(smallDisk);
@@ -318,8 +315,7 @@ private slots:
             out = smallDisk + "/keep.rom";
         }
         const QByteArray previous("the user's earlier dump");
-        if (fault != "folder")
-            QVERIFY(writeBytes(out, previous));
+        QVERIFY(writeBytes(out, previous));
 
         DumpSession session;
         const Run run = runRequest(session, dumpRequest(console, out, size), [&](Recorder &recorder) {
@@ -338,11 +334,10 @@ private slots:
         QCOMPARE(run.progress.last(), qMakePair(1, 1));
         QVERIFY2(run.lines.filter("Save file success.").isEmpty() && run.lines.filter("File CRC").isEmpty(),
                  qPrintable(run.lines.join('|')));
-        QVERIFY2(run.lines.contains(reason.arg(out)), qPrintable(run.lines.join('|')));
+        QVERIFY2(run.lines.contains(reason.contains("%1") ? reason.arg(out) : reason), qPrintable(run.lines.join('|')));
         if (fault == "cancel")
             QVERIFY(run.progress.size() < size / progressStep(console) + 2);
-        if (fault != "folder")
-            checkFileUntouched(out, previous);
+        checkFileUntouched(out, previous);
     }
 
     // Reading twice: reads that agree save the dump; a byte that reads
@@ -591,6 +586,150 @@ private slots:
         QVERIFY(kbytes * 1024 >= size);
     }
 
+    // A window that reads blank holds no cartridge: Info offers no size and
+    // says so, a Dump with the size left to Info does not start, and one at
+    // a size the user chose saves, with a verdict that says it is blank.
+    void blankWindow_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("fill");
+        QTest::newRow("MD 0xFF") << Console::MegaDrive << 0xFF;
+        QTest::newRow("MD 0x00") << Console::MegaDrive << 0x00;
+        QTest::newRow("SMS 0xFF") << Console::MasterSystem << 0xFF;
+        QTest::newRow("SMS 0x00") << Console::MasterSystem << 0x00;
+    }
+
+    void blankWindow()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, fill);
+        REQUIRE_FUSE();
+        const int size = 131072;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(std::vector<uint8_t>(size_t(size), uint8_t(fill)), emulatorOptions(console), &error),
+                 error.c_str());
+        DumpSession session;
+        const Run info = runRequest(session, infoRequest(console));
+        QCOMPARE(info.result.outcome, Outcome::Done);
+        QCOMPARE(info.lines.mid(5), QStringList{"No cartridge found: the cartridge window reads blank."});
+        QVERIFY(info.offeredSizes.isEmpty());
+
+        DumpSession::Request automatic = dumpRequest(console, QString(), 0);
+        automatic.folder = dumper.path("auto");
+        QVERIFY(QDir().mkpath(automatic.folder));
+        QCOMPARE(runRequest(session, automatic).result.outcome, Outcome::SizeUnknown);
+        QVERIFY(QDir(automatic.folder).isEmpty());
+
+        const QString out = dumper.path("blank.rom");
+        const Run dump = runRequest(session, dumpRequest(console, out, size));
+        QCOMPARE(dump.result.outcome, Outcome::Done);
+        QVERIFY(!dump.result.verified);
+        QCOMPARE(fileBytes(out), QByteArray(size, char(fill)));
+        QVERIFY2(dump.lines.contains(QStringLiteral("Not verified: the cartridge window reads blank (every byte 0x%1): "
+                                                    "no cartridge was read.")
+                                         .arg(fill == 0xFF ? "FF" : "00")),
+                 qPrintable(dump.lines.join('|')));
+    }
+
+    // Some headers understate their ROM: the Mega Drive window above the
+    // header's ROM end is sampled, and data there (neither blank nor a
+    // repeat of lower addresses) grows the size. A ROM that really ends
+    // there repeats above it and keeps the header's size. Info stays small.
+    void headerUnderstatesTheRom_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("headerEnd");
+        QTest::addColumn<bool>("blankPastRom");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("offered");
+        QTest::newRow("2 MiB, header says 1.5 MiB")
+            << 2097152 << 0x17FFFFu << false
+            << "The cartridge holds data past its header's ROM end: ROM SIZE set to 2048 Kbytes from the cartridge."
+            << 2097152;
+        QTest::newRow("1.5 MiB, header says so") << 1572864 << 0x17FFFFu << false
+                                                 << "ROM SIZE set to 1536 Kbytes from the cartridge." << 1572864;
+        QTest::newRow("1.5 MiB, blank past it") << 1572864 << 0x17FFFFu << true
+                                                << "ROM SIZE set to 1536 Kbytes from the cartridge." << 1572864;
+        QTest::newRow("4 MiB, header says 3 MiB")
+            << 4194304 << 0x2FFFFFu << false
+            << "The cartridge holds data past its header's ROM end: ROM SIZE set to 4096 Kbytes from the cartridge."
+            << 4194304;
+    }
+
+    void headerUnderstatesTheRom()
+    {
+        QFETCH(int, size);
+        QFETCH(uint, headerEnd);
+        QFETCH(bool, blankPastRom);
+        QFETCH(QString, line);
+        QFETCH(int, offered);
+        REQUIRE_FUSE();
+        std::vector<uint8_t> image = testCartridge(Console::MegaDrive, size_t(size));
+        for (int i = 0; i < 4; ++i)
+            image[0x1A4 + size_t(i)] = uint8_t(headerEnd >> (24 - 8 * i));
+        EmulatorOptions options = emulatorOptions(Console::MegaDrive);
+        options.openBusPastImage = blankPastRom;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        DumpSession session;
+        const Run info = runRequest(session, infoRequest(Console::MegaDrive));
+        QVERIFY2(info.lines.contains(QStringLiteral("Header size: %1KB").arg((headerEnd + 1) / 1024)),
+                 qPrintable(info.lines.join('|')));
+        QCOMPARE(info.lines.last(), line);
+        QCOMPARE(info.offeredSizes, QList<int>{offered});
+        uint64_t read = 0;
+        for (const RecordedDumpRead &r : dumper.emulator.dumpReads())
+            read += r.length;
+        QVERIFY2(read < 100 * 1024, qPrintable(QString::number(read)));
+    }
+
+    // A known dump that matches byte for byte outranks the header's
+    // checksum: the mismatch is still shown, with the known dump's word for
+    // it, and the dump counts as good. Without a list it is a mismatch.
+    void knownDumpOutranksTheHeaderChecksum_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("MD listed") << Console::MegaDrive << true;
+        QTest::newRow("MD not listed") << Console::MegaDrive << false;
+        QTest::newRow("SMS listed") << Console::MasterSystem << true;
+        QTest::newRow("SMS not listed") << Console::MasterSystem << false;
+    }
+
+    void knownDumpOutranksTheHeaderChecksum()
+    {
+        QFETCH(Console, console);
+        QFETCH(bool, listed);
+        REQUIRE_FUSE();
+        const int size = 131072;
+        std::vector<uint8_t> image = testCartridge(console, size_t(size));
+        image[console == Console::MegaDrive ? 0x18F : 0x7FFA] ^= 0x5A;   // the stored checksum
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, emulatorOptions(console), &error), error.c_str());
+        const QString list = dumper.path("list.dat");
+        QVERIFY(writeBytes(list, listOf(dumper.imageBytes(size_t(size)), "Wrong Sum Cart").toUtf8()));
+        DumpSession session;
+        QString why;
+        if (listed)
+            QVERIFY2(session.knownDumps().add(list, false, &why), qPrintable(why));
+        const Run run = runRequest(session, dumpRequest(console, dumper.path("a.rom"), size));
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QCOMPARE(run.lines.filter("Header checksum: MISMATCH").size(), 1);
+        QCOMPARE(run.lines.contains("Header checksum: the known dump carries the same mismatch."), listed);
+        QCOMPARE(run.lines.contains("Verified: Wrong Sum Cart [Test Dumps]"), listed);
+        QCOMPARE(run.result.checksumMismatch, !listed);
+
+        // verify judges the saved file alike.
+        DumpSession::Request request;
+        request.operation = Operation::Verify;
+        request.console = &profileOf(console);
+        request.file = dumper.path("a.rom");
+        QCOMPARE(runRequest(session, request).result.checksumMismatch, !listed);
+    }
+
     // Dump without a size or a file: Info finds the size and names the file
     // after the cartridge; an existing file stops it before anything is read.
     void dumpAfterInfo_data()
@@ -636,6 +775,46 @@ private slots:
         QCOMPARE(again.result.file, QDir(folder).filePath(name));
         QVERIFY(again.lines.filter("Reading data from ROM").isEmpty());
         QCOMPARE(fileBytes(run.result.file), QByteArray("earlier"));
+    }
+
+    // A file that cannot be saved where asked stops the dump before the
+    // cartridge is read, not minutes later.
+    void destinationCheckedBeforeReading_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("MD a folder") << Console::MegaDrive << "folder";
+        QTest::newRow("MD in a missing folder") << Console::MegaDrive << "missing";
+        QTest::newRow("MD a link to nothing") << Console::MegaDrive << "dangling";
+        QTest::newRow("SMS a folder") << Console::MasterSystem << "folder";
+        QTest::newRow("SMS a link to nothing, size from Info") << Console::MasterSystem << "dangling-auto";
+    }
+
+    void destinationCheckedBeforeReading()
+    {
+        QFETCH(Console, console);
+        QFETCH(QString, target);
+        REQUIRE_FUSE();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, 131072), emulatorOptions(console), &error), error.c_str());
+        QString out = dumper.path("out.rom");
+        if (target == "folder")
+            QVERIFY(QDir().mkpath(out));
+        if (target == "missing")
+            out = dumper.path("missing/out.rom");
+        if (target.startsWith("dangling"))
+            QVERIFY(QFile::link(dumper.path("nowhere/x.rom"), out));
+        DumpSession session;
+        const Run run = runRequest(session, dumpRequest(console, out, target.endsWith("auto") ? 0 : 131072));
+        QCOMPARE(run.result.outcome, Outcome::SaveFailed);
+        QCOMPARE(run.lines.value(run.lines.indexOf(QRegularExpression("^Save file error.*"))), "Save file error." + out);
+        QCOMPARE(run.lines.last(), QStringLiteral(">Operation failure."));
+        QVERIFY(run.lines.filter("Reading data from ROM").isEmpty());
+        // Nothing of the cartridge was read for the dump.
+        for (const RecordedDumpRead &read : dumper.emulator.dumpReads())
+            QVERIFY(read.length <= 32768);
+        QVERIFY(target != "dangling" || dumper.emulator.dumpReads().empty());
     }
 
     // A size outside the console's list is refused before the dumper is
