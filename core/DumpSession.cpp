@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/ClientSettings.h"
 #include "core/ConsoleProfile.h"
 #include "core/DumpFileName.h"
 #include "core/DumpJudgement.h"
 #include "core/DumpWorker.h"
 #include "core/InfoWorker.h"
+#include "core/KnownDumpsLoader.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
 
@@ -18,6 +20,9 @@ DumpSession::DumpSession(QObject *parent) : QObject(parent)
 
 DumpSession::~DumpSession()
 {
+    // A list still loading is not waited for: the window closes at once.
+    if (loader_ && loader_->isRunning())
+        KnownDumpsLoader::keepUntilExit(std::move(loader_));
     // A run stuck on a dumper that does not answer cannot be ended; it is
     // left behind (cancelled) so that the program can still close.
     for (auto &entry : infoWorkers_)
@@ -127,9 +132,32 @@ bool DumpSession::fromCurrentRun(const WorkerThread *worker) const
     return running_ && worker == current_ && !worker->isAbandoned();
 }
 
+void DumpSession::loadRememberedKnownDumps()
+{
+    if (isBusy())
+        return;
+    const QStringList paths = savedKnownDumpLists();
+    if (paths.isEmpty()) {
+        emit knownDumpsLoaded();
+        return;
+    }
+    loader_ = std::make_unique<KnownDumpsLoader>(paths);
+    connect(loader_.get(), &KnownDumpsLoader::loading, this, &DumpSession::knownDumpsLoading);
+    connect(loader_.get(), &QThread::finished, this, [this] {
+        const std::unique_ptr<KnownDumpsLoader> done = std::move(loader_);
+        done->wait();
+        lists_.adopt(done->entries());
+        emit knownDumpsLoaded();
+        if (!isBusy())
+            emit busyChanged(false);
+    });
+    emit busyChanged(true);
+    loader_->start();
+}
+
 bool DumpSession::isBusy() const
 {
-    if (running_)
+    if (running_ || loader_)
         return true;
     for (const auto &entry : infoWorkers_) {
         if (entry.second->isRunning())

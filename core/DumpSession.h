@@ -20,6 +20,7 @@
 struct ConsoleProfile;
 class DumpWorker;
 class InfoWorker;
+class KnownDumpsLoader;
 class WorkerThread;
 
 class DumpSession : public QObject {
@@ -71,6 +72,9 @@ public:
 
     KnownDumpLists &knownDumps() { return lists_; }
     const KnownDumpLists &knownDumps() const { return lists_; }
+    // Loads the lists of known dumps the user keeps, on a thread of their
+    // own; the session is busy until they are in (knownDumpsLoaded).
+    void loadRememberedKnownDumps();
 
     // Starts an operation; false (nothing started) while another runs or a
     // given-up run has not returned. Verify ends before this returns.
@@ -79,7 +83,8 @@ public:
     // stuck in a device call is given up at once (the dumper is not
     // answering); what it reports later is dropped.
     void cancel();
-    // An operation runs, or a given-up run has not yet returned from the dumper.
+    // An operation runs, the remembered lists are loading, or a given-up
+    // run has not yet returned from the dumper.
     bool isBusy() const;
 
     // What the save dialog proposes for the console: a file named after
@@ -110,6 +115,10 @@ signals:
     void finished(DumpSession::Result result);
     // The session can take a new request (false), or cannot (true).
     void busyChanged(bool busy);
+    // Loading the remembered lists: `done` of `total` are in, `path` is next.
+    void knownDumpsLoading(int done, int total, QString path);
+    // The remembered lists are in knownDumps(), loaded or with the reason.
+    void knownDumpsLoaded();
 
 private:
     InfoWorker &infoWorker(const ConsoleProfile &console);
@@ -129,6 +138,7 @@ private:
     void takeTitle(ConsoleType console, const QString &title);
 
     KnownDumpLists lists_;
+    std::unique_ptr<KnownDumpsLoader> loader_;   // while the remembered lists load
     std::map<ConsoleType, std::unique_ptr<InfoWorker>> infoWorkers_;
     std::map<ConsoleType, std::unique_ptr<DumpWorker>> dumpWorkers_;
     Request request_;

@@ -3,28 +3,40 @@
 #include "core/ClientSettings.h"
 #include "core/KnownDumps.h"
 
+KnownDumpLists::Entry KnownDumpLists::load(const QString &path, bool remember)
+{
+    auto list = std::make_shared<KnownDumpList>();
+    QString error;
+    if (list->load(path, &error))
+        return {path, list, QString(), remember};
+    return {path, nullptr, error, remember};
+}
+
 int KnownDumpLists::loadRemembered()
 {
     int failed = 0;
     for (const QString &path : savedKnownDumpLists()) {
-        auto list = std::make_shared<KnownDumpList>();
-        QString error;
-        if (list->load(path, &error)) {
-            entries_.append({path, list, QString(), true});
-        } else {
-            entries_.append({path, nullptr, error, true});
+        entries_.append(load(path, true));
+        if (!entries_.last().list)
             ++failed;
-        }
     }
     return failed;
 }
 
+void KnownDumpLists::adopt(const QVector<Entry> &entries)
+{
+    entries_ += entries;
+}
+
 bool KnownDumpLists::add(const QString &path, bool remember, QString *error)
 {
-    auto list = std::make_shared<KnownDumpList>();
-    if (!list->load(path, error))
+    Entry entry = load(path, remember);
+    if (!entry.list) {
+        if (error)
+            *error = entry.error;
         return false;
-    entries_.append({path, list, QString(), remember});
+    }
+    entries_.append(entry);
     if (remember)
         saveRemembered();
     return true;

@@ -25,6 +25,10 @@ public:
     // Loads the lists the user keeps; those that fail stay as entries
     // without a list. Returns how many failed.
     int loadRemembered();
+    // One list read from `path`: with its list, or without and the reason.
+    static Entry load(const QString &path, bool remember);
+    // Entries loaded elsewhere (on a thread of their own), appended in order.
+    void adopt(const QVector<Entry> &entries);
     // Adds the list at `path`, remembered between runs or for this run
     // only. False, with the reason in `error`, when it cannot be read.
     bool add(const QString &path, bool remember, QString *error);

@@ -34,20 +34,18 @@ KnownDumpsButton::KnownDumpsButton(KnownDumpLists &lists, QWidget *parent)
     setToolTip(toolTip_);
     menu_->setToolTipsVisible(true);
     setMenu(menu_);
-    // The lists of earlier runs. One that could not be read now (its drive
-    // not mounted, say) is kept for the next start, with a line saying why.
+    markNotLoaded();
+    rebuildMenu();
+}
+
+void KnownDumpsButton::listsLoaded()
+{
+    // The lists of earlier runs. One that cannot be read now (its drive not
+    // mounted, say) is kept for the next start, with a line saying why.
     for (const KnownDumpLists::Entry &entry : lists_.entries()) {
-        if (entry.list)
-            continue;
-        const QString error = entry.error;
-        // Said once the log is connected.
-        QMetaObject::invokeMethod(
-            this,
-            [this, error] {
-                emit message(tr("List of known dumps not loaded (kept; tried again at the next start): ") +
-                             visibleText(error));
-            },
-            Qt::QueuedConnection);
+        if (!entry.list)
+            emit message(tr("List of known dumps not loaded (kept; tried again at the next start): ") +
+                         visibleText(entry.error));
     }
     markNotLoaded();
     rebuildMenu();

@@ -33,6 +33,9 @@ public:
     bool addList(const QString &path);
     // Forgets the list at `index` of paths().
     void removeList(int index);
+    // The session has loaded the remembered lists: shows them, and says
+    // which could not be loaded and why.
+    void listsLoaded();
 
     // The file dialog that picks a list; replaceable so tests can answer it.
     using OpenDialog = std::function<QString(QWidget *parent)>;

@@ -41,7 +41,6 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     registerConsoles();
     console_ = consoleProfiles().value(0);
     session_ = new DumpSession(this);
-    session_->knownDumps().loadRemembered();
     settings = new Settings(this);
 
     buttonsColumn = new QVBoxLayout;
@@ -101,6 +100,22 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     connect(session_, &DumpSession::sizeOffered, this, &TabGui::offerRomSize);
     connect(session_, &DumpSession::finished, this, &TabGui::operationFinished);
     connect(session_, &DumpSession::busyChanged, this, &TabGui::busyChanged);
+    // The lists of known dumps the user keeps load on a thread of their own,
+    // with their progress on the bar; no operation starts before they are in.
+    connect(session_, &DumpSession::knownDumpsLoading, this, [this](int done, int total, const QString &path) {
+        setProgress(done, total);
+        info(tr("Loading the list of known dumps %1 (%2 of %3)...")
+                 .arg(visibleText(path), QString::number(done + 1), QString::number(total)));
+    });
+    connect(session_, &DumpSession::knownDumpsLoaded, this, [this] {
+        setProgress(0, 1);
+        knownDumps->listsLoaded();
+    });
+    session_->loadRememberedKnownDumps();
+    if (session_->isBusy()) {
+        setOperationButtonsEnabled(false);
+        cancel->setEnabled(false);
+    }
 
     describeControls();
     connect(infoButton, &QPushButton::clicked, this, &TabGui::push_info);

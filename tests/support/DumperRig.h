@@ -88,6 +88,9 @@ private:
 
 inline Operation runInfo(TabGui &page)
 {
+    // The remembered lists of known dumps load first.
+    if (!waitIdle(page))
+        qWarning("the page did not become idle");
     OperationRecorder recorder(page);
     page.button(0)->click();
     if (!waitIdle(page))
@@ -99,6 +102,8 @@ inline Operation runInfo(TabGui &page)
 // presses "Cancel" once that many progress reports have arrived.
 inline Operation runDump(TabGui &page, const QString &path, int romSize = -1, int cancelAfter = 0)
 {
+    if (!waitIdle(page))
+        qWarning("the page did not become idle");
     if (romSize >= 0)
         page.settingsPanel()->selectRomSize(romSize);
     TabGui::setSaveDialog([path](QWidget *, const QString &, const QString &, const QString &) { return path; });

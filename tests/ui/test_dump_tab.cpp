@@ -182,7 +182,8 @@ private slots:
         TabGui page;
         Gate gate;
         gatedDrives(gate);
-        const QString path = QStringLiteral("/tmp/<b>not bold</b> & more.md");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("<b>not bold<b> & more.md"));
         TabGui::setSaveDialog([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
         page.settingsPanel()->selectRomSize(1048576);
         auto *dump = static_cast<DumpWorker *>(page.worker(CONSOLE_MD, true));
@@ -242,15 +243,31 @@ private slots:
         WorkerThread *info = page->worker(CONSOLE_MD, false);
         page->button(0)->click();
         QVERIFY(info->isRunning());
+        // The gate opens once the page's end has cancelled the worker, so it
+        // opens while the page is waiting for the worker, however long the
+        // start of that wait took. The bound only keeps a page that never
+        // cancels from hanging the test.
         std::atomic<bool> released{false};
+        std::atomic<bool> cancelSeen{false};
+        // Set on the worker's own thread as its run ends, before any wait
+        // for it returns.
+        std::atomic<bool> workerEnded{false};
+        QObject::connect(info, &QThread::finished, [&workerEnded] { workerEnded = true; });
         std::thread opener([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (info->cancel_flag.load() == 0 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            cancelSeen = info->cancel_flag.load() != 0;
             released = true;
             gate.release();
         });
         page.reset();   // cancels and waits; the worker is gone with the page
-        QVERIFY(released);
+        const bool releasedBeforeClose = released;
+        const bool endedBeforeClose = workerEnded;   // waited for, not left running
         opener.join();
+        QVERIFY(releasedBeforeClose);
+        QVERIFY(endedBeforeClose);
+        QVERIFY(cancelSeen);
     }
 
     // While the save dialog is open, no other press starts anything: not a

@@ -9,6 +9,7 @@
 
 #include "LogLines.h"
 #include "core/ClientSettings.h"
+#include "core/DumpSession.h"
 #include "core/KnownDumps.h"
 #include "ui/KnownDumpsButton.h"
 #include "ui/TabGui.h"
@@ -35,6 +36,13 @@ QStringList listEntries(KnownDumpsButton *button)
     for (QAction *action : button->menu()->actions().mid(2))
         texts << action->text();
     return texts;
+}
+
+// The remembered lists load on a thread of their own: waits until they are in.
+bool waitForLists(TabGui &page)
+{
+    QSignalSpy loaded(page.session(), &DumpSession::knownDumpsLoaded);
+    return loaded.wait(30000);
 }
 
 QAction *entry(KnownDumpsButton *button, const QString &text)
@@ -70,7 +78,7 @@ private slots:
         saveKnownDumpLists({good, away});
         {
             TabGui page;
-            QCoreApplication::processEvents();   // the log line is queued until the log is connected
+            QVERIFY(waitForLists(page));
             KnownDumpsButton *button = page.knownDumpsButton();
             QCOMPARE(button->lists().size(), 1);
             QCOMPARE(button->paths(), QStringList({good, away}));
@@ -94,7 +102,7 @@ private slots:
         QVERIFY(writeBytes(away, listNamed("Later List")));
         {
             TabGui page;
-            QCoreApplication::processEvents();
+            QVERIFY(waitForLists(page));
             KnownDumpsButton *button = page.knownDumpsButton();
             QCOMPARE(button->lists().size(), 2);
             QCOMPARE(button->notLoadedPaths(), QStringList{});
@@ -106,12 +114,38 @@ private slots:
         // Gone again, and removed by the user: forgotten.
         QVERIFY(QFile::remove(away));
         TabGui page;
+        QVERIFY(waitForLists(page));
         KnownDumpsButton *button = page.knownDumpsButton();
         entry(button, "later.dat (not loaded)")->trigger();
         QCOMPARE(savedKnownDumpLists(), QStringList{good});
         QCOMPARE(listEntries(button), QStringList{"Good List (1 entries)"});
         QVERIFY(button->icon().isNull());
         QVERIFY(logLines(page).contains("List of known dumps removed: " + away));
+    }
+
+    // The remembered lists load on a thread of their own: the page is there
+    // at once, with no operation allowed and the loading on the bar and in
+    // the log, and the lists arrive later.
+    void rememberedListsLoadInTheBackground()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("first.dat");
+        const QString second = dir.filePath("second.dat");
+        QVERIFY(writeBytes(first, listNamed("First")));
+        QVERIFY(writeBytes(second, listNamed("Second")));
+        saveKnownDumpLists({first, second});
+        TabGui page;
+        QVERIFY(page.anyWorkerRunning());
+        QVERIFY(!page.button(0)->isEnabled() && !page.button(1)->isEnabled());
+        QVERIFY(!page.cancelButton()->isEnabled());
+        QVERIFY(page.knownDumpsButton()->lists().isEmpty());
+        QVERIFY(waitForLists(page));
+        QTRY_VERIFY(page.button(0)->isEnabled());
+        QCOMPARE(page.knownDumpsButton()->lists().size(), 2);
+        QCOMPARE(logLines(page).filter("Loading the list of known dumps"),
+                 QStringList({"Loading the list of known dumps " + first + " (1 of 2)...",
+                              "Loading the list of known dumps " + second + " (2 of 2)..."}));
+        QCOMPARE(listEntries(page.knownDumpsButton()), QStringList({"First (1 entries)", "Second (1 entries)"}));
     }
 
     // A list's name is outside text: "%1%2" in it stays as written, in the
