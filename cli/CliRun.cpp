@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cli/ExitCodes.h"
+#include "cli/StopSignals.h"
 #include "core/ConsoleProfile.h"
 #include "core/VisibleText.h"
 
@@ -77,6 +78,11 @@ void CliRun::start()
         request.operation = DumpSession::Operation::Verify;
         break;
     }
+    // A worker of the session may be saving a file: from now on a stop
+    // cancels it through the event loop. verify writes nothing and runs
+    // here at once.
+    if (request.operation != DumpSession::Operation::Verify)
+        StopSignals::setExitAtOnce(false);
     session_.start(request);
 }
 

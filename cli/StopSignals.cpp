@@ -9,9 +9,12 @@
 
 namespace {
 int pipeFds[2] = {-1, -1};
+volatile std::sig_atomic_t exitAtOnce = 1;
 
 void onSignal(int number)
 {
+    if (exitAtOnce)
+        ::_exit(128 + number);
     const int saved = errno;
     const char byte = static_cast<char>(number);
     // Nothing else is safe in a handler; a full pipe already holds a request.
@@ -32,6 +35,11 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
         return;
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::readPipe);
+}
+
+void StopSignals::setExitAtOnce(bool atOnce)
+{
+    exitAtOnce = atOnce ? 1 : 0;
 }
 
 StopSignals::~StopSignals()

@@ -32,6 +32,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("harix-dump"));
     QCoreApplication::setApplicationVersion(QStringLiteral(HARIX_VERSION));
 
+    // Until the session runs a worker, a stop ends the program at once.
+    StopSignals stops;
     registerConsoles();
     QCommandLineParser parser;
     addCliOptions(parser);
@@ -53,7 +55,6 @@ int main(int argc, char **argv)
 
     // Progress only for a person watching: a terminal, and not --quiet.
     CliRun run(options, !options.quiet && ::isatty(STDERR_FILENO));
-    StopSignals stops;
     QObject::connect(&stops, &StopSignals::stopRequested, &run, &CliRun::stop);
     QTimer::singleShot(0, &run, &CliRun::start);
     return app.exec();
