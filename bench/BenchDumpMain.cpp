@@ -7,7 +7,6 @@
 // against the time the device needs to deliver its bytes.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -18,8 +17,9 @@
 #include "BenchRow.h"
 #include "BenchStats.h"
 #include "ChildProcess.h"
-#include "EmulatedCartridge.h"
+#include "EmulatedDumper.h"
 #include "WorkerDump.h"
+#include "emulator/SyntheticCartridge.h"
 #include "md/MdWorkers.h"
 #include "sms/SmsWorkers.h"
 
@@ -62,6 +62,25 @@ bool fileHolds(const QString &path, const std::vector<uint8_t> &expected)
     std::exit(1);
 }
 
+// Mounts the case's synthetic cartridge (default seeds) in `cartridge`,
+// paced to `bytesPerSecond` (0 for full speed), as the client's drive.
+bool startCartridge(EmulatedDumper &cartridge, const DumpCase &c, int64_t bytesPerSecond, std::string *error)
+{
+    if (!EmulatorMount::fuseAvailable(error))
+        return false;
+    const size_t size = static_cast<size_t>(c.romSize);
+    EmulatorOptions options;
+    options.console = c.megaDrive ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
+    options.bytesPerSecond = bytesPerSecond;
+    return cartridge.start(c.megaDrive ? makeMegaDriveImage(size) : makeMasterSystemImage(size), options, error);
+}
+
+// Where the dumped files go: the folder given, else the dumper's own.
+QString outputFolder(const EmulatedDumper &cartridge, const QString &folder)
+{
+    return folder.isEmpty() ? cartridge.dir.path() : folder;
+}
+
 double timeClient(DumpWorker &worker, const QString &output, const DumpCase &c,
                   const std::vector<uint8_t> &image)
 {
@@ -86,28 +105,30 @@ double timeFloor(const std::string &floorProgram, const std::string &mount, cons
 
 void fullSpeed(const DumpCase &c, int rounds, const QString &folder)
 {
-    EmulatedCartridge cartridge;
+    EmulatedDumper cartridge;
     std::string why;
-    if (!cartridge.start(c.megaDrive, static_cast<size_t>(c.romSize), 0, folder.toStdString(), &why))
+    if (!startCartridge(cartridge, c, 0, &why))
         fail("cannot mount the emulated dumper: " + why);
     const auto worker = makeWorker(c.megaDrive);
     const std::string floorProgram = ownFolder() + "/harix-bench-floor";
-    const QString clientOut = folder + "/client.rom";
-    const QString floorOut = folder + "/floor.rom";
+    const std::string &mount = cartridge.emulator.mountPoint();
+    const QString out = outputFolder(cartridge, folder);
+    const QString clientOut = out + "/client.rom";
+    const QString floorOut = out + "/floor.rom";
 
     // One of each first: caches, the dynamic loader, the FUSE connection.
-    timeClient(*worker, clientOut, c, cartridge.image());
-    timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image());
+    timeClient(*worker, clientOut, c, cartridge.image);
+    timeFloor(floorProgram, mount, floorOut, c, cartridge.image);
 
     std::vector<double> client, floor;
     for (int round = 0; round < rounds; ++round) {
         // Alternate who goes first, so neither always follows the other.
         if (round % 2 == 0) {
-            client.push_back(timeClient(*worker, clientOut, c, cartridge.image()));
-            floor.push_back(timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image()));
+            client.push_back(timeClient(*worker, clientOut, c, cartridge.image));
+            floor.push_back(timeFloor(floorProgram, mount, floorOut, c, cartridge.image));
         } else {
-            floor.push_back(timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image()));
-            client.push_back(timeClient(*worker, clientOut, c, cartridge.image()));
+            floor.push_back(timeFloor(floorProgram, mount, floorOut, c, cartridge.image));
+            client.push_back(timeClient(*worker, clientOut, c, cartridge.image));
         }
         std::printf("# %s full speed, round %d: client %.2f ms, floor %.2f ms\n", c.label, round + 1,
                     client.back() * 1e3, floor.back() * 1e3);
@@ -121,25 +142,26 @@ void fullSpeed(const DumpCase &c, int rounds, const QString &folder)
 
 void paced(const DumpCase &c, int runs, double rate, const QString &folder)
 {
-    EmulatedCartridge cartridge;
+    EmulatedDumper cartridge;
     std::string why;
-    if (!cartridge.start(c.megaDrive, static_cast<size_t>(c.romSize), static_cast<int64_t>(rate),
-                         folder.toStdString(), &why))
+    if (!startCartridge(cartridge, c, static_cast<int64_t>(rate), &why))
         fail("cannot mount the paced emulated dumper: " + why);
     const auto worker = makeWorker(c.megaDrive);
     const std::string floorProgram = ownFolder() + "/harix-bench-floor";
-    const QString clientOut = folder + "/client-paced.rom";
-    const QString floorOut = folder + "/floor-paced.rom";
+    const std::string &mount = cartridge.emulator.mountPoint();
+    const QString out = outputFolder(cartridge, folder);
+    const QString clientOut = out + "/client-paced.rom";
+    const QString floorOut = out + "/floor-paced.rom";
     // The floor, paced the same way, shows what the device's own round trips
     // (command writes, opens) add on top of its byte rate.
     std::vector<double> client, floor;
     for (int run = 0; run < runs; ++run) {
         if (run % 2 == 0) {
-            client.push_back(timeClient(*worker, clientOut, c, cartridge.image()));
-            floor.push_back(timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image()));
+            client.push_back(timeClient(*worker, clientOut, c, cartridge.image));
+            floor.push_back(timeFloor(floorProgram, mount, floorOut, c, cartridge.image));
         } else {
-            floor.push_back(timeFloor(floorProgram, cartridge.mountPoint(), floorOut, c, cartridge.image()));
-            client.push_back(timeClient(*worker, clientOut, c, cartridge.image()));
+            floor.push_back(timeFloor(floorProgram, mount, floorOut, c, cartridge.image));
+            client.push_back(timeClient(*worker, clientOut, c, cartridge.image));
         }
         std::printf("# %s at %.0f B/s, run %d: client %.3f s, floor %.3f s\n", c.label, rate, run + 1,
                     client.back(), floor.back());
@@ -172,16 +194,22 @@ int main(int argc, char **argv)
     const QCommandLineOption rateOption(QStringLiteral("rate"),
                                         QStringLiteral("Paced rate in bytes per second (default 1000000)."),
                                         QStringLiteral("BYTES"), QStringLiteral("1000000"));
-    const QCommandLineOption outOption(QStringLiteral("out-dir"),
-                                       QStringLiteral("Folder for the dumped files (default: a temporary one)."),
-                                       QStringLiteral("DIR"));
+    const QCommandLineOption outOption(
+        QStringLiteral("out-dir"),
+        QStringLiteral("Folder for the dumped files (default: the emulated dumper's temporary one)."),
+        QStringLiteral("DIR"));
     parser.addOptions({roundsOption, pacedOption, rateOption, outOption});
     parser.process(app);
 
-    QTemporaryDir work(parser.isSet(outOption) ? parser.value(outOption) + QStringLiteral("/bench-XXXXXX")
-                                               : QDir::tempPath() + QStringLiteral("/harix-bench-XXXXXX"));
-    if (!work.isValid())
-        fail("cannot make a working folder");
+    // Only a folder given on the command line needs one of its own; without
+    // it the files go beside each emulated dumper's image.
+    std::unique_ptr<QTemporaryDir> work;
+    if (parser.isSet(outOption)) {
+        work = std::make_unique<QTemporaryDir>(parser.value(outOption) + QStringLiteral("/bench-XXXXXX"));
+        if (!work->isValid())
+            fail("cannot make a working folder");
+    }
+    const QString folder = work ? work->path() : QString();
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     const int pacedRuns = std::max(0, parser.value(pacedOption).toInt());
     const double rate = parser.value(rateOption).toDouble();
@@ -189,10 +217,10 @@ int main(int argc, char **argv)
         fail("the rate must be positive");
 
     for (const DumpCase &c : kCases)
-        fullSpeed(c, rounds, work.path());
+        fullSpeed(c, rounds, folder);
     if (pacedRuns > 0) {
         for (const DumpCase &c : kCases)
-            paced(c, pacedRuns, rate, work.path());
+            paced(c, pacedRuns, rate, folder);
     }
     return 0;
 }

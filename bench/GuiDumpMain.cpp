@@ -5,7 +5,9 @@
 // runs with the window idle, for comparison. Prints
 //   idle_stall_ms, stall_ms, dump_seconds, peak_kib
 // and fails unless the saved file is the cartridge image. The image is made
-// by the caller, so that this process holds only what the client holds.
+// by the caller; this process reads it only to hand it to the emulated
+// dumper, and counts its peak memory from after that, so that the figure is
+// what the client holds.
 //
 //   harix-bench-gui-dump MEGA_DRIVE_IMAGE [BYTES_PER_SECOND]
 #include <QApplication>
@@ -14,15 +16,15 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 
 #include "BenchClock.h"
-#include "device/DeviceLink.h"
-#include "emulator/EmulatorMount.h"
+#include "EmulatedDumper.h"
 #include "LatenessTimer.h"
 #include "PeakMemory.h"
 #include "core/ConsoleType.h"
@@ -55,6 +57,28 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
+// The whole file, or nothing when it cannot be read.
+std::vector<uint8_t> readImage(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.size()));
+    if (file.read(reinterpret_cast<char *>(bytes.data()), file.size()) != file.size())
+        return {};
+    return bytes;
+}
+
+// Starts the peak of resident memory afresh from what is resident now
+// (Linux 4.0 and later); false where the system does not allow it.
+bool resetPeakMemory()
+{
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
+    clearRefs.flush();
+    return clearRefs.good();
+}
+
 // Runs the event loop, sleeping while it has nothing to do, for `ms` milliseconds.
 void spin(int ms)
 {
@@ -75,17 +99,24 @@ int main(int argc, char **argv)
         fail("usage: harix-bench-gui-dump MEGA_DRIVE_IMAGE [BYTES_PER_SECOND]");
     const QString imagePath = QString::fromLocal8Bit(argv[1]);
     EmulatorOptions options;
-    options.imagePath = argv[1];
     options.bytesPerSecond = argc > 2 ? std::atoll(argv[2]) : 1000000;
     if (QFileInfo(imagePath).size() != kRomSize)
         fail("the image must hold 5 MiB");
 
-    QTemporaryDir work;
-    EmulatorMount emulator;
+    EmulatedDumper dumper;
     std::string why;
-    if (!work.isValid() || !EmulatorMount::fuseAvailable(&why) || !emulator.start(options, &why))
-        fail("cannot mount the emulated dumper: " + why);
-    setFixedDrive(emulator.mountPoint());
+    {
+        const std::vector<uint8_t> image = readImage(imagePath);
+        if (image.size() != size_t(kRomSize))
+            fail("cannot read the cartridge image");
+        if (!dumper.dir.isValid() || !EmulatorMount::fuseAvailable(&why) || !dumper.start(image, options, &why))
+            fail("cannot mount the emulated dumper: " + why);
+    }
+    // The emulated dumper serves its own copy of the image: this process
+    // gives its copies back and counts its peak memory from here on.
+    std::vector<uint8_t>().swap(dumper.image);
+    if (!resetPeakMemory())
+        fail("cannot start the peak memory afresh (/proc/self/clear_refs)");
 
     TabDialog window(nullptr);
     window.setWindowFlags(Qt::Window);
@@ -94,7 +125,7 @@ int main(int argc, char **argv)
     page.settingsPanel()->selectRomSize(kRomSize);
     if (page.settingsPanel()->romSize() != kRomSize)
         fail("the settings panel does not offer a 5 MiB Mega Drive ROM");
-    const QString output = work.filePath(QStringLiteral("dump.md"));
+    const QString output = dumper.path(QStringLiteral("dump.md"));
     TabGui::setSaveDialog([output](QWidget *, const QString &, const QString &, const QString &) { return output; });
 
     LatenessTimer lateness(1);

@@ -5,40 +5,47 @@
 // screen shows.
 //   harix-screenshots OUTPUT_FOLDER
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
+#include "EmulatedDumper.h"
 #include "app/ClientMain.h"
 #include "app/TabDialog.h"
 #include "device/DeviceLink.h"
-#include "emulator/EmulatorMount.h"
 #include "emulator/SyntheticCartridge.h"
 #include "core/DumpWorker.h"
 #include "ui/TabGui.h"
 
 namespace {
 
-// Runs the event loop until `done` holds or `timeoutMs` passes.
+// Runs the event loop until `done` holds or `timeoutMs` passes. Everything
+// `done` looks at changes by an event (a signal from a worker, a repaint, the
+// window being shown), so it is checked again after each one; the loop sleeps
+// until the next event, and a timer wakes it at the deadline.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
+        if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
+        // Set again for what is left, should it have fired a little early.
+        if (!wake.isActive())
+            wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     QCoreApplication::processEvents();
     return true;
@@ -58,21 +65,17 @@ bool shoot(TabDialog &window, const QString &path)
 
 bool shootConsole(const QString &folder, int row, bool megaDrive)
 {
-    QTemporaryDir work;
     const size_t size = megaDrive ? 1024 * 1024 : 256 * 1024;
-    const std::vector<uint8_t> image = megaDrive ? makeMegaDriveImage(size, 3) : makeMasterSystemImage(size, 5);
     EmulatorOptions options;
     options.console = megaDrive ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
-    options.imagePath = work.filePath(QStringLiteral("cartridge.bin")).toStdString();
     // Slow enough that the middle of the dump lasts for a screenshot.
     options.bytesPerSecond = megaDrive ? 128 * 1024 : 32 * 1024;
-    EmulatorMount emulator;
+    EmulatedDumper dumper;
     std::string error;
-    if (!writeImageFile(options.imagePath, image) || !emulator.start(options, &error)) {
+    if (!dumper.start(megaDrive ? makeMegaDriveImage(size, 3) : makeMasterSystemImage(size, 5), options, &error)) {
         std::fprintf(stderr, "The emulated dumper did not start: %s\n", error.c_str());
         return false;
     }
-    setFixedDrive(emulator.mountPoint());
 
     TabDialog window;
     window.resize(760, 620);
@@ -94,7 +97,7 @@ bool shootConsole(const QString &folder, int row, bool megaDrive)
     if (!shoot(window, QDir(folder).filePath(name + QStringLiteral("-idle.png"))))
         return false;
 
-    const QString out = work.filePath(QStringLiteral("dump.bin"));
+    const QString out = dumper.path(QStringLiteral("dump.bin"));
     TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
     page->button(1)->click();
     if (!waitFor([page] { return !page->speedLabel()->text().isEmpty(); }, 15000)) {
@@ -105,7 +108,6 @@ bool shootConsole(const QString &folder, int row, bool megaDrive)
     const bool shot = shoot(window, QDir(folder).filePath(name + QStringLiteral("-dumping.png")));
     page->cancelButton()->click();
     waitFor(idle, 30000);
-    setFixedDrive(std::string());
     return shot;
 }
 
