@@ -1,11 +1,12 @@
 #include "core/KnownDumps.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <optional>
+
+#include "core/OutsideFile.h"
 
 namespace {
 
@@ -87,20 +88,13 @@ QString quoted(const QStringRef &value)
 
 bool KnownDumpList::load(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = path + QStringLiteral(": cannot be read: ") + file.errorString();
+    // Read whole first, with a bound: a FIFO, a device or a huge file is
+    // refused before the parser sees a byte.
+    QByteArray bytes;
+    if (!readOutsideFile(path, maxFileBytes, &bytes, error))
         return false;
-    }
-    QXmlStreamReader xml(&file);
-    if (read(xml, path, error))
-        return true;
-    // A read that failed part-way looks like a truncated document to the
-    // parser; name the real cause.
-    if (error && file.error() != QFileDevice::NoError)
-        *error = path + QStringLiteral(": cannot be read: ") + file.errorString();
-    return false;
+    QXmlStreamReader xml(bytes);
+    return read(xml, path, error);
 }
 
 bool KnownDumpList::loadFromData(const QByteArray &xml, const QString &sourceName, QString *error)
@@ -112,8 +106,10 @@ bool KnownDumpList::loadFromData(const QByteArray &xml, const QString &sourceNam
 // One pass over the tokens, tracking the depth instead of recursing: the
 // root <datafile>, its <header> (name, version) and its <game> or <machine>
 // elements with their <description> and <rom> children. Anything else is
-// skipped. QXmlStreamReader resolves no external entity (there is no
-// resolver) and caps the expansion of internal ones.
+// skipped. A list whose DTD declares entities is refused when the DTD is
+// reported, before any reference to them is expanded: Logiqx lists declare
+// none, and a few declared entities referenced many times can make a small
+// file expand to a huge text.
 bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QString *error)
 {
     const auto fail = [&](const QString &what) {
@@ -135,6 +131,13 @@ bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QStri
 
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            // The text check also catches parameter entities and
+            // declarations the reader does not list.
+            if (!xml.entityDeclarations().isEmpty() || xml.text().contains(QLatin1String("<!ENTITY")))
+                return fail(QStringLiteral("the list declares entities in its DTD; such lists are not read"));
+            continue;
+        }
         if (token == QXmlStreamReader::EndElement) {
             if (depth == 2 && section == Section::Game) {
                 // The game's name, known only now: the description may follow the roms.
@@ -187,9 +190,12 @@ bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QStri
                 --depth;
             } else if (tag == QLatin1String("rom")) {
                 const QXmlStreamAttributes attributes = xml.attributes();
-                // A ROM nobody has dumped has no hashes to match.
-                if (attributes.value(QLatin1String("status")) == QLatin1String("nodump"))
+                // A ROM nobody has dumped has no hashes to match; a bad dump
+                // is kept, so that a copy of it is told as known and bad.
+                const QStringRef status = attributes.value(QLatin1String("status"));
+                if (status == QLatin1String("nodump"))
                     continue;
+                const bool bad = status == QLatin1String("baddump");
                 const QStringRef romName = attributes.value(QLatin1String("name"));
                 const QString rom = QStringLiteral("rom ") + quoted(romName);
                 if (!attributes.hasAttribute(QLatin1String("size")))
@@ -220,7 +226,7 @@ bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QStri
                     return fail(QStringLiteral("more than %1 roms").arg(maxEntries));
                 if (gameFirstRomName.isEmpty())
                     gameFirstRomName = romName.toString();
-                entries.push_back(KnownDump{QString(), *size, *crc, sha1});
+                entries.push_back(KnownDump{QString(), *size, *crc, sha1, bad});
             }
         }
     }
@@ -278,14 +284,22 @@ QVector<const KnownDump *> KnownDumpList::find(quint32 size, quint32 crc32) cons
 KnownDumpMatch findKnownDump(const QVector<const KnownDumpList *> &lists, quint32 size, quint32 crc32,
                              const QByteArray &sha1)
 {
+    KnownDumpMatch bad;            // the first full match that is bad
+    KnownDumpMatch differs;        // the first size and CRC-32 match whose SHA-1 differs, not bad
+    KnownDumpMatch badDiffers;     // the same, bad
     for (const KnownDumpList *list : lists) {
         if (!list)
             continue;
         for (const KnownDump *dump : list->find(size, crc32)) {
-            if (!dump->sha1.isEmpty() && !sha1.isEmpty() && dump->sha1 != sha1)
-                continue;
-            return KnownDumpMatch{dump, list->name()};
+            const bool sha1Differs = !dump->sha1.isEmpty() && !sha1.isEmpty() && dump->sha1 != sha1;
+            if (!sha1Differs && !dump->bad)
+                return KnownDumpMatch{dump, list->name(), false};
+            KnownDumpMatch &slot = !sha1Differs ? bad : dump->bad ? badDiffers : differs;
+            if (!slot.dump)
+                slot = KnownDumpMatch{dump, list->name(), sha1Differs};
         }
     }
-    return KnownDumpMatch{};
+    if (bad.dump)
+        return bad;
+    return differs.dump ? differs : badDiffers;
 }

@@ -18,22 +18,29 @@ struct KnownDump {
     quint32 size = 0;    // bytes
     quint32 crc32 = 0;
     QByteArray sha1;     // 20 bytes, empty when the list gives none
+    bool bad = false;    // the list marks it status="baddump": a known copy that is not right
 };
 
 // A loaded list of known dumps, indexed by size and CRC-32.
 class KnownDumpList {
 public:
     // Bounds on what a list may hold: a rom above maxRomSize bytes, or more
-    // than maxEntries roms, make the list malformed.
+    // than maxEntries roms, make the list malformed; a file above
+    // maxFileBytes is not read at all.
     static constexpr quint32 maxRomSize = 64u * 1024 * 1024;
     static constexpr int maxEntries = 1000000;
+    static constexpr qint64 maxFileBytes = 512ll * 1024 * 1024;
 
     // Reads a Logiqx XML file. False with a clear message in `error` naming
-    // the file and the line ("FILE:LINE: what is wrong") when it cannot be
-    // read or is malformed (not XML, not a datafile, a rom without a valid
-    // size or crc, a sha1 that is not 40 hexadecimal digits). A list with no
-    // rom entries is valid and empty. Roms marked status="nodump" carry no
-    // hashes and are skipped. On failure the list stays as it was.
+    // the file when it cannot be read, is not a regular file (a FIFO, a
+    // device, a folder) or is larger than maxFileBytes (the messages of
+    // readOutsideFile), or, with the line ("FILE:LINE: what is wrong"), when
+    // it is malformed (not XML, not a datafile, a DTD that declares
+    // entities, a rom without a valid size or crc, a sha1 that is not 40
+    // hexadecimal digits). A list with no rom entries is valid and empty.
+    // Roms marked status="nodump" carry no hashes and are skipped; roms
+    // marked status="baddump" are kept, marked bad. On failure the list
+    // stays as it was.
     bool load(const QString &path, QString *error);
     // The same from memory; `sourceName` stands for the file in messages
     // and in name().
@@ -62,13 +69,20 @@ private:
     QHash<quint64, Range> m_index;      // (size, CRC-32) -> its entries
 };
 
-// Several lists: the first entry whose size and CRC-32 match, and whose
-// SHA-1 matches too where the list carries one (and `sha1`, 20 bytes, is
-// given); with the list's name. The lists are searched in order; `dump` is
-// null when none matches.
+// What several lists, searched in order, know of a ROM. An entry matches
+// when its size and CRC-32 do, and its SHA-1 too where the list carries one
+// (and `sha1`, 20 bytes, is given). `dump` is, in this order of preference:
+// - the first matching entry that is not bad;
+// - else the first matching entry that is bad (dump->bad);
+// - else, with sha1Differs set, the first entry whose size and CRC-32 match
+//   but whose SHA-1 differs (one that is not bad before a bad one): a ROM
+//   that CRC-32 alone would have taken for it;
+// - else null.
+// `listName` is the name of the list that holds `dump`.
 struct KnownDumpMatch {
     const KnownDump *dump = nullptr;
     QString listName;
+    bool sha1Differs = false;
 };
 KnownDumpMatch findKnownDump(const QVector<const KnownDumpList *> &lists, quint32 size, quint32 crc32,
                              const QByteArray &sha1);

@@ -31,10 +31,19 @@ Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, si
         loaded.append(list.get());
     // The user's lists first, then the built-in table.
     const KnownDumpMatch match = findKnownDump(loaded, quint32(size), crc32, sha1);
-    if (match.dump) {
+    if (match.dump && !match.sha1Differs && !match.dump->bad) {
         verdict.name = match.dump->name;
         verdict.source = match.listName;
         verdict.listed = true;
+    } else if (match.dump) {
+        // Neither verifies: the name stays empty, and nothing is learned.
+        // One arg() for both outside texts, so a "%1" inside a name stays.
+        verdict.knownBad = !match.sha1Differs;
+        const QString shown = match.sha1Differs
+                                  ? tr("Not verified: CRC-32 and size match %1 [%2], but the SHA-1 differs.")
+                                  : tr("Known bad dump: %1 [%2]");
+        verdict.line = shown.arg(visibleText(match.dump->name), visibleText(match.listName));
+        return verdict;
     } else if (builtIn) {
         verdict.name = builtIn(uint32_t(size), crc32);
         if (!verdict.name.isEmpty())

@@ -1,6 +1,7 @@
 // Whether a ROM is a known-good dump: found in a loaded list (size, CRC-32,
 // and SHA-1 where the list has it), or in the console's built-in table, and
-// the line that tells it.
+// the line that tells it. A list may instead know the ROM as a bad dump, or
+// know a ROM of its size and CRC-32 whose SHA-1 differs: neither verifies.
 #pragma once
 
 #include <QByteArray>
@@ -15,10 +16,11 @@
 class KnownDumpList;
 
 struct Verdict {
-    QString name;     // the known dump's name; empty when none matched
-    QString source;   // the list's name, or "built-in table"
-    bool listed = false;   // found in a list of known dumps (not the table)
-    QString line;     // "Verified: ..." or "Not verified: ..."
+    QString name;     // the name of the known dump that verifies this ROM; empty when none does
+    QString source;   // its list's name, or "built-in table"; empty when none verifies
+    bool listed = false;   // verified by a list of known dumps (not the table)
+    bool knownBad = false; // a list knows this very ROM as a bad dump
+    QString line;     // "Verified: ...", "Known bad dump: ..." or "Not verified: ..."
     QByteArray sha1;  // the ROM's SHA-1, hexadecimal
 };
 
@@ -26,7 +28,11 @@ struct Verdict {
 // empty when the console's table cannot tell whole ROMs apart.
 using BuiltInLookup = std::function<QString(uint32_t size, uint32_t crc32)>;
 
-// `sha1` is the ROM's SHA-1 (20 bytes).
+// `sha1` is the ROM's SHA-1 (20 bytes). The lists come first: a good entry
+// verifies ("Verified: NAME [LIST]"); else a bad entry tells the ROM bad
+// ("Known bad dump: NAME [LIST]"); else an entry of the same size and CRC-32
+// whose SHA-1 differs says so ("Not verified: CRC-32 and size match NAME
+// [LIST], but the SHA-1 differs."); else the built-in table may verify.
 Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, size_t size, uint32_t crc32,
                   const QByteArray &sha1, const BuiltInLookup &builtIn);
 

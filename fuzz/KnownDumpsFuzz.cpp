@@ -1,7 +1,9 @@
 // Fuzz target: the reader of lists of known dumps on any bytes. A list that
-// loads answers lookups only with entries of the size and CRC-32 asked for;
-// one that does not load says where, under the name it was given, and a
-// failed load leaves the list as it was.
+// loads answers lookups only with entries of the size and CRC-32 asked for,
+// a good entry before a bad one and a full match before one whose SHA-1
+// differs; one that does not load says where, under the name it was given,
+// and a failed load leaves the list as it was. No list whose DTD declares
+// entities loads.
 #include "FuzzChecks.h"
 
 #include "core/KnownDumps.h"
@@ -9,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <QXmlStreamReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,20 +32,57 @@ bool load(KnownDumpList &list, const uint8_t *data, size_t size)
     return ok;
 }
 
+// Whether the XML before its first element has a DTD that declares
+// entities, as Qt's reader sees it.
+bool declaresEntities(const QByteArray &bytes)
+{
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            return false;
+        if (token == QXmlStreamReader::DTD)
+            return !xml.entityDeclarations().isEmpty();
+    }
+    return false;
+}
+
+bool sha1Matches(const KnownDump *dump, const QByteArray &sha1)
+{
+    return dump->sha1.isEmpty() || sha1.isEmpty() || dump->sha1 == sha1;
+}
+
 void requireLookups(const KnownDumpList &list, quint32 size, quint32 crc32, const QByteArray &sha1)
 {
     const QVector<const KnownDump *> found = list.find(size, crc32);
+    bool goodMatch = false, badMatch = false, goodDiffers = false;
     for (const KnownDump *dump : found) {
         require(dump->size == size && dump->crc32 == crc32);
         require(dump->sha1.isEmpty() || dump->sha1.size() == 20);
+        const bool matches = sha1Matches(dump, sha1);
+        goodMatch = goodMatch || (matches && !dump->bad);
+        badMatch = badMatch || (matches && dump->bad);
+        goodDiffers = goodDiffers || (!matches && !dump->bad);
     }
     const KnownDumpMatch match = findKnownDump({&list, &list}, size, crc32, sha1);
-    if (match.dump) {
-        require(found.contains(match.dump) && match.listName == list.name());
-        require(match.dump->sha1.isEmpty() || sha1.isEmpty() || match.dump->sha1 == sha1);
-    } else {
-        for (const KnownDump *dump : found)
-            require(!dump->sha1.isEmpty() && !sha1.isEmpty() && dump->sha1 != sha1);
+    if (!match.dump) {
+        require(found.isEmpty() && !match.sha1Differs && match.listName.isEmpty());
+        return;
+    }
+    require(found.contains(match.dump) && match.listName == list.name());
+    // The first of the best kind: a good match, a bad match, a good entry
+    // whose SHA-1 differs, a bad one.
+    require(match.sha1Differs == !sha1Matches(match.dump, sha1));
+    if (goodMatch)
+        require(!match.sha1Differs && !match.dump->bad);
+    else if (badMatch)
+        require(!match.sha1Differs && match.dump->bad);
+    else
+        require(match.sha1Differs && match.dump->bad == !goodDiffers);
+    for (const KnownDump *dump : found) {
+        if (dump == match.dump)
+            break;
+        require(dump->bad != match.dump->bad || sha1Matches(dump, sha1) != sha1Matches(match.dump, sha1));
     }
 }
 
@@ -51,7 +91,10 @@ void requireLookups(const KnownDumpList &list, quint32 size, quint32 crc32, cons
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     KnownDumpList list;
-    if (load(list, data, size)) {
+    const bool loaded = load(list, data, size);
+    if (loaded)
+        require(!declaresEntities(QByteArray(reinterpret_cast<const char *>(data), int(size))));
+    if (loaded) {
         require(list.size() >= 0 && list.size() <= KnownDumpList::maxEntries);
         require(!list.name().isEmpty());
     } else {
@@ -65,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray sha1 = size >= 20 ? QByteArray(reinterpret_cast<const char *>(data), 20) : QByteArray();
     requireLookups(list, 262144, 0x89abcdef, QByteArray());
     requireLookups(list, 131072, 0x0000abcd, QByteArray(20, '\x01'));
+    requireLookups(list, 1, 1, QByteArray(20, '\x01'));
     requireLookups(list, tail[0] % (KnownDumpList::maxRomSize + 1), tail[1], sha1);
 
     // Loading the input without its last bytes into the same list either

@@ -1,10 +1,14 @@
 // The reader of Logiqx lists of known dumps, on small synthetic lists written
 // here: what it accepts, what it rejects and how it says so, and the lookups.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/KnownDumps.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +67,9 @@ private slots:
     void fromMemory();
     void failedLoadKeepsList();
     void externalEntityNotResolved();
+    void entityFlood_data();
+    void entityFlood();
+    void badDumps();
     void gamesSharingSizeAndCrc();
     void acrossLists_data();
     void acrossLists();
@@ -117,6 +124,26 @@ void KnownDumpsTest::load_data()
          "<datafile><game name=\"e\"><rom name=\"lost.bin\" size=\"1024\" status=\"nodump\"/>"
          "<rom name=\"kept.bin\" size=\"1024\" crc=\"5\"/></game></datafile>",
          1, "known", "", 1024, 5, "e");
+    good("baddump rom kept",
+         "<datafile><game name=\"b\"><rom name=\"bad.bin\" size=\"2048\" crc=\"6\" status=\"baddump\"/>"
+         "</game></datafile>",
+         1, "known", "", 2048, 6, "b");
+    good("verified and good statuses read as usual",
+         "<datafile><game name=\"v\"><rom name=\"v.bin\" size=\"4\" crc=\"7\" status=\"verified\"/>"
+         "<rom name=\"w.bin\" size=\"4\" crc=\"8\" status=\"good\"/></game></datafile>",
+         2, "known", "", 4, 8, "v");
+    good("Logiqx DOCTYPE",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
+         "\"http://www.logiqx.com/Dats/datafile.dtd\">\n"
+         "<datafile><game name=\"l\"><rom name=\"l.bin\" size=\"3\" crc=\"3\"/></game></datafile>",
+         1, "known", "", 3, 3, "l");
+    good("internal DTD subset without entities",
+         "<!DOCTYPE datafile [\n<!ELEMENT datafile ANY>\n<!ATTLIST rom status CDATA \"good\">\n]>\n"
+         "<datafile><game name=\"i\"><rom name=\"i.bin\" size=\"5\" crc=\"5\"/></game></datafile>",
+         1, "known", "", 5, 5, "i");
+    good("predefined entities and character references",
+         "<datafile><game name=\"A &amp; B &#x43;\"><rom name=\"a.bin\" size=\"6\" crc=\"6\"/></game></datafile>",
+         1, "known", "", 6, 6, "A & B C");
     good("largest size", oneRom("size=\"67108864\" crc=\"ffffffff\""), 1, "known", "", 67108864, 0xffffffff, "g");
     good("other elements skipped",
          "<datafile><header><name>N</name><clrmamepro forcenodump=\"required\"/></header>"
@@ -143,7 +170,19 @@ void KnownDumpsTest::load_data()
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n]>\n"
         "<datafile><header><name>&d;</name></header></datafile>\n",
-        7, "expansion limit");
+        6, "the list declares entities in its DTD; such lists are not read");
+    bad("entity declared, never used",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [<!ENTITY co \"Harix\">]>\n<datafile></datafile>\n", 2,
+        "the list declares entities in its DTD; such lists are not read");
+    bad("entity after other declarations",
+        "<!DOCTYPE datafile [\n<!ELEMENT datafile ANY>\n<!ENTITY x \"y\">\n]>\n<datafile></datafile>", 4,
+        "the list declares entities in its DTD");
+    bad("parameter entity",
+        "<!DOCTYPE datafile [\n<!ENTITY % p \"<!ELEMENT datafile ANY>\">\n]>\n<datafile></datafile>", 3,
+        "the list declares entities in its DTD");
+    bad("external entity",
+        "<!DOCTYPE datafile [<!ENTITY x SYSTEM \"/etc/hostname\">]>\n<datafile>&x;</datafile>", 1,
+        "the list declares entities in its DTD");
 
     bad("size missing", oneRom("crc=\"1\""), 3, "rom \"g.bin\" has no size");
     bad("size not decimal", oneRom("size=\"12k\" crc=\"1\""), 3, "size \"12k\" is not a decimal number");
@@ -239,21 +278,64 @@ void KnownDumpsTest::goodListEntries()
     QCOMPARE(found[0]->sha1, sha1);
 }
 
+// Files that cannot be lists are refused at once, with the path as given
+// in the message: nothing is read from a FIFO (that would wait for a
+// writer forever), a device or a file above the bound.
 void KnownDumpsTest::unreadableFile_data()
 {
+    QTest::addColumn<QString>("kind");   // what is put at the path
     QTest::addColumn<QString>("path");
-    QTest::newRow("missing") << m_dir.filePath(QStringLiteral("no-such-list.dat"));
-    QTest::newRow("a folder") << m_dir.path();
+    QTest::addColumn<QString>("error");  // "%1" stands for the path; a trailing "*" for the system's reason
+
+    QTest::newRow("missing") << "missing" << m_dir.filePath(QStringLiteral("no-such-list.dat"))
+                             << "%1: cannot be read: *";
+    QTest::newRow("a folder") << "folder" << m_dir.path() << "%1 is not a regular file";
+    QTest::newRow("a FIFO without a writer") << "fifo" << m_dir.filePath(QStringLiteral("list.fifo"))
+                                             << "%1 is not a regular file";
+    QTest::newRow("/dev/zero") << "system" << "/dev/zero" << "%1 is not a regular file";
+    QTest::newRow("a symbolic link to /dev/zero") << "link to /dev/zero" << m_dir.filePath(QStringLiteral("zero.dat"))
+                                                  << "%1 is not a regular file";
+    QTest::newRow("above 512 MiB, a hole on the disk")
+        << "too large" << m_dir.filePath(QStringLiteral("huge.dat")) << "%1 is larger than 512 MiB";
 }
 
 void KnownDumpsTest::unreadableFile()
 {
+    QFETCH(QString, kind);
     QFETCH(QString, path);
+    QFETCH(QString, error);
+
+    QVERIFY(m_dir.isValid());
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("link to /dev/zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("too large")) {
+        // A list that opens like a good one, then a hole up to one byte
+        // above the bound.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(goodList) == goodList.size());
+        QVERIFY(file.resize(KnownDumpList::maxFileBytes + 1));
+    } else if (kind == QLatin1String("system") && !QFileInfo::exists(path)) {
+        QSKIP("this system has no such file");
+    }
+
     KnownDumpList list;
-    QString error;
-    QVERIFY(!list.load(path, &error));
-    QVERIFY2(error.startsWith(path + QStringLiteral(": cannot be read: ")), qPrintable(error));
-    QCOMPARE(list.size(), 0);
+    QVERIFY(list.loadFromData(goodList, QStringLiteral("good.dat"), nullptr));
+    QString message;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!list.load(path, &message));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    const QString expected = error.arg(path);
+    if (expected.endsWith(QLatin1Char('*')))
+        QVERIFY2(message.startsWith(expected.chopped(1)) && message.size() > expected.size(), qPrintable(message));
+    else
+        QCOMPARE(message, expected);
+    // The list loaded before stays.
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.name(), QStringLiteral("Synthetic Set"));
 }
 
 // From memory the source name stands for the file, in messages and as the
@@ -282,7 +364,8 @@ void KnownDumpsTest::failedLoadKeepsList()
     QCOMPARE(list.find(262144, 0x89abcdef).size(), 1);
 }
 
-// A list naming a local file as an external entity never gets its content.
+// A list naming a local file as an external entity is refused at its DTD:
+// the file's content never shows, in the list or in the message.
 void KnownDumpsTest::externalEntityNotResolved()
 {
     const QString secret = m_dir.filePath(QStringLiteral("secret.txt"));
@@ -293,14 +376,97 @@ void KnownDumpsTest::externalEntityNotResolved()
                              "</datafile>";
     KnownDumpList list;
     QString error;
-    if (list.loadFromData(xml, QStringLiteral("entity.dat"), &error)) {
-        QVERIFY(!list.name().contains(QStringLiteral("SECRET")));
-        const QVector<const KnownDump *> found = list.find(1, 1);
-        QCOMPARE(found.size(), 1);
-        QVERIFY(!found[0]->name.contains(QStringLiteral("SECRET")));
-    } else {
-        QVERIFY(!error.contains(QStringLiteral("SECRET")));
-    }
+    QVERIFY(!list.loadFromData(xml, QStringLiteral("entity.dat"), &error));
+    QCOMPARE(error, QStringLiteral("entity.dat:1: the list declares entities in its DTD; such lists are not read"));
+    QCOMPARE(list.size(), 0);
+}
+
+namespace {
+
+// The largest resident size the process has had, in KiB.
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}   // namespace
+
+// Lists of about 300 KB whose DTD declares one entity and that reference it
+// 100,000 times or more: read, they would expand to hundreds of megabytes.
+// They are refused at the DTD, fast, without growing the process.
+void KnownDumpsTest::entityFlood_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("line");
+
+    const QByteArray value(4000, 'a');
+    QByteArray inText = "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [<!ENTITY e \"" + value + "\">]>\n"
+                        "<datafile><header><name>";
+    for (int i = 0; i < 100000; ++i)
+        inText += "&e;";
+    inText += "</name></header></datafile>\n";
+    QTest::newRow("in the header's name") << inText << 2;
+
+    QByteArray inAttributes = "<!DOCTYPE datafile [\n<!ENTITY e \"" + value + "\">\n]>\n<datafile>\n";
+    for (int i = 0; i < 25000; ++i)
+        inAttributes += "<game name=\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><rom name=\"&e;\" size=\"1\" crc=\"1\"/></game>\n";
+    inAttributes += "</datafile>\n";
+    QTest::newRow("in every game's name") << inAttributes << 3;
+
+    QByteArray small = "<!DOCTYPE datafile [<!ENTITY e \"x\">]><datafile><header><name>";
+    for (int i = 0; i < 300000; ++i)
+        small += "&e;";
+    small += "</name></header></datafile>";
+    QTest::newRow("a one-character entity 300,000 times") << small << 1;
+}
+
+void KnownDumpsTest::entityFlood()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, line);
+
+    const QString path = m_dir.filePath(QStringLiteral("flood.dat"));
+    QVERIFY(writeFile(path, xml));
+    const long peakBefore = peakResidentKiB();
+    QElapsedTimer timer;
+    timer.start();
+    KnownDumpList list;
+    QString error;
+    QVERIFY(!list.load(path, &error));
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(error, path + QStringLiteral(":%1: the list declares entities in its DTD; such lists are not read")
+                              .arg(line));
+    QVERIFY2(elapsed < 500, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // The expanded text would be hundreds of MiB; the file and the parser's
+    // state are a few.
+    const long grown = peakResidentKiB() - peakBefore;
+    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
+}
+
+// A bad dump is kept, marked bad, beside good entries of other sizes and
+// CRC-32s; a nodump entry still matches nothing.
+void KnownDumpsTest::badDumps()
+{
+    const QByteArray xml = R"(<datafile>
+  <game name="Good"><rom name="g" size="1024" crc="11111111"/></game>
+  <game name="Bad"><rom name="b" size="1024" crc="22222222" status="baddump" sha1="2222222222222222222222222222222222222222"/></game>
+  <game name="None"><rom name="n" size="1024" crc="33333333" status="nodump"/></game>
+</datafile>)";
+    KnownDumpList list;
+    QString error;
+    QVERIFY2(list.loadFromData(xml, QStringLiteral("bad.dat"), &error), qPrintable(error));
+    QCOMPARE(list.size(), 2);
+    const QVector<const KnownDump *> good = list.find(1024, 0x11111111);
+    QCOMPARE(good.size(), 1);
+    QVERIFY(!good[0]->bad);
+    const QVector<const KnownDump *> bad = list.find(1024, 0x22222222);
+    QCOMPARE(bad.size(), 1);
+    QVERIFY(bad[0]->bad);
+    QCOMPARE(bad[0]->name, QStringLiteral("Bad"));
+    QCOMPARE(bad[0]->sha1, QByteArray(20, '\x22'));
+    QVERIFY(list.find(1024, 0x33333333).isEmpty());
 }
 
 // Games sharing a size and CRC-32 all come back, in the list's order; a
@@ -333,7 +499,11 @@ void KnownDumpsTest::gamesSharingSizeAndCrc()
 
 // Two lists, searched first to last: "First" and "Second" both know 1024
 // bytes / 11111111 and 2048 bytes / 22222222 (the latter with different
-// SHA-1s); only "Second" knows 4096 bytes / 33333333.
+// SHA-1s); only "Second" knows 4096 bytes / 33333333. Bad dumps: "First"
+// knows 8192 / 55555555 only as bad; 32768 / 77777777 as bad where "Second"
+// knows it good; 16384 / 66666666 as bad with a SHA-1 of ones where
+// "Second" has it good with a SHA-1 of twos; 65536 / 88888888 only as bad,
+// with a SHA-1 of ones.
 void KnownDumpsTest::acrossLists_data()
 {
     QTest::addColumn<quint32>("size");
@@ -341,21 +511,44 @@ void KnownDumpsTest::acrossLists_data()
     QTest::addColumn<QByteArray>("sha1");
     QTest::addColumn<QString>("name");   // null: no match
     QTest::addColumn<QString>("listName");
+    QTest::addColumn<bool>("bad");
+    QTest::addColumn<bool>("sha1Differs");
 
     const QByteArray sha1First = QByteArray(20, '\x11');
     const QByteArray sha1Second = QByteArray(20, '\x22');
     const QByteArray sha1Other = QByteArray(20, '\x33');
 
-    QTest::newRow("first list wins") << 1024u << 0x11111111u << sha1Other << "first plain" << "First";
-    QTest::newRow("sha1 matches in the first") << 2048u << 0x22222222u << sha1First << "first sha1" << "First";
+    QTest::newRow("first list wins") << 1024u << 0x11111111u << sha1Other << "first plain" << "First" << false
+                                     << false;
+    QTest::newRow("sha1 matches in the first") << 2048u << 0x22222222u << sha1First << "first sha1" << "First"
+                                               << false << false;
     QTest::newRow("sha1 mismatch skips to the second")
-        << 2048u << 0x22222222u << sha1Second << "second sha1" << "Second";
-    QTest::newRow("sha1 matches neither") << 2048u << 0x22222222u << sha1Other << QString() << QString();
+        << 2048u << 0x22222222u << sha1Second << "second sha1" << "Second" << false << false;
+    QTest::newRow("sha1 matches neither: the first that differs")
+        << 2048u << 0x22222222u << sha1Other << "first sha1" << "First" << false << true;
     QTest::newRow("no sha1 given: size and crc decide")
-        << 2048u << 0x22222222u << QByteArray() << "first sha1" << "First";
-    QTest::newRow("only in the second") << 4096u << 0x33333333u << QByteArray() << "second only" << "Second";
-    QTest::newRow("right crc, wrong size") << 2048u << 0x11111111u << QByteArray() << QString() << QString();
-    QTest::newRow("right size, wrong crc") << 1024u << 0x11111112u << QByteArray() << QString() << QString();
+        << 2048u << 0x22222222u << QByteArray() << "first sha1" << "First" << false << false;
+    QTest::newRow("only in the second") << 4096u << 0x33333333u << QByteArray() << "second only" << "Second"
+                                        << false << false;
+    QTest::newRow("right crc, wrong size") << 2048u << 0x11111111u << QByteArray() << QString() << QString()
+                                           << false << false;
+    QTest::newRow("right size, wrong crc") << 1024u << 0x11111112u << QByteArray() << QString() << QString()
+                                           << false << false;
+
+    QTest::newRow("known only as bad") << 8192u << 0x55555555u << sha1Other << "first bad" << "First" << true
+                                       << false;
+    QTest::newRow("good in a later list before bad in an earlier one")
+        << 32768u << 0x77777777u << sha1Other << "second good" << "Second" << false << false;
+    QTest::newRow("bad that matches before good that differs")
+        << 16384u << 0x66666666u << sha1First << "first bad sha1" << "First" << true << false;
+    QTest::newRow("good that matches before bad that differs")
+        << 16384u << 0x66666666u << sha1Second << "second differs" << "Second" << false << false;
+    QTest::newRow("both differ: the good one told")
+        << 16384u << 0x66666666u << sha1Other << "second differs" << "Second" << false << true;
+    QTest::newRow("only a bad one differs") << 65536u << 0x88888888u << sha1Other << "first bad only" << "First"
+                                            << true << true;
+    QTest::newRow("bad without sha1 given") << 65536u << 0x88888888u << QByteArray() << "first bad only"
+                                            << "First" << true << false;
 }
 
 void KnownDumpsTest::acrossLists()
@@ -365,15 +558,23 @@ void KnownDumpsTest::acrossLists()
     QFETCH(QByteArray, sha1);
     QFETCH(QString, name);
     QFETCH(QString, listName);
+    QFETCH(bool, bad);
+    QFETCH(bool, sha1Differs);
 
     const QByteArray first = R"(<datafile><header><name>First</name></header>
   <game name="first plain"><rom name="p" size="1024" crc="11111111"/></game>
   <game name="first sha1"><rom name="s" size="2048" crc="22222222" sha1="1111111111111111111111111111111111111111"/></game>
+  <game name="first bad"><rom name="b" size="8192" crc="55555555" status="baddump"/></game>
+  <game name="first bad sha1"><rom name="bs" size="16384" crc="66666666" status="baddump" sha1="1111111111111111111111111111111111111111"/></game>
+  <game name="first bad then good"><rom name="bg" size="32768" crc="77777777" status="baddump"/></game>
+  <game name="first bad only"><rom name="bo" size="65536" crc="88888888" status="baddump" sha1="1111111111111111111111111111111111111111"/></game>
 </datafile>)";
     const QByteArray second = R"(<datafile><header><name>Second</name></header>
   <game name="second plain"><rom name="p" size="1024" crc="11111111"/></game>
   <game name="second sha1"><rom name="s" size="2048" crc="22222222" sha1="2222222222222222222222222222222222222222"/></game>
   <game name="second only"><rom name="o" size="4096" crc="33333333"/></game>
+  <game name="second good"><rom name="g" size="32768" crc="77777777"/></game>
+  <game name="second differs"><rom name="d" size="16384" crc="66666666" sha1="2222222222222222222222222222222222222222"/></game>
 </datafile>)";
     KnownDumpList listA;
     KnownDumpList listB;
@@ -384,6 +585,7 @@ void KnownDumpsTest::acrossLists()
     const KnownDumpMatch match = findKnownDump({&listA, &listB}, size, crc, sha1);
     if (name.isNull()) {
         QVERIFY(!match.dump);
+        QVERIFY(!match.sha1Differs);
         return;
     }
     QVERIFY(match.dump);
@@ -391,6 +593,14 @@ void KnownDumpsTest::acrossLists()
     QCOMPARE(match.dump->size, size);
     QCOMPARE(match.dump->crc32, crc);
     QCOMPARE(match.listName, listName);
+    QCOMPARE(match.dump->bad, bad);
+    QCOMPARE(match.sha1Differs, sha1Differs);
+    if (sha1Differs)
+        QVERIFY(!match.dump->sha1.isEmpty() && match.dump->sha1 != sha1);
+    // Lists that are not there are passed over.
+    const KnownDumpMatch withGap = findKnownDump({nullptr, &listA, nullptr, &listB}, size, crc, sha1);
+    QCOMPARE(withGap.dump, match.dump);
+    QCOMPARE(withGap.sha1Differs, match.sha1Differs);
 }
 
 QTEST_GUILESS_MAIN(KnownDumpsTest)
