@@ -1,7 +1,6 @@
 #include "core/DumpSession.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "core/ClientSettings.h"
@@ -10,6 +9,7 @@
 #include "core/DumpJudgement.h"
 #include "core/DumpWorker.h"
 #include "core/InfoWorker.h"
+#include "core/OutsideFile.h"
 #include "core/KnownDumpsLoader.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
@@ -345,12 +345,14 @@ void DumpSession::verify()
 {
     const ConsoleProfile &console = *request_.console;
     result_.file = request_.file;
-    QFile file(request_.file);
-    // Twice the largest ROM is room enough for any image; more is no ROM.
-    const qint64 limit = 2 * qint64(console.largestRomSize());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+    // No ROM of the console is larger than its largest size; a FIFO or a
+    // device is no saved ROM and is never waited on.
+    QByteArray bytes;
+    QString why;
+    if (!readOutsideFile(request_.file, console.largestRomSize(), &bytes, &why)) {
+        emit logLine(tr("The file cannot be verified: ") + visibleText(why));
         return finish(Outcome::Unreadable);
-    const QByteArray bytes = file.readAll();
+    }
     const auto *rom = reinterpret_cast<const uint8_t *>(bytes.constData());
     const size_t size = static_cast<size_t>(bytes.size());
 

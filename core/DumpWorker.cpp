@@ -48,8 +48,11 @@ void DumpWorker::reportJudgement(const uint8_t *image, size_t size, uint32_t crc
     const Verdict &verdict = judgement.verdict;
     // A dump a list verified teaches its cartridge to later Info runs, by
     // the key Info identifies with.
-    if (verdict.listed && size >= console.identifyLength)
-        rememberLearnedCartridge({console.key, calcCrc32(image, console.identifyLength), quint32(size), verdict.name});
+    QString why;
+    if (verdict.listed && size >= console.identifyLength &&
+        !rememberLearnedCartridge({console.key, calcCrc32(image, console.identifyLength), quint32(size), verdict.name},
+                                  &why))
+        emit log(tr("The cartridge could not be remembered for later Info runs: ") + visibleText(why));
     emit this->verdict(verdict.name, verdict.source, QString::fromLatin1(verdict.sha1));
 }
 
@@ -100,7 +103,7 @@ bool DumpWorker::unchangedSinceStart(const uint8_t *image, size_t size)
     return same;
 }
 
-void DumpWorker::run()
+void DumpWorker::work()
 {
     const auto finish = [this](Outcome outcome) {
         releaseDumper();

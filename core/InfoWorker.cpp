@@ -8,7 +8,7 @@
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 
-void InfoWorker::run()
+void InfoWorker::work()
 {
     const Dumper dumper = takeDumper();
     if (reportDumperUnusable(dumper))
@@ -59,11 +59,12 @@ void InfoWorker::identify(bool found)
     }
 
     // The built-in table wins; else a cartridge an earlier verified dump
-    // taught. A row without a size is no hit: it could preselect nothing.
+    // taught (a learned size above the console's largest is no row). A
+    // table row without a size is no hit: it could preselect nothing.
     std::optional<TableHit> hit = console.findInTable(key);
     if (hit && hit->size == 0)
         hit.reset();
-    const std::optional<LearnedCartridge> taught = hit ? std::nullopt : findLearnedCartridge(console.key, key);
+    const std::optional<LearnedCartridge> taught = hit ? std::nullopt : findLearnedCartridge(console.key, key, uint32_t(console.largestRomSize()));
     if (hit) {
         for (const QString &line : hit->lines)
             emit log(line);

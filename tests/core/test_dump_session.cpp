@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "EmulatedDumper.h"
 #include "consoles/Consoles.h"
@@ -902,9 +903,19 @@ private slots:
         QCOMPARE(run.lines.filter(spoilt ? "Header checksum: MISMATCH" : "Header checksum: OK").size(), 1);
         QVERIFY(run.lines.last().startsWith("Not verified: "));
 
-        // A file too large to be a ROM of the console is not read.
-        QVERIFY(writeBytes(path, QByteArray(2 * profileOf(console).largestRomSize() + 1, '\0')));
-        QCOMPARE(runRequest(session, request).result.outcome, Outcome::Unreadable);
+        // A file larger than any ROM of the console is not read; neither is
+        // a FIFO (never waited on) nor a device that never ends.
+        QVERIFY(writeBytes(path, QByteArray(profileOf(console).largestRomSize() + 1, '\0')));
+        const QString fifo = dir.filePath("fifo.rom");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString &unreadable : {path, fifo, QStringLiteral("/dev/zero")}) {
+            request.file = unreadable;
+            const Run refused = runRequest(session, request);
+            QCOMPARE(refused.result.outcome, Outcome::Unreadable);
+            QCOMPARE(refused.lines.size(), 1);
+            QVERIFY2(refused.lines.first().startsWith("The file cannot be verified: " + unreadable),
+                     qPrintable(refused.lines.first()));
+        }
     }
 
     // One operation at a time: a second request while one runs is refused
