@@ -46,7 +46,7 @@ signals:
 protected:
     enum class ReadOutcome { Complete, Failed, Cancelled };
 
-    void run() final;
+    void work() final;
     // Smallest buffer the console's read needs (the buffer is at least rom_size).
     virtual size_t bufferSize() const = 0;
     // Reads the cartridge into `image`, reporting progress; on failure logs

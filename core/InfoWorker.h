@@ -23,7 +23,7 @@ signals:
     void size_found(int size);
 
 protected:
-    void run() final;
+    void work() final;
 
     // With the dumper found, before the first read: puts the cartridge in
     // the view that identification reads (a device call is marked).

@@ -33,10 +33,16 @@ void KnownDumpsLoader::keepUntilExit(std::unique_ptr<KnownDumpsLoader> loader)
     keptLoaders().loaders.push_back(std::move(loader));
 }
 
+QVector<KnownDumpLists::Entry> KnownDumpsLoader::entries() const
+{
+    return done_.load(std::memory_order_acquire) ? entries_ : QVector<KnownDumpLists::Entry>();
+}
+
 void KnownDumpsLoader::run()
 {
     for (int i = 0; i < paths_.size(); ++i) {
         emit loading(i, paths_.size(), paths_[i]);
         entries_.append(KnownDumpLists::load(paths_[i], true));
     }
+    done_.store(true, std::memory_order_release);
 }

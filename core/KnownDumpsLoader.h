@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 
 #include "core/KnownDumpLists.h"
@@ -15,8 +16,8 @@ class KnownDumpsLoader : public QThread {
 public:
     explicit KnownDumpsLoader(const QStringList &paths, QObject *parent = nullptr);
 
-    // The lists in the order given; read once the thread has finished.
-    const QVector<KnownDumpLists::Entry> &entries() const { return entries_; }
+    // The lists in the order given; empty until run() has returned.
+    QVector<KnownDumpLists::Entry> entries() const;
 
     // A loader whose owner goes away before it ends is kept until the
     // process ends: destroying a running thread would abort the program.
@@ -32,4 +33,7 @@ protected:
 private:
     const QStringList paths_;
     QVector<KnownDumpLists::Entry> entries_;
+    // Set as run()'s last step: what it wrote is visible to whoever reads it
+    // true, also to tools that cannot see the toolkit's own hand-off.
+    std::atomic<bool> done_{false};
 };

@@ -102,8 +102,15 @@ void WorkerThread::abandon()
     abandoned_ = true;
 }
 
+void WorkerThread::run()
+{
+    work();
+    workReturned_.store(true, std::memory_order_release);
+}
+
 void WorkerThread::prepareStart()
 {
+    workReturned_.store(false, std::memory_order_relaxed);
     cancel_flag = 0;
     abandoned_ = false;
     reportedCallSince_ = -1;
@@ -115,7 +122,7 @@ bool WorkerThread::waitUnlessStuck(int graceMs)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (wait(20))
+        if (wait(20) && workReturned())
             return true;
         if (waited.elapsed() >= graceMs && deviceCallSince_.load() >= 0)
             return false;
@@ -136,7 +143,7 @@ int WorkerThread::releaseKeptWorkers(int timeoutMs)
         w->wait(static_cast<unsigned long>(std::max<qint64>(0, timeoutMs - waited.elapsed())));
     int running = 0;
     for (auto it = workers.begin(); it != workers.end();) {
-        if ((*it)->isRunning()) {
+        if ((*it)->isRunning() || !(*it)->workReturned()) {
             ++running;
             ++it;
         } else {

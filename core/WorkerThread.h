@@ -102,6 +102,10 @@ public slots:
     void canceled();
 
 protected:
+    // The run: work() on this thread, then the mark that it has returned.
+    void run() final;
+    // What the worker does, on its own thread.
+    virtual void work() = 0;
     bool cancelRequested() const { return cancel_flag.load() != 0; }
     void setOutcome(Outcome outcome) { outcome_ = outcome; }
 
@@ -135,6 +139,12 @@ protected:
 
 private:
     void checkForStall();
+    // Whether work() has returned: read after the thread is seen to end, it
+    // makes what the run wrote visible to whoever destroys the worker, also
+    // to tools that cannot see the toolkit's own hand-off.
+    bool workReturned() const { return workReturned_.load(std::memory_order_acquire); }
+
+    std::atomic<bool> workReturned_{true};
 
     QTimer watchdog_;
     // Steady-clock milliseconds at which the current device call began; -1: none.

@@ -24,7 +24,7 @@ public:
     }
 
 protected:
-    void run() override {}
+    void work() override {}
 };
 
 bool writeIdentity(const QString &folder, const QByteArray &identity)

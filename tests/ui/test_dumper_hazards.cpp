@@ -8,7 +8,9 @@
 
 #include "DumperRig.h"
 #include "core/ConsoleType.h"
+#include "core/ConsoleProfile.h"
 #include "device/DeviceLock.h"
+#include "emulator/SyntheticCartridge.h"
 
 namespace {
 constexpr int kStallTimeoutMs = 300;
@@ -66,20 +68,21 @@ bool startDump(TabGui &page, OperationRecorder &recorder, const QString &out)
     return waitForProgress(recorder, 3);
 }
 
-// Starts a dump worker directly, with a size the panel may not offer.
-Operation runWorkerDump(TabGui &page, int console, const QString &path, int size)
+// Asks the page's session for a dump of a size the panel may not offer,
+// and waits for its end.
+Operation runSessionDump(TabGui &page, int console, const QString &path, int size)
 {
     OperationRecorder recorder(page);
-    auto *dump = static_cast<DumpWorker *>(page.worker(console, true));
-    dump->file_name = path;
-    dump->rom_size = size;
-    dump->prepareStart();
-    dump->start();
-    QElapsedTimer t;
-    t.start();
-    while ((dump->isRunning() || recorder.result().statuses.isEmpty()) && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
+    DumpSession::Request request;
+    request.operation = DumpSession::Operation::Dump;
+    request.console = consoleProfile(console);
+    request.file = path;
+    request.romSize = size;
+    request.replace = true;
+    if (!page.session()->start(request))
+        qWarning("the session refused the dump");
+    if (!waitIdle(page))
+        qWarning("the dump did not end");
     return recorder.result();
 }
 
@@ -429,7 +432,7 @@ private slots:
         DumpWorker::setBufferPoison(0xA5);
         TabGui page;
         const QString out = rig.path("dump.rom");
-        const Operation dump = runWorkerDump(page, sms ? CONSOLE_SMS : CONSOLE_MD, out, size);
+        const Operation dump = runSessionDump(page, sms ? CONSOLE_SMS : CONSOLE_MD, out, size);
         QCOMPARE(dump.statuses, QList<int>{1});
         QVERIFY(fileBytes(out) == rig.imageBytes(size_t(size)));
     }

@@ -98,6 +98,11 @@ private slots:
     {
         QFETCH(int, console);
         REQUIRE_FUSE();
+#if defined(__SANITIZE_THREAD__)
+        // harix-dump is left out of the ThreadSanitizer run: in its event
+        // loop ThreadSanitizer cannot name Qt's own hand-offs.
+        QSKIP("harix-dump runs under AddressSanitizer only");
+#endif
         const bool md = console == CONSOLE_MD;
         const auto kind = md ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
         const int size = 262144;
