@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,19 +24,13 @@
 #include "core/ClientSettings.h"
 #include "core/LearnedCartridges.h"
 #include "device/DeviceLock.h"
+#include "EmulatedDumper.h"
 #include "emulator/EmulatorMount.h"
 #include "emulator/SyntheticCartridge.h"
 
 namespace {
 constexpr auto kMd = EmulatorOptions::Console::MegaDrive;
 constexpr auto kSms = EmulatorOptions::Console::MasterSystem;
-
-#define REQUIRE_FUSE()                                                                                 \
-    do {                                                                                               \
-        std::string why_;                                                                              \
-        if (!EmulatorMount::fuseAvailable(&why_))                                                      \
-            QSKIP(qPrintable(QStringLiteral("FUSE is not available here: ") + QString::fromStdString(why_))); \
-    } while (0)
 
 struct Result {
     int code = -1;
@@ -42,38 +39,10 @@ struct Result {
     QString err;
 };
 
-QString crcLine(const QByteArray &bytes)
-{
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
-    return QStringLiteral("File CRC: 0x") + QString::number(static_cast<qulonglong>(crc), 16);
-}
-
-// The CRC-32 as --json gives it: eight lower-case hexadecimal digits.
-QString crcHex(const QByteArray &bytes)
-{
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
-    return QStringLiteral("%1").arg(static_cast<qulonglong>(crc), 8, 16, QLatin1Char('0'));
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// A synthetic cartridge in the emulated dumper, and the program pointed at it
-// from a folder of its own.
-class Rig {
+// The emulated dumper with a synthetic cartridge, and harix-dump pointed at
+// it with --drive, run from the dumper's folder.
+class Rig : public EmulatedDumper {
 public:
-    QTemporaryDir dir;
-    EmulatorMount emulator;
-    std::vector<uint8_t> image;
     QString console;
     // Changes the emulator's options before it starts (a fault, say).
     std::function<void(EmulatorOptions &)> adjust;
@@ -84,36 +53,27 @@ public:
                int64_t failFrom = -1, const std::function<void(std::vector<uint8_t> &)> &edit = {},
                int64_t flipOnRead = 0)
     {
-        const bool md = kind == kMd;
-        console = md ? "md" : "sms";
-        image = md ? makeMegaDriveImage(size, 7) : makeMasterSystemImage(size, 11);
-        if (key)
-            forceFirst8kCrc(image, key, md);
+        console = kind == kMd ? "md" : "sms";
+        std::vector<uint8_t> cartridge = testCartridge(kind, size, key);
         if (edit)
-            edit(image);
-        EmulatorOptions o;
-        o.console = kind;
-        o.identity = "HX-FW 2.10";
+            edit(cartridge);
+        EmulatorOptions o = emulatorOptions(kind);
         o.bytesPerSecond = rate;
         o.failReadsFromOffset = failFrom;
         o.flipOnRead = flipOnRead;
-        o.imagePath = path("cartridge.bin").toStdString();
         if (adjust)
             adjust(o);
         std::string error;
-        if (!writeImageFile(o.imagePath, image) || !emulator.start(o, &error)) {
+        if (!EmulatedDumper::start(cartridge, o, &error)) {
             qWarning("%s", error.c_str());
             return false;
         }
         return true;
     }
 
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QByteArray imageBytes(int size) const { return QByteArray(reinterpret_cast<const char *>(image.data()), size); }
-
     QStringList arguments(const QStringList &more) const
     {
-        return QStringList{"--drive", QString::fromStdString(emulator.mountPoint()), "--console", console} + more;
+        return QStringList{"--drive", mountPoint(), "--console", console} + more;
     }
 
     void launch(QProcess &process, const QStringList &more) const
@@ -201,17 +161,24 @@ int runWithStdoutClosed(const QStringList &arguments)
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0)
         return -1;
+    // A thread blocks in waitpid() until the program ends; this one waits
+    // for that answer for up to a minute, then kills the program, which
+    // ends the blocked wait.
     int status = 0;
-    QElapsedTimer waited;
-    waited.start();
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (waited.elapsed() > 60000) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        QThread::msleep(10);
+    std::future<pid_t> ended = std::async(std::launch::async, [pid, &status] {
+        pid_t reaped;
+        do
+            reaped = ::waitpid(pid, &status, 0);
+        while (reaped < 0 && errno == EINTR);
+        return reaped;
+    });
+    if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ::kill(pid, SIGKILL);
+        ended.get();
+        return -1;
     }
+    if (ended.get() != pid)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
@@ -501,7 +468,13 @@ private slots:
         QByteArray out;
         while (!out.contains("Reading data from ROM to file:") && process.waitForReadyRead(10000))
             out += process.readAllStandardOutput();
-        QTest::qWait(500);
+        QVERIFY2(out.contains("Reading data from ROM to file:"), out.constData());
+        // The signal comes once the dump is reading: the dumper has been asked
+        // for more of the ROM than it had been when the dump was announced
+        // (Info's reads came before).
+        const size_t readsBefore = rig.emulator.dumpReads().size();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.emulator.dumpReads().size() > readsBefore, 10000);
+        QCOMPARE(process.state(), QProcess::Running);
         ::kill(static_cast<pid_t>(process.processId()), signalNumber);
         const Result r = Rig::finish(process);
         QCOMPARE(r.code, code);
@@ -793,12 +766,15 @@ private slots:
     void verdicts_data()
     {
         QTest::addColumn<bool>("sms");
-        QTest::addColumn<QString>("list");   // "": none; "match", "other size", "other sha1"
+        QTest::addColumn<QString>("list");   // "": none; "match", "other size", "other sha1", "baddump"
         QTest::addColumn<QString>("line");
         QTest::newRow("no list") << false << "" << "Not verified: no list of known dumps is loaded.";
         QTest::newRow("in a list") << false << "match" << "Verified: Synthetic Cart [Test Dumps]";
         QTest::newRow("CRC-32 right, size wrong") << false << "other size" << "Not verified: no known dump has";
-        QTest::newRow("SHA-1 wrong") << false << "other sha1" << "Not verified: no known dump has";
+        QTest::newRow("SHA-1 wrong") << false << "other sha1"
+                                     << "Not verified: CRC-32 and size match Synthetic Cart [Test Dumps], but the SHA-1 "
+                                        "differs.";
+        QTest::newRow("a known bad dump") << false << "baddump" << "Known bad dump: Synthetic Cart [Test Dumps]";
         QTest::newRow("SMS, table only") << true << "" << "Not verified: no known dump has";
     }
 
@@ -821,10 +797,11 @@ private slots:
             QVERIFY(writeBytes(rig.path("list.dat"),
                                QStringLiteral("<?xml version=\"1.0\"?><datafile><header><name>Test Dumps</name></header>"
                                               "<game name=\"Synthetic Cart\"><rom name=\"a.bin\" size=\"%1\" crc=\"%2\""
-                                              " sha1=\"%3\"/></game></datafile>")
+                                              " sha1=\"%3\"%4/></game></datafile>")
                                    .arg(size)
                                    .arg(qulonglong(crc), 8, 16, QChar('0'))
                                    .arg(QString::fromLatin1(sha1))
+                                   .arg(list == "baddump" ? QStringLiteral(" status=\"baddump\"") : QString())
                                    .toUtf8()));
             arguments.prepend(rig.path("list.dat"));
             arguments.prepend("--dat");
@@ -833,6 +810,8 @@ private slots:
         QCOMPARE(r.code, 0);
         const int verdict = r.lines.size() - 2;   // the line before ">Success!"
         QVERIFY2(r.lines.value(verdict).startsWith(line), qPrintable(r.out));
+        if (!line.startsWith("Not verified: no known dump has"))
+            QCOMPARE(r.lines.value(verdict), line);
         if (line.startsWith("Not verified: no known dump"))
             QCOMPARE(r.lines.value(verdict),
                      QStringLiteral("Not verified: no known dump has CRC-32 0x%1 and size 131072.").arg(qulonglong(crc), 0, 16));
