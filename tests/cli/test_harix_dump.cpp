@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -397,6 +398,13 @@ private slots:
         QTest::newRow("size unknown for auto") << "unknown size" << QStringList{"dump", "x.md"} << 2 << "--size";
         QTest::newRow("no dumper") << "no dumper" << QStringList{"info"} << 3 << "no dumper";
         QTest::newRow("dumper in use") << "in use" << QStringList{"--size", "128", "dump", "x.md"} << 3 << "in use";
+        // The lock is the dumper's own: a program with runtime and temporary
+        // folders of its own (another user, sudo) meets it too.
+        QTest::newRow("dumper in use, other runtime folder")
+            << "in use elsewhere" << QStringList{"--size", "128", "dump", "x.md"} << 3 << "in use";
+        QTest::newRow("blank window, size for auto") << "blank" << QStringList{"dump", "x.md"} << 2 << "--size";
+        QTest::newRow("a FIFO as a list") << "fifo" << QStringList{"--dat", "list.fifo", "--size", "128", "dump", "x.md"}
+                                         << 2 << "not a regular file";
         QTest::newRow("file exists") << "exists" << QStringList{"--size", "128", "dump", "x.md"} << 4 << "--force";
         QTest::newRow("folder missing") << "" << QStringList{"--size", "128", "dump", "no/x.md"} << 4 << "saved";
         QTest::newRow("read error") << "read error" << QStringList{"--size", "128", "dump", "x.md"} << 1 << "failed";
@@ -414,16 +422,31 @@ private slots:
         Rig rig;
         if (situation == "unknown size")   // no header, and no repeat within the window: larger than 4 MiB
             QVERIFY(rig.start(kMd, 5242880, 0, 0, -1, [](std::vector<uint8_t> &image) { image[0x100] = 0; }));
+        else if (situation == "blank")
+            QVERIFY(rig.start(kMd, 131072, 0, 0, -1, [](std::vector<uint8_t> &image) {
+                std::fill(image.begin(), image.end(), uint8_t(0xFF));
+            }));
         else
             QVERIFY(rig.start(kMd, 131072, 0, 0, situation == "read error" ? 0x10000 : -1));
         const QByteArray earlier("the user's earlier dump");
         if (situation == "exists")
             QVERIFY(writeBytes(rig.path("x.md"), earlier));
+        if (situation == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(rig.path("list.fifo")).constData(), 0600), 0);
         std::unique_ptr<DeviceLock> other;
-        if (situation == "in use")
+        if (situation.startsWith("in use"))
             other = std::make_unique<DeviceLock>(rig.emulator.mountPoint());
         Result r;
-        if (situation == "no dumper") {
+        if (situation == "in use elsewhere") {
+            QTemporaryDir elsewhere;
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("XDG_RUNTIME_DIR", elsewhere.path());
+            environment.insert("TMPDIR", elsewhere.path());
+            process.setProcessEnvironment(environment);
+            rig.launch(process, arguments);
+            r = Rig::finish(process);
+        } else if (situation == "no dumper") {
             QTemporaryDir empty;
             QProcess process;
             process.start(QStringLiteral(HARIX_DUMP_PROGRAM), {"--drive", empty.path(), "info"});
@@ -645,6 +668,9 @@ private slots:
                                          << "Header checksum: MISMATCH";
         QTest::newRow("console unknown") << "game.rom" << QStringList{} << "" << 2 << "";
         QTest::newRow("no such file") << "missing.md" << QStringList{} << "" << 1 << "";
+        // No ROM, and never read: a device that never ends, a FIFO.
+        QTest::newRow("a device") << "/dev/zero" << QStringList{"--console", "md"} << "" << 1 << "";
+        QTest::newRow("a FIFO") << "fifo.md" << QStringList{} << "fifo" << 1 << "";
     }
 
     // Checks a file without the dumper.
@@ -702,7 +728,9 @@ private slots:
             const std::vector<uint8_t> rom = image;
             image.insert(image.end(), rom.begin(), rom.end());
         }
-        if (name != "missing.md")
+        if (edit == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0600), 0);
+        else if (name != "missing.md" && !name.startsWith("/"))
             QVERIFY(writeImageFile(dir.filePath(name).toStdString(), image));
         QProcess process;
         process.setWorkingDirectory(dir.path());

@@ -731,6 +731,38 @@ private slots:
         QCOMPARE(runRequest(session, request).result.checksumMismatch, !listed);
     }
 
+    // A learn that fails is told, and the dump is good all the same.
+    void aFailedLearnIsTold_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::newRow("MD") << Console::MegaDrive;
+        QTest::newRow("SMS") << Console::MasterSystem;
+    }
+
+    void aFailedLearnIsTold()
+    {
+        QFETCH(Console, console);
+        REQUIRE_FUSE();
+        const int size = 131072;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size)), emulatorOptions(console), &error), error.c_str());
+        const QString list = dumper.path("list.dat");
+        QVERIFY(writeBytes(list, listOf(dumper.imageBytes(size_t(size)), "Synthetic Cart").toUtf8()));
+        // The learned-cartridges file cannot be written: a folder stands in its place.
+        QVERIFY(QDir().mkpath(learnedCartridgesPath()));
+        DumpSession session;
+        QString why;
+        QVERIFY2(session.knownDumps().add(list, false, &why), qPrintable(why));
+        const Run run = runRequest(session, dumpRequest(console, dumper.path("a.rom"), size));
+        QVERIFY(QDir().rmdir(learnedCartridgesPath()));
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QVERIFY(run.result.verified);
+        QVERIFY2(!run.lines.filter(QRegularExpression("^The cartridge could not be remembered for later Info runs: .+"))
+                      .isEmpty(),
+                 qPrintable(run.lines.join('|')));
+    }
+
     // Dump without a size or a file: Info finds the size and names the file
     // after the cartridge; an existing file stops it before anything is read.
     void dumpAfterInfo_data()
