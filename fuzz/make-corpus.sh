@@ -79,6 +79,15 @@ cat >"$dat/doctype.dat" <<'EOF'
 <!DOCTYPE datafile [<!ENTITY co "Harix &amp; Co">]>
 <datafile><header><name>&co;</name></header><machine name="&#x44;elta &lt;1&gt;"><rom name="d" size="1" crc="1"/></machine></datafile>
 EOF
+cat >"$dat/baddump.dat" <<'EOF'
+<?xml version="1.0"?>
+<datafile>
+<game name="Bad"><rom name="b" size="1" crc="1" status="baddump" sha1="0101010101010101010101010101010101010101"/></game>
+<game name="Other"><rom name="o" size="1" crc="1" sha1="0202020202020202020202020202020202020202"/></game>
+<game name="Good"><rom name="g" size="1" crc="1" sha1="0101010101010101010101010101010101010101"/></game>
+<game name="Bad only"><rom name="bo" size="131072" crc="abcd" status="baddump"/></game>
+</datafile>
+EOF
 cat >"$dat/malformed.dat" <<'EOF'
 <datafile>
 <game name="Epsilon">
