@@ -58,3 +58,13 @@ int writeByteLane(uint32_t address, int value)
     putLe16(&sector[9], static_cast<uint16_t>(value & 0xFFFF));
     return sendCommandSectors(sector.data(), kSectorSize);
 }
+
+int writeBusWord(uint32_t byteAddress, uint16_t value)
+{
+    std::array<uint8_t, kSectorSize> sector{};
+    putLe16(&sector[1], CMD_BUS_WRITE);
+    putLe32(&sector[3], byteAddress & ~1u);   // a word address, twice over
+    sector[7] = 1;                            // count
+    putLe16(&sector[9], value);
+    return sendCommandSectors(sector.data(), kSectorSize);
+}

@@ -150,6 +150,11 @@ int sendCommandSectors(uint8_t *buffer, uint32_t length);
 // One CMD_BUS_WRITE sector: writes the low 16 bits of `value` at cartridge
 // address `address` (bus address 2 * address). Returns sendCommandSectors'.
 int writeByteLane(uint32_t address, int value);
+// One CMD_BUS_WRITE sector of a 16-bit cartridge (Mega Drive): writes the
+// 16-bit `value` at the even byte address `byteAddress` (bus address
+// `byteAddress`, the cartridge's word address half of it). Returns
+// sendCommandSectors'.
+int writeBusWord(uint32_t byteAddress, uint16_t value);
 
 uint16_t calcCrc16(const uint8_t *data, size_t length);   // CRC-16/XMODEM
 uint32_t calcCrc32(const uint8_t *data, size_t length);   // CRC-32 (IEEE, zlib's); 0 for no bytes

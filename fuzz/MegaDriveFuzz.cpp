@@ -1,9 +1,10 @@
-// Fuzz target: the Mega Drive header, its checksums and the text of its fields
+// Fuzz target: the Mega Drive header, its checksums, its save RAM field and the text of its fields
 // on any bytes, whole and shortened; the bytes as a whole also go through
 // headerText.
 #include "FuzzChecks.h"
 
 #include "cartridge/MegaDriveHeader.h"
+#include "cartridge/MegaDriveSaveRam.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,14 @@ void fuzzImage(const uint8_t *data, size_t size)
         // Summed over the header's ROM when the image holds it, else over the whole image.
         const uint16_t romSum = megaDriveRomChecksum(data, size, *header, 0x400000);
         require(romSum == megaDriveChecksum(data, romSize != 0 && romSize <= size ? romSize : size));
+    }
+
+    // The save RAM field: only within the bytes, and a RAM size within the
+    // cartridge's address space.
+    if (const auto ram = parseMegaDriveSaveRam(data, size)) {
+        require(size >= 0x1BC && data[0x1B0] == 'R' && data[0x1B1] == 'A');
+        const uint32_t bytes = ram->bytes();
+        require(bytes <= 0x400000 && (bytes == 0 || (ram->first <= ram->last && ram->last < 0x400000)));
     }
 
     requireShownText(std::string(reinterpret_cast<const char *>(data), size));

@@ -51,6 +51,34 @@ TEST_F(CommandSectorsTest, BusWriteSectorsMatchTheKnownBytes)
     }
 }
 
+// A 16-bit cartridge's write: the even byte address is the bus address
+// (the word address twice over), and the whole 16-bit value goes.
+TEST_F(CommandSectorsTest, WordWritesCarryTheEvenByteAddressAndTheWholeValue)
+{
+    struct WordCase {
+        uint32_t byteAddress;
+        uint16_t value;
+        std::array<uint8_t, 4> busAddress;
+    };
+    const WordCase cases[] = {
+        {0xA130F0, 0x0001, {0xF0, 0x30, 0xA1, 0x00}},
+        {0x200000, 0x12AB, {0x00, 0x00, 0x20, 0x00}},
+        {0x200001, 0x00FF, {0x00, 0x00, 0x20, 0x00}},   // an odd address goes to its word
+    };
+    for (const WordCase &c : cases) {
+        SCOPED_TRACE("address " + std::to_string(c.byteAddress));
+        ASSERT_EQ(writeBusWord(c.byteAddress, c.value), 512);
+        const std::vector<uint8_t> sector = commandFile();
+        ASSERT_EQ(sector.size(), 512u);
+        const std::vector<uint8_t> head = {0x5A, 0x13, 0x06, c.busAddress[0], c.busAddress[1], c.busAddress[2],
+                                           c.busAddress[3], 0x01, 0x00, uint8_t(c.value), uint8_t(c.value >> 8)};
+        EXPECT_EQ(std::vector<uint8_t>(sector.begin(), sector.begin() + 11), head);
+        const uint16_t crc = calcCrc16(sector.data(), 510);
+        EXPECT_EQ(sector[510], uint8_t(crc >> 8));
+        EXPECT_EQ(sector[511], uint8_t(crc));
+    }
+}
+
 TEST_F(CommandSectorsTest, TheMarkerOverwritesByteZeroAndTheTrailerCoversIt)
 {
     std::vector<uint8_t> buffer(512, 0);
