@@ -15,6 +15,7 @@ const QString kDat = QStringLiteral("dat");
 const QString kNoSavedDats = QStringLiteral("no-saved-dats");
 const QString kVerifyRead = QStringLiteral("verify-read");
 const QString kRequireVerified = QStringLiteral("require-verified");
+const QString kRamSize = QStringLiteral("ram-size");
 
 const char *const kDescription =
     "Reads Mega Drive and Master System cartridges with the Harix USB dumper.\n"
@@ -24,6 +25,11 @@ const char *const kDescription =
     "                else cartridge.md or cartridge.sms, in the current folder)\n"
     "  verify FILE   check a saved ROM against its header's checksum (the\n"
     "                console from the name: .md .bin .gen or .sms .gg)\n"
+    "  read-save [FILE]  save the cartridge's save RAM to FILE (default: named\n"
+    "                after the cartridge, with .srm)\n"
+    "  write-save FILE   put the save in FILE on the cartridge, after keeping\n"
+    "                the cartridge's own save in the user's data folder; asks\n"
+    "                first on a terminal, else needs --force\n"
     "\n"
     "Exit codes: 0 done; 1 the operation failed (read error, paging command not\n"
     "sent, device changed, cancelled); 2 usage error (unknown option, bad size,\n"
@@ -85,8 +91,13 @@ void addCliOptions(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(kVerifyRead, QStringLiteral("Read the ROM twice and compare before saving.")));
     parser.addOption(
         QCommandLineOption(kRequireVerified, QStringLiteral("Exit with 5 when the dump is no known dump.")));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, dump or verify"),
-                                 QStringLiteral("info|dump|verify"));
+    parser.addOption(QCommandLineOption(
+        kRamSize,
+        QStringLiteral("Save RAM size in KiB: 8, 16 or 32 for the Master System (default 8); for a Mega Drive "
+                       "cartridge whose header declares none, read-save reads this much."),
+        QStringLiteral("KB")));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, dump, verify, read-save or write-save"),
+                                 QStringLiteral("info|dump|verify|read-save|write-save"));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Where dump saves the ROM; what verify checks."),
                                  QStringLiteral("[FILE]"));
 }
@@ -119,6 +130,20 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
             return false;
         }
         options.file = arguments.value(1);
+    } else if (command == QLatin1String("read-save")) {
+        options.command = CliOptions::Command::ReadSave;
+        if (arguments.size() > 2) {
+            error = QStringLiteral("read-save takes one file at most");
+            return false;
+        }
+        options.file = arguments.value(1);
+    } else if (command == QLatin1String("write-save")) {
+        options.command = CliOptions::Command::WriteSave;
+        if (arguments.size() != 2) {
+            error = QStringLiteral("write-save takes one file");
+            return false;
+        }
+        options.file = arguments.value(1);
     } else {
         error = QStringLiteral("unknown command \"%1\": info, dump or verify").arg(command);
         return false;
@@ -148,5 +173,15 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
     options.savedDats = !parser.isSet(kNoSavedDats);
     options.verifyRead = parser.isSet(kVerifyRead);
     options.requireVerified = parser.isSet(kRequireVerified);
+    if (parser.isSet(kRamSize)) {
+        bool ok = false;
+        const qlonglong kib = parser.value(kRamSize).toLongLong(&ok, 10);
+        if (!ok || kib < 1 || kib > 64) {
+            error = QStringLiteral("--ram-size takes a save RAM size in KiB from 1 to 64; not \"%1\"")
+                        .arg(parser.value(kRamSize));
+            return false;
+        }
+        options.ramSize = int(kib * 1024);
+    }
     return true;
 }

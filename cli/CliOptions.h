@@ -2,6 +2,8 @@
 //   harix-dump [options] info
 //   harix-dump [options] dump [FILE]
 //   harix-dump [options] verify FILE
+//   harix-dump [options] read-save [FILE]
+//   harix-dump [options] write-save FILE
 #pragma once
 
 #include <QString>
@@ -11,7 +13,7 @@ class QCommandLineParser;
 struct ConsoleProfile;
 
 struct CliOptions {
-    enum class Command { Info, Dump, Verify };
+    enum class Command { Info, Dump, Verify, ReadSave, WriteSave };
     Command command = Command::Info;
     const ConsoleProfile *console = nullptr;
     int romSize = 0;       // bytes; 0: auto, the size that Info finds
@@ -23,6 +25,7 @@ struct CliOptions {
     bool savedDats = true; // also the lists the window remembers
     bool verifyRead = false;        // read the ROM twice and compare before saving
     bool requireVerified = false;   // exit 5 when the dump is no known dump
+    int ramSize = 0;       // bytes of save RAM; 0: what the cartridge or the console tells
 };
 
 // Declares the options and arguments on `parser` (with the help text).

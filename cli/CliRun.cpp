@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 #include "cli/ExitCodes.h"
 #include "cli/StopSignals.h"
@@ -77,7 +78,16 @@ void CliRun::start()
     case CliOptions::Command::Verify:
         request.operation = DumpSession::Operation::Verify;
         break;
+    case CliOptions::Command::ReadSave:
+        request.operation = DumpSession::Operation::ReadSave;
+        break;
+    case CliOptions::Command::WriteSave:
+        request.operation = DumpSession::Operation::WriteSave;
+        if (!options_.force && !confirmWriteSave())
+            return;
+        break;
     }
+    request.ramSize = options_.ramSize;
     // A worker of the session may be saving a file: from now on a stop
     // cancels it through the event loop. verify writes nothing and runs
     // here at once.
@@ -92,7 +102,8 @@ void CliRun::sessionFinished(const DumpSession::Result &result)
     const bool verify = result.operation == DumpSession::Operation::Verify;
     switch (result.outcome) {
     case Outcome::Done:
-        if (result.operation == DumpSession::Operation::Info)
+        if (result.operation == DumpSession::Operation::Info || result.operation == DumpSession::Operation::ReadSave ||
+            result.operation == DumpSession::Operation::WriteSave)
             return finish(exitcode::kDone);
         if (result.checksumMismatch)
             return finish(exitcode::kBadChecksum, verify ? QStringLiteral("the header's checksum does not match the file")
@@ -125,7 +136,10 @@ void CliRun::sessionFinished(const DumpSession::Result &result)
     case Outcome::Failed:
         break;
     }
-    finish(exitcode::kFailed, QStringLiteral("the dump failed; nothing was saved"));
+    const bool save = result.operation == DumpSession::Operation::ReadSave ||
+                      result.operation == DumpSession::Operation::WriteSave;
+    finish(exitcode::kFailed, save ? QStringLiteral("the save RAM operation failed")
+                                   : QStringLiteral("the dump failed; nothing was saved"));
 }
 
 void CliRun::stop(int signalNumber)
@@ -136,6 +150,24 @@ void CliRun::stop(int signalNumber)
     if (!session_.isBusy())
         return finish(stoppedCode(), QStringLiteral("cancelled"));
     session_.cancel();
+}
+
+bool CliRun::confirmWriteSave()
+{
+    // The question needs a person at a terminal; a script says --force.
+    if (!::isatty(STDIN_FILENO)) {
+        finish(exitcode::kUsage,
+               QStringLiteral("write-save replaces the save on the cartridge: give --force (no terminal to ask on)"));
+        return false;
+    }
+    std::fprintf(stderr, "Replace the save on the cartridge? [y/N] ");
+    std::fflush(stderr);
+    char answer[16] = {};
+    if (!std::fgets(answer, sizeof answer, stdin) || (answer[0] != 'y' && answer[0] != 'Y')) {
+        finish(exitcode::kFailed, QStringLiteral("the save on the cartridge was left as it was"));
+        return false;
+    }
+    return true;
 }
 
 int CliRun::stoppedCode() const

@@ -29,6 +29,9 @@ private:
     // --no-saved-dats. False (the run ended) when a --dat list is unreadable.
     bool loadKnownDumps();
     void sessionFinished(const DumpSession::Result &result);
+    // write-save without --force: asks on the terminal; false (the run has
+    // ended) when there is none to ask or the answer is no.
+    bool confirmWriteSave();
     void printLine(const QString &text);
     void showProgress(int done, int total);
     // Prints the report (or the error) and ends the event loop with `code`.

@@ -21,6 +21,7 @@
 
 class DumpWorker;
 class InfoWorker;
+class SaveRamWorker;
 
 // A built-in table's row that knows a cartridge by its identification key.
 struct TableHit {
@@ -56,6 +57,7 @@ struct ConsoleProfile {
 
     std::unique_ptr<InfoWorker> (*makeInfoWorker)() = nullptr;
     std::unique_ptr<DumpWorker> (*makeDumpWorker)() = nullptr;
+    std::unique_ptr<SaveRamWorker> (*makeSaveRamWorker)() = nullptr;
 
     int32_t largestRomSize() const { return largestOption(romSizes); }
     bool offersRomSize(int32_t size) const { return hasOption(romSizes, size); }

@@ -10,6 +10,10 @@
 #include "core/DumpWorker.h"
 #include "core/InfoWorker.h"
 #include "core/OutsideFile.h"
+#include "core/SaveRamWorker.h"
+
+#include <QDateTime>
+#include <QStandardPaths>
 #include "core/KnownDumpsLoader.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
@@ -29,13 +33,40 @@ DumpSession::~DumpSession()
         WorkerThread::endOrKeep(entry.second);
     for (auto &entry : dumpWorkers_)
         WorkerThread::endOrKeep(entry.second);
+    for (auto &entry : saveRamWorkers_)
+        WorkerThread::endOrKeep(entry.second);
 }
 
 WorkerThread *DumpSession::worker(const ConsoleProfile &console, Operation operation)
 {
     if (operation == Operation::Dump)
         return &dumpWorker(console);
+    if (operation == Operation::ReadSave || operation == Operation::WriteSave)
+        return &saveRamWorker(console);
     return &infoWorker(console);
+}
+
+QString DumpSession::savesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Harix/harix-dumper/saves");
+}
+
+SaveRamWorker &DumpSession::saveRamWorker(const ConsoleProfile &console)
+{
+    std::unique_ptr<SaveRamWorker> &slot = saveRamWorkers_[console.type];
+    if (!slot) {
+        slot = console.makeSaveRamWorker();
+        SaveRamWorker *worker = slot.get();
+        connectWorker(worker);
+        connect(worker, &QThread::finished, this, [this, worker] { saveRamEnded(worker); });
+        connect(worker, &SaveRamWorker::saved, this, [this, worker](const QString &file, int size, uint crc) {
+            // Read SRAM's file; Write SRAM's backup is told in the log.
+            if (fromCurrentRun(worker) && worker->job == SaveRamWorker::Job::Read)
+                emit romFile(file, size, crc);
+        });
+    }
+    return *slot;
 }
 
 InfoWorker &DumpSession::infoWorker(const ConsoleProfile &console)
@@ -167,6 +198,10 @@ bool DumpSession::isBusy() const
         if (entry.second->isRunning())
             return true;
     }
+    for (const auto &entry : saveRamWorkers_) {
+        if (entry.second->isRunning())
+            return true;
+    }
     return false;
 }
 
@@ -187,6 +222,20 @@ bool DumpSession::start(const Request &request)
         break;
     case Operation::Info:
         startInfo();
+        break;
+    case Operation::WriteSave:
+        result_.file = request.file;
+        startSaveRam(request.file);
+        break;
+    case Operation::ReadSave:
+        if (!request.file.isEmpty()) {
+            if (destinationReady(request.file))
+                startSaveRam(request.file);
+        } else {
+            // Info names the file after the cartridge.
+            dumpAfterInfo_ = true;
+            startInfo();
+        }
         break;
     case Operation::Dump:
         // A file that cannot be saved stops the dump before anything is read.
@@ -235,16 +284,19 @@ void DumpSession::infoEnded(InfoWorker *worker)
     if (!dumpAfterInfo_)
         return finish(Outcome::Done);
 
+    if (request_.operation == Operation::ReadSave) {
+        const QString path = fileNamedAfterCartridge(QStringLiteral("srm"));
+        if (destinationReady(path))
+            startSaveRam(path);
+        return;
+    }
     // The size the user gave, else the one Info found: the table's, else
     // the one the cartridge itself tells.
     const int romSize = request_.romSize != 0 ? request_.romSize : offeredSize_;
     if (romSize == 0)
         return finish(Outcome::SizeUnknown);
-    QString path = request_.file;
-    if (path.isEmpty()) {
-        const QString name = dumpFileName(titles_.value(request_.console->type), request_.console->dumpExtension());
-        path = request_.folder.isEmpty() ? name : QDir(request_.folder).filePath(name);
-    }
+    const QString path =
+        request_.file.isEmpty() ? fileNamedAfterCartridge(request_.console->dumpExtension()) : request_.file;
     if (destinationReady(path))
         startDump(path, romSize);
 }
@@ -291,6 +343,60 @@ void DumpSession::dumpEnded(DumpWorker *worker)
     finish(Outcome::Failed);
 }
 
+QString DumpSession::fileNamedAfterCartridge(const QString &extension) const
+{
+    const QString name = dumpFileName(titles_.value(request_.console->type), extension);
+    return request_.folder.isEmpty() ? name : QDir(request_.folder).filePath(name);
+}
+
+void DumpSession::startSaveRam(const QString &path)
+{
+    result_.file = path;
+    SaveRamWorker &worker = saveRamWorker(*request_.console);
+    const bool write = request_.operation == Operation::WriteSave;
+    worker.job = write ? SaveRamWorker::Job::Write : SaveRamWorker::Job::Read;
+    worker.file_name = path;
+    worker.ram_size = request_.ramSize;
+    worker.replace_existing = request_.replace;
+    if (write) {
+        // The cartridge's earlier save is kept under its name and the time.
+        QString name = dumpFileName(titles_.value(request_.console->type), QStringLiteral("srm"));
+        name.chop(4);
+        QDir().mkpath(savesFolder());
+        worker.backup_file = QDir(savesFolder()).filePath(
+            name + QLatin1Char('-') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+            QStringLiteral(".srm"));
+        emit logLine(tr("Writing the save RAM from file:") + QLatin1Char('\n') + visibleText(path));
+    } else {
+        emit logLine(tr("Reading the save RAM to file:") + QLatin1Char('\n') + visibleText(path));
+    }
+    current_ = &worker;
+    worker.prepareStart();
+    worker.start(QThread::NormalPriority);
+}
+
+void DumpSession::saveRamEnded(SaveRamWorker *worker)
+{
+    if (worker != current_ || !running_ || worker->isAbandoned())
+        return workerReturned(worker);
+    const WorkerThread::Outcome outcome = worker->outcome();
+    emit logLine(outcome == WorkerThread::Outcome::Done ? tr(">Success!") : tr(">Operation failure."));
+    switch (outcome) {
+    case WorkerThread::Outcome::Done:
+        return finish(Outcome::Done);
+    case WorkerThread::Outcome::NoDumper:
+        return finish(Outcome::NoDumper);
+    case WorkerThread::Outcome::DumperInUse:
+        return finish(Outcome::DumperInUse);
+    case WorkerThread::Outcome::SaveFailed:
+        return finish(Outcome::SaveFailed);
+    case WorkerThread::Outcome::Cancelled:
+        return finish(Outcome::Cancelled);
+    default:
+        return finish(Outcome::Failed);
+    }
+}
+
 void DumpSession::workerReturned(WorkerThread *worker)
 {
     // A run given up on a dumper that did not answer has returned at last.
@@ -314,6 +420,9 @@ void DumpSession::cancel()
     if (qobject_cast<DumpWorker *>(worker)) {
         emit logLine(tr("Dump cancelled."));
         emit logLine(tr("Nothing was saved to ") + visibleText(result_.file));
+        emit logLine(tr(">Operation failure."));
+    } else if (qobject_cast<SaveRamWorker *>(worker)) {
+        emit logLine(tr("Save RAM operation cancelled."));
         emit logLine(tr(">Operation failure."));
     } else {
         emit logLine(tr("Info cancelled."));
@@ -386,10 +495,11 @@ void DumpSession::takeTitle(ConsoleType console, const QString &title)
     titles_[console] = title;
 }
 
-QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &folder) const
+QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &folder,
+                                  const QString &extension) const
 {
     const QString title = titles_.value(console.type);
     if (title.isEmpty())
         return folder;
-    return QDir(folder).filePath(dumpFileName(title, console.dumpExtension()));
+    return QDir(folder).filePath(dumpFileName(title, extension.isEmpty() ? console.dumpExtension() : extension));
 }

@@ -21,26 +21,30 @@ struct ConsoleProfile;
 class DumpWorker;
 class InfoWorker;
 class KnownDumpsLoader;
+class SaveRamWorker;
 class WorkerThread;
 
 class DumpSession : public QObject {
     Q_OBJECT
 public:
-    enum class Operation { Info, Dump, Verify };
+    enum class Operation { Info, Dump, Verify, ReadSave, WriteSave };
 
     struct Request {
         Operation operation = Operation::Info;
         const ConsoleProfile *console = nullptr;
         // Bytes; 0 takes the size that Info finds (a Dump then runs Info first).
         int romSize = 0;
-        // Dump: where to save; empty names the file after the cartridge, in
-        // `folder` (empty: the current folder), and runs Info first.
-        // Verify: the file to check.
+        // Dump, ReadSave: where to save; empty names the file after the
+        // cartridge, in `folder` (empty: the current folder), and runs Info
+        // first. Verify: the file to check. WriteSave: the save to write.
         QString file;
         QString folder;
         bool replace = false;      // an existing file may be replaced
         bool readTwice = false;    // read the ROM twice and compare before saving
         bool reportSha1 = false;   // the verdict carries the SHA-1 even without a list
+        // ReadSave, WriteSave: the save RAM's size in bytes; 0 takes what the
+        // cartridge's header or the console tells.
+        int ramSize = 0;
     };
 
     enum class Outcome {
@@ -90,10 +94,16 @@ public:
     // What the save dialog proposes for the console: a file named after
     // what Info or the last dump identified, in `folder`; the folder alone
     // when nothing was identified.
-    QString proposedPath(const ConsoleProfile &console, const QString &folder) const;
+    // `extension`: the dump's own when empty, "srm" for a save.
+    QString proposedPath(const ConsoleProfile &console, const QString &folder,
+                         const QString &extension = QString()) const;
 
-    // Tests: the console's worker for Info or Dump (made on first use).
+    // Tests: the console's worker for an operation (made on first use).
     WorkerThread *worker(const ConsoleProfile &console, Operation operation);
+
+    // Where Write SRAM keeps the cartridge's earlier saves (the user's data
+    // folder).
+    static QString savesFolder();
 
 signals:
     // A log line; a line break inside it starts a new line where it is shown.
@@ -129,6 +139,11 @@ private:
     void infoEnded(InfoWorker *worker);
     void startDump(const QString &path, int romSize);
     void dumpEnded(DumpWorker *worker);
+    SaveRamWorker &saveRamWorker(const ConsoleProfile &console);
+    void startSaveRam(const QString &path);
+    void saveRamEnded(SaveRamWorker *worker);
+    // The file a run named after the cartridge saves to, with `extension`.
+    QString fileNamedAfterCartridge(const QString &extension) const;
     void verify();
     void workerReturned(WorkerThread *worker);
     // The dump may go on to save at `path`; else the session has finished,
@@ -141,11 +156,12 @@ private:
     std::unique_ptr<KnownDumpsLoader> loader_;   // while the remembered lists load
     std::map<ConsoleType, std::unique_ptr<InfoWorker>> infoWorkers_;
     std::map<ConsoleType, std::unique_ptr<DumpWorker>> dumpWorkers_;
+    std::map<ConsoleType, std::unique_ptr<SaveRamWorker>> saveRamWorkers_;
     Request request_;
     Result result_;
     WorkerThread *current_ = nullptr;   // the worker of the running operation's stage
     bool running_ = false;
-    bool dumpAfterInfo_ = false;        // the running Info is a Dump's first stage
+    bool dumpAfterInfo_ = false;        // the running Info is a Dump's or a ReadSave's first stage
     int offeredSize_ = 0;               // the size the last Info found
     QHash<ConsoleType, QString> titles_;   // what names each console's next file
 };

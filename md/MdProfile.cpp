@@ -60,6 +60,7 @@ ConsoleProfile makeProfile()
     p.findInTable = findInTable;
     p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new mdThreadInfo); };
     p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new mdThreadDump); };
+    p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new mdThreadSaveRam); };
     return p;
 }
 }   // namespace

@@ -1,8 +1,10 @@
-// The Mega Drive's runs of "Info" and "Dump".
+// The Mega Drive's runs of "Info", "Dump", "Read SRAM" and "Write SRAM".
 #pragma once
 
+#include "cartridge/MegaDriveSaveRam.h"
 #include "core/DumpWorker.h"
 #include "core/InfoWorker.h"
+#include "core/SaveRamWorker.h"
 
 class mdThreadInfo : public InfoWorker {
     Q_OBJECT
@@ -31,4 +33,26 @@ protected:
     size_t bufferSize() const override;
     ReadOutcome readCartridge(uint8_t *image) override;
     bool rereadStart(uint8_t *block, uint32_t length) override;
+};
+
+// The Mega Drive's save RAM: where the header's "RA" field puts it, read
+// through the cartridge window and written with 16-bit bus writes. On a
+// cartridge larger than 2 MiB the RAM overlays the ROM only while bit 0 of
+// the register at 0xA130F1 is set.
+class mdThreadSaveRam : public SaveRamWorker {
+    Q_OBJECT
+public:
+    using SaveRamWorker::SaveRamWorker;
+    const ConsoleProfile &profile() const override;
+
+protected:
+    Layout findRam(uint32_t askedBytes) override;
+    bool mapRam() override;
+    bool unmapRam() override;
+    bool readRam(uint8_t *into, uint32_t bytes) override;
+    bool writeRam(const uint8_t *data, uint32_t bytes) override;
+
+private:
+    MegaDriveSaveRam ram_;
+    bool overlay_ = false;   // the RAM shares its addresses with the ROM
 };

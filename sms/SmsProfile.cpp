@@ -60,6 +60,7 @@ ConsoleProfile makeProfile()
     p.wholeImageLookup = findWholeImage;
     p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new smsThreadInfo); };
     p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new smsThreadDump); };
+    p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new smsThreadSaveRam); };
     return p;
 }
 }   // namespace

@@ -1,8 +1,9 @@
-// The Master System's runs of "Info" and "Dump".
+// The Master System's runs of "Info", "Dump", "Read SRAM" and "Write SRAM".
 #pragma once
 
 #include "core/DumpWorker.h"
 #include "core/InfoWorker.h"
+#include "core/SaveRamWorker.h"
 
 class smsThreadInfo : public InfoWorker {
     Q_OBJECT
@@ -35,4 +36,26 @@ protected:
     size_t bufferSize() const override;
     ReadOutcome readCartridge(uint8_t *image) override;
     bool rereadStart(uint8_t *block, uint32_t length) override;
+};
+
+// The Master System's save RAM (Sega mapper): bit 3 of the control register
+// at 0xFFFC maps the cartridge RAM into 0x8000-0xBFFF in place of the ROM
+// there, bit 2 picks its 16 KiB half; 0 maps the ROM back. No header tells
+// the RAM's size: the user does (8 KiB unless told).
+class smsThreadSaveRam : public SaveRamWorker {
+    Q_OBJECT
+public:
+    using SaveRamWorker::SaveRamWorker;
+    const ConsoleProfile &profile() const override;
+
+protected:
+    Layout findRam(uint32_t askedBytes) override;
+    bool mapRam() override;
+    bool unmapRam() override;
+    bool readRam(uint8_t *into, uint32_t bytes) override;
+    QString checkRamAnswered(const uint8_t *ram, uint32_t bytes) override;
+    bool writeRam(const uint8_t *data, uint32_t bytes) override;
+
+private:
+    QByteArray romThere_;   // what 0x8000 shows with the ROM mapped
 };

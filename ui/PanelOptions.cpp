@@ -21,6 +21,13 @@ const OptionRow mdRamSizes[] = {
     {-1, 0, "END"},
 };
 
+const OptionRow smsRamSizes[] = {
+    {0, 8192, "8 K"},
+    {1, 16384, "16 K"},
+    {2, 32768, "32 K"},
+    {-1, 0, "END"},
+};
+
 const OptionRow notUsedOptions[] = {
     {0, 0, "NOT USED"},
     {-1, 0, "END"},

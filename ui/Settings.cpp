@@ -108,15 +108,15 @@ void Settings::setConsole(int type)
     mmcTypeLabel->setText(md ? tr("MMC TYPE:") : tr("Not Used:"));
     romSizeLabel->setText(tr("ROM SIZE:"));
     ramTypeLabel->setText(md ? tr("RAM TYPE:") : tr("Not Used:"));
-    ramSizeLabel->setText(md ? tr("RAM SIZE:") : tr("Not Used:"));
+    ramSizeLabel->setText(tr("RAM SIZE:"));
     mmcTypeBox->setEnabled(md);
     romSizeBox->setEnabled(true);
     ramTypeBox->setEnabled(md);
-    ramSizeBox->setEnabled(md);
+    ramSizeBox->setEnabled(true);
     mmcTypeTable = md ? mdMmcTypes : notUsedOptions;
     romSizeTable = profile->romSizes;
     ramTypeTable = md ? mdRamTypes : notUsedOptions;
-    ramSizeTable = md ? mdRamSizes : notUsedOptions;
+    ramSizeTable = md ? mdRamSizes : smsRamSizes;
 
     fillList(mmcTypeBox, mmcTypeTable, cart.mmcType);
     fillList(romSizeBox, romSizeTable, cart.romSize);

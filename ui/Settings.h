@@ -34,6 +34,7 @@ public:
 
     const CartSettings &cartSettings() const { return cart; }
     int32_t romSize() const { return cart.romSize; }
+    int32_t ramSize() const { return cart.ramSize; }
     int currentConsoleType() const { return currentConsole; }
 
     QComboBox *mmcTypeList() const { return mmcTypeBox; }

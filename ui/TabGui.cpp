@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,11 +30,38 @@ TabGui::SaveDialog &saveDialog()
     };
     return dialog;
 }
+
+TabGui::SaveDialog &openDialog()
+{
+    static TabGui::SaveDialog dialog = [](QWidget *parent, const QString &caption, const QString &dir,
+                                          const QString &filter) {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    };
+    return dialog;
+}
+
+TabGui::ConfirmDialog &confirmDialog()
+{
+    static TabGui::ConfirmDialog dialog = [](QWidget *parent, const QString &question) {
+        return QMessageBox::question(parent, TabGui::tr("Write SRAM"), question) == QMessageBox::Yes;
+    };
+    return dialog;
+}
 }   // namespace
 
 void TabGui::setSaveDialog(SaveDialog dialog)
 {
     saveDialog() = std::move(dialog);
+}
+
+void TabGui::setOpenDialog(SaveDialog dialog)
+{
+    openDialog() = std::move(dialog);
+}
+
+void TabGui::setConfirmDialog(ConfirmDialog dialog)
+{
+    confirmDialog() = std::move(dialog);
 }
 
 TabGui::TabGui(QWidget *parent) : QWidget(parent)
@@ -135,12 +163,12 @@ int TabGui::consoleType() const
     return console_ ? console_->type : 0;
 }
 
-QString TabGui::proposedSavePath() const
+QString TabGui::proposedSavePath(const QString &extension) const
 {
     // The folder used last, where it still is; else the current folder.
     const QString last = openClientSettings()->value(settingskey::kLastDumpFolder).toString();
     const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : QStringLiteral(".");
-    return session_->proposedPath(*console_, folder);
+    return session_->proposedPath(*console_, folder, extension);
 }
 
 void TabGui::offerRomSize(int console, int size)
@@ -285,9 +313,9 @@ void TabGui::describeControls()
     describeForScreenReaders({
         {infoButton, tr("Info"), tr("Report the dumper and identify the cartridge (Ctrl+I)")},
         {dumpButton, tr("Dump"), tr("Save the cartridge's ROM to a file (Ctrl+D)")},
-        {flashButton, tr("Flash"), tr("Write a flash cartridge (not available)")},
-        {readRamButton, tr("Read SRAM"), tr("Read the cartridge's save memory (not available)")},
-        {writeRamButton, tr("Write SRAM"), tr("Write the cartridge's save memory (not available)")},
+        {flashButton, tr("Flash"), tr("Write a flash cartridge (not possible with this dumper)")},
+        {readRamButton, tr("Read SRAM"), tr("Save the cartridge's save RAM to a file")},
+        {writeRamButton, tr("Write SRAM"), tr("Put a saved file back into the cartridge's save RAM")},
         {knownDumps, tr("Known dumps"), tr("Lists of known-good dumps that every dump is checked against")},
         {logConsole, tr("Log"), tr("What the operations report; its context menu saves or clears it")},
         {progress, tr("Progress"), tr("Progress of the running dump")},
@@ -327,7 +355,8 @@ void TabGui::push_read_rom()
     // would otherwise open a dialog of its own and change this one's request.
     askingForFile = true;
     setOperationButtonsEnabled(false);
-    const QString path = saveDialog()(this, tr("Read ROM to..."), proposedSavePath(), console_->dialogFilter);
+    const QString path = saveDialog()(this, tr("Read ROM to..."), proposedSavePath(console_->dumpExtension()),
+                                      console_->dialogFilter);
     askingForFile = false;
     if (path.isEmpty() || anyWorkerRunning()) {
         if (!anyWorkerRunning())
@@ -347,17 +376,64 @@ void TabGui::push_read_rom()
     startOperation(request);
 }
 
-// Flash, Read SRAM and Write SRAM have no operation of their own yet.
 void TabGui::push_read_ram()
 {
+    if (anyWorkerRunning() || askingForFile || !console_)
+        return;
+    askingForFile = true;
+    setOperationButtonsEnabled(false);
+    const QString path = saveDialog()(this, tr("Read save RAM to..."), proposedSavePath(QStringLiteral("srm")),
+                                      tr("Save RAM (*.srm)"));
+    askingForFile = false;
+    if (path.isEmpty() || anyWorkerRunning()) {
+        if (!anyWorkerRunning())
+            enable_buttons(true);
+        return;
+    }
+    openClientSettings()->setValue(settingskey::kLastDumpFolder, QFileInfo(path).absolutePath());
+    DumpSession::Request request;
+    request.operation = DumpSession::Operation::ReadSave;
+    request.console = console_;
+    request.file = path;
+    // The save dialog has asked before replacing a file.
+    request.replace = true;
+    request.ramSize = saveRamSizeFromPanel();
+    startOperation(request);
 }
 
 void TabGui::push_write_flash()
 {
+    info(tr("Writing flash cartridges is not possible with this dumper."));
 }
 
 void TabGui::push_write_ram()
 {
+    if (anyWorkerRunning() || askingForFile || !console_)
+        return;
+    askingForFile = true;
+    setOperationButtonsEnabled(false);
+    const QString path = openDialog()(this, tr("Write save RAM from..."), proposedSavePath(QStringLiteral("srm")),
+                                      tr("Save RAM (*.srm);;All files (*)"));
+    const bool confirmed = !path.isEmpty() && confirmDialog()(this, tr("Replace the save on the cartridge?"));
+    askingForFile = false;
+    if (!confirmed || anyWorkerRunning()) {
+        if (!anyWorkerRunning())
+            enable_buttons(true);
+        return;
+    }
+    DumpSession::Request request;
+    request.operation = DumpSession::Operation::WriteSave;
+    request.console = console_;
+    request.file = path;
+    request.ramSize = saveRamSizeFromPanel();
+    startOperation(request);
+}
+
+int TabGui::saveRamSizeFromPanel() const
+{
+    // A Mega Drive header tells its RAM; the panel's size is the Master
+    // System's, which nothing else tells.
+    return console_ && console_->key == QLatin1String("md") ? 0 : settings->ramSize();
 }
 
 void TabGui::showEvent(QShowEvent *event)

@@ -39,6 +39,10 @@ public:
     using SaveDialog = std::function<QString(QWidget *parent, const QString &caption,
                                              const QString &dir, const QString &filter)>;
     static void setSaveDialog(SaveDialog dialog);
+    // The open dialog of Write SRAM, and its question; replaceable likewise.
+    static void setOpenDialog(SaveDialog dialog);
+    using ConfirmDialog = std::function<bool(QWidget *parent, const QString &question)>;
+    static void setConfirmDialog(ConfirmDialog dialog);
 
     Settings *settingsPanel() const { return settings; }
     Console *console() const { return logConsole; }
@@ -91,7 +95,9 @@ private:
     void closeDump();
     // What the save dialog opens at: the folder used last, and a file named
     // after what Info or the last dump identified.
-    QString proposedSavePath() const;
+    QString proposedSavePath(const QString &extension) const;
+    // The save RAM size the panel gives where the console needs one.
+    int saveRamSizeFromPanel() const;
     void startOperation(const DumpSession::Request &request);
     void startSpeedDisplay();
     void updateSpeedDisplay(qint64 done, qint64 total);

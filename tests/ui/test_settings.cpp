@@ -54,15 +54,21 @@ private slots:
                  QStringList({"256 Kbytes", "128 Kbytes", "1024 Kbytes", "512 Kbytes", "32 Kbytes",
                               "432 Kbytes", "64 Kbytes", "48 Kbytes", "800 Kbytes", "8 Kbytes",
                               "16 Kbytes"}));
-        for (QComboBox *box : {s.mmcTypeList(), s.ramTypeList(), s.ramSizeList()}) {
+        for (QComboBox *box : {s.mmcTypeList(), s.ramTypeList()}) {
             QCOMPARE(entries(box), QStringList{"NOT USED"});
             QVERIFY(!box->isEnabled());
         }
+        // No header tells a Master System cartridge's save RAM: the user picks it.
+        QCOMPARE(entries(s.ramSizeList()), QStringList({"8 K", "16 K", "32 K"}));
+        QVERIFY(s.ramSizeList()->isEnabled());
         QVERIFY(s.romSizeList()->isEnabled());
         QCOMPARE(s.label(0)->text(), QStringLiteral("Not Used:"));
         QCOMPARE(s.label(1)->text(), QStringLiteral("ROM SIZE:"));
+        QCOMPARE(s.label(3)->text(), QStringLiteral("RAM SIZE:"));
         QCOMPARE(s.cartSettings().romSize, 262144);
-        QCOMPARE(s.cartSettings().ramSize, 0);
+        QCOMPARE(s.cartSettings().ramSize, 8192);
+        emit s.ramSizeList()->activated(2);
+        QCOMPARE(s.ramSize(), 32768);
     }
 
     void userChoiceSetsValues()

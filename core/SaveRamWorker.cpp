@@ -1,0 +1,202 @@
+#include "core/SaveRamWorker.h"
+
+#include <algorithm>
+
+#include "core/OutsideFile.h"
+#include "core/VisibleText.h"
+#include "device/DeviceLink.h"
+
+namespace {
+QString hexCrc(uint32_t crc)
+{
+    return QStringLiteral("0x") + QString::number(crc, 16);
+}
+
+int firstDifference(const QByteArray &a, const QByteArray &b)
+{
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    return at.first == a.end() ? -1 : int(at.first - a.begin());
+}
+}   // namespace
+
+bool SaveRamWorker::byteWritten(uint32_t done, uint32_t total)
+{
+    if (done % 256 == 0 || done == total)
+        emit set_progress(int(done), int(total));
+    return !cancelRequested();
+}
+
+void SaveRamWorker::logFailure(const QString &line)
+{
+    emit log(line);
+    setOutcome(Outcome::Failed);
+}
+
+bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
+{
+    QByteArray again(int(bytes), '\0');
+    ram = QByteArray(int(bytes), '\0');
+    {
+        DeviceCall call(*this);
+        if (!readRam(reinterpret_cast<uint8_t *>(ram.data()), bytes)) {
+            logFailure(tr("The save RAM could not be read."));
+            return false;
+        }
+    }
+    const QString refusal = checkRamAnswered(reinterpret_cast<const uint8_t *>(ram.constData()), bytes);
+    if (!refusal.isEmpty()) {
+        logFailure(refusal);
+        return false;
+    }
+    {
+        DeviceCall call(*this);
+        if (!readRam(reinterpret_cast<uint8_t *>(again.data()), bytes)) {
+            logFailure(tr("The save RAM could not be read."));
+            return false;
+        }
+    }
+    const int differs = firstDifference(ram, again);
+    if (differs >= 0) {
+        logFailure(tr("The save RAM reads differently between two reads at offset 0x%1.").arg(differs, 0, 16));
+        return false;
+    }
+    return true;
+}
+
+void SaveRamWorker::work()
+{
+    const Dumper dumper = takeDumper();
+    if (dumper == Dumper::NotFound) {
+        emit log(tr("Can not open dump device."));
+        setOutcome(Outcome::NoDumper);
+        return;
+    }
+    if (reportDumperUnusable(dumper))
+        return;
+    setOutcome(Outcome::Done);
+
+    Layout layout;
+    {
+        DeviceCall call(*this);
+        layout = findRam(ram_size > 0 ? uint32_t(ram_size) : 0);
+    }
+    if (!layout.refusal.isEmpty() || layout.bytes == 0 || layout.bytes > kMaxRamBytes) {
+        logFailure(layout.refusal.isEmpty() ? tr("The save RAM's size is not one this client can read.")
+                                            : layout.refusal);
+        releaseDumper();
+        return;
+    }
+    // A save that does not fit the RAM is refused before anything is written.
+    QByteArray save;
+    if (job == Job::Write) {
+        QString why;
+        if (!readOutsideFile(file_name, kMaxRamBytes, &save, &why)) {
+            logFailure(tr("The save cannot be read: ") + visibleText(why));
+            releaseDumper();
+            return;
+        }
+        if (uint32_t(save.size()) != layout.bytes) {
+            logFailure(tr("The file holds %1 bytes; the cartridge's save RAM holds %2 bytes. Nothing was written.")
+                           .arg(save.size())
+                           .arg(layout.bytes));
+            releaseDumper();
+            return;
+        }
+    }
+    if (cancelRequested()) {
+        setOutcome(Outcome::Cancelled);
+        releaseDumper();
+        return;
+    }
+
+    emit set_progress(0, int(layout.bytes));
+    bool mapped;
+    {
+        DeviceCall call(*this);
+        mapped = mapRam();
+    }
+    QByteArray ram;
+    bool done = false;
+    if (!mapped)
+        logFailure(tr("The save RAM could not be mapped in."));
+    else if (readTwice(ram, layout.bytes))
+        done = job == Job::Read || writeJob(ram, save);
+    // Whatever happened, the ROM goes back where a dump expects it.
+    bool unmapped;
+    {
+        DeviceCall call(*this);
+        unmapped = unmapRam();
+    }
+    if (!unmapped) {
+        logFailure(tr("The cartridge's ROM could not be mapped back; unplug the cartridge before the next dump."));
+        done = false;
+    }
+    releaseDumper();
+    if (done && job == Job::Read)
+        readJob(ram);
+    emit set_progress(1, 1);
+}
+
+void SaveRamWorker::readJob(const QByteArray &ram)
+{
+    std::string why;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(ram.constData());
+    if (!saveFileSafely(file_name.toStdString(), bytes, size_t(ram.size()), &why,
+                        replace_existing ? Existing::Replace : Existing::Keep)) {
+        emit log(tr("Save file error.") + visibleText(file_name));
+        emit log(visibleText(QString::fromStdString(why)));
+        setOutcome(Outcome::SaveFailed);
+        return;
+    }
+    const uint32_t crc = calcCrc32(bytes, size_t(ram.size()));
+    emit log(tr("Save file success.") + visibleText(file_name));
+    emit saved(file_name, ram.size(), crc);
+    emit log(tr("Save RAM CRC: ") + hexCrc(crc));
+}
+
+bool SaveRamWorker::writeJob(const QByteArray &ram, const QByteArray &save)
+{
+    // The cartridge's own save is kept before a byte of it changes.
+    const auto *old = reinterpret_cast<const uint8_t *>(ram.constData());
+    std::string why;
+    if (!saveFileSafely(backup_file.toStdString(), old, size_t(ram.size()), &why, Existing::Keep)) {
+        logFailure(tr("The cartridge's save RAM could not be backed up (%1); nothing was written.")
+                       .arg(visibleText(QString::fromStdString(why))));
+        return false;
+    }
+    emit log(tr("Backed up the cartridge's save RAM to: ") + visibleText(backup_file));
+    emit saved(backup_file, ram.size(), calcCrc32(old, size_t(ram.size())));
+
+    bool written;
+    {
+        DeviceCall call(*this);
+        written = writeRam(reinterpret_cast<const uint8_t *>(save.constData()), uint32_t(save.size()));
+    }
+    if (!written) {
+        if (cancelRequested()) {
+            emit log(tr("Write SRAM cancelled; the save RAM may be written in part."));
+            setOutcome(Outcome::Cancelled);
+        } else {
+            setOutcome(Outcome::Failed);
+            emit log(tr("A write to the save RAM could not be sent."));
+        }
+        emit log(tr("The earlier save is kept in ") + visibleText(backup_file));
+        return false;
+    }
+    QByteArray back(save.size(), '\0');
+    bool read;
+    {
+        DeviceCall call(*this);
+        read = readRam(reinterpret_cast<uint8_t *>(back.data()), uint32_t(back.size()));
+    }
+    const int differs = read ? firstDifference(save, back) : 0;
+    if (differs >= 0) {
+        logFailure(tr("The save RAM reads back differently at offset 0x%1; the earlier save is kept in %2.")
+                       .arg(QString::number(differs, 16), visibleText(backup_file)));
+        return false;
+    }
+    emit log(tr("Wrote the save RAM from: ") + visibleText(file_name));
+    emit log(tr("Save RAM CRC: ") +
+             hexCrc(calcCrc32(reinterpret_cast<const uint8_t *>(save.constData()), size_t(save.size()))));
+    return true;
+}

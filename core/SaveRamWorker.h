@@ -1,0 +1,68 @@
+// "Read SRAM" and "Write SRAM": backs up a cartridge's battery-backed save
+// RAM to a file, or puts a saved file back. The steps are every console's;
+// a console's worker only finds, maps, reads and writes its RAM.
+//
+// Read: the RAM is read twice and must read the same before anything is
+// saved. Write: the file must be as large as the RAM; the cartridge's save is
+// read twice and kept in the backup file first, then the file goes on, one
+// bus write per byte, and is read back. The ROM is mapped back on every path.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+#include "core/WorkerThread.h"
+
+class SaveRamWorker : public WorkerThread {
+    Q_OBJECT
+public:
+    using WorkerThread::WorkerThread;
+
+    enum class Job { Read, Write };
+
+    // Filled before each start.
+    Job job = Job::Read;
+    QString file_name;     // Read: where the save goes; Write: the save to put on the cartridge
+    int ram_size = 0;      // bytes the user gave; 0: what the cartridge or the console tells
+    bool replace_existing = true;
+    QString backup_file;   // Write: where the cartridge's save is kept first
+
+    // The largest save RAM any cartridge of these consoles has.
+    static constexpr uint32_t kMaxRamBytes = 65536;
+
+signals:
+    // The save is in a file: Read's saved file, or Write's backup.
+    void saved(QString file, int size, uint crc32);
+
+protected:
+    void work() final;
+
+    // Where the RAM is and how large: found by reads alone. An empty
+    // `refusal` lets the job go on; otherwise it says why nothing is done.
+    struct Layout {
+        uint32_t bytes = 0;
+        QString refusal;
+    };
+    virtual Layout findRam(uint32_t askedBytes) = 0;
+    // Bus writes that make the RAM visible, and that map the ROM back.
+    virtual bool mapRam() = 0;
+    virtual bool unmapRam() = 0;
+    // Reads `bytes` of RAM into `into`.
+    virtual bool readRam(uint8_t *into, uint32_t bytes) = 0;
+    // After the first read: whether RAM answered at all, not the ROM it
+    // would replace; the refusal when it did not.
+    virtual QString checkRamAnswered(const uint8_t *, uint32_t) { return {}; }
+    // Writes `bytes` of `data` to the RAM, reporting each byte written
+    // through byteWritten(); false when a write failed or the run was cancelled.
+    virtual bool writeRam(const uint8_t *data, uint32_t bytes) = 0;
+    // A write's progress; false once the run is cancelled.
+    bool byteWritten(uint32_t done, uint32_t total);
+
+private:
+    bool readTwice(QByteArray &ram, uint32_t bytes);
+    void readJob(const QByteArray &ram);
+    bool writeJob(const QByteArray &ram, const QByteArray &save);
+    void logFailure(const QString &line);
+};

@@ -1,0 +1,79 @@
+// "Read SRAM" and "Write SRAM" for the Master System.
+#include <algorithm>
+#include <cstring>
+
+#include "core/ConsoleProfile.h"
+#include "device/DeviceLink.h"
+#include "sms/SmsProfile.h"
+#include "sms/SmsWorkers.h"
+
+namespace {
+constexpr uint32_t kControlRegister = 0xFFFC;
+constexpr int kRamMapped = 0x08;    // bit 3: the RAM at 0x8000-0xBFFF
+constexpr int kSecondHalf = 0x04;   // bit 2: its second 16 KiB
+constexpr uint32_t kRamWindow = 0x8000;
+constexpr uint32_t kHalf = 16384;
+constexpr uint32_t kDefaultBytes = 8192;
+}   // namespace
+
+const ConsoleProfile &smsThreadSaveRam::profile() const
+{
+    return masterSystemProfile();
+}
+
+SaveRamWorker::Layout smsThreadSaveRam::findRam(uint32_t askedBytes)
+{
+    const uint32_t bytes = askedBytes ? askedBytes : kDefaultBytes;
+    if (bytes != 8192 && bytes != 16384 && bytes != 32768)
+        return {0, tr("A Master System cartridge's save RAM holds 8, 16 or 32 KiB, not %1 bytes.").arg(bytes)};
+    // What the RAM window shows with the ROM there, to tell RAM from ROM.
+    romThere_ = QByteArray(int(std::min(bytes, kHalf)), '\0');
+    if (!writeByteLane(kControlRegister, 0) ||
+        readByteLane(kRamWindow, reinterpret_cast<uint8_t *>(romThere_.data()), uint32_t(romThere_.size())) !=
+            romThere_.size())
+        return {0, tr("The cartridge could not be read at 0x8000.")};
+    return {bytes, QString()};
+}
+
+bool smsThreadSaveRam::mapRam()
+{
+    return writeByteLane(kControlRegister, kRamMapped) != 0;
+}
+
+bool smsThreadSaveRam::unmapRam()
+{
+    return writeByteLane(kControlRegister, 0) != 0;
+}
+
+bool smsThreadSaveRam::readRam(uint8_t *into, uint32_t bytes)
+{
+    for (uint32_t from = 0; from < bytes; from += kHalf) {
+        const uint32_t length = std::min(kHalf, bytes - from);
+        if (!writeByteLane(kControlRegister, kRamMapped | (from ? kSecondHalf : 0)) ||
+            readByteLane(kRamWindow, into + from, length) != int(length))
+            return false;
+    }
+    return true;
+}
+
+// A cartridge without RAM shows its ROM at 0x8000 whatever 0xFFFC says.
+QString smsThreadSaveRam::checkRamAnswered(const uint8_t *ram, uint32_t)
+{
+    if (std::memcmp(ram, romThere_.constData(), size_t(romThere_.size())) == 0)
+        return tr("This cartridge has no save RAM: the RAM window reads as the ROM it would replace.");
+    return {};
+}
+
+bool smsThreadSaveRam::writeRam(const uint8_t *data, uint32_t bytes)
+{
+    for (uint32_t from = 0; from < bytes; from += kHalf) {
+        if (!writeByteLane(kControlRegister, kRamMapped | (from ? kSecondHalf : 0)))
+            return false;
+        const uint32_t end = std::min(from + kHalf, bytes);
+        for (uint32_t i = from; i < end; ++i) {
+            if (!writeByteLane(kRamWindow + (i - from), data[i]) || !byteWritten(i + 1, bytes))
+                return false;
+        }
+    }
+    return true;
+}
