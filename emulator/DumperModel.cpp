@@ -9,7 +9,8 @@ namespace emu {
 
 DumperModel::DumperModel(DumperConfig config)
     : config_(std::move(config)),
-      window_(config_.console, config_.image, config_.openBusPastImage),
+      window_(config_.console, config_.image, config_.openBusPastImage,
+              SaveRam(config_.sramBytes > 0 ? static_cast<size_t>(config_.sramBytes) : 0, config_.sramPath)),
       driver_(config_.identity),
       faults_(config_.failReadsFromOffset, config_.failAfterReads),
       throttle_(config_.bytesPerSecond)
@@ -138,7 +139,7 @@ void DumperModel::receiveSector(const uint8_t *sector)
         return;
     }
     // The bus address counts bytes on the 16-bit data path; a cartridge
-    // address is half of it.
+    // address (Master System) or word address (Mega Drive) is half of it.
     window_.busWrite(decoded.busAddress / 2, decoded.value);
     ++executed_;
     reportSector(SectorStatus::Ok, sector);

@@ -30,6 +30,8 @@ struct DumperConfig {
     int64_t flipOnRead = 0;             // the Nth DUMP.ROM read (from 1) comes back with one cartridge byte flipped
     bool failCommandWrites = false;     // CMD.CMD writes fail with EIO
     bool openBusPastImage = false;      // no mirror: past the image the window reads 0xFF
+    int64_t sramBytes = 0;              // save RAM on the cartridge (0: none)
+    std::string sramPath;               // file holding the save RAM, written through (empty: memory only)
 };
 
 // Result of a DUMP.ROM read: bytes delivered, or a negative errno; and how
@@ -52,6 +54,8 @@ public:
     void setDumpReadObserver(DumpReadObserver observer) { readObserver_ = std::move(observer); }
 
     const CartridgeWindow &window() const { return window_; }
+    // Why the save RAM's file cannot be used (empty: it can, or there is none).
+    const std::string &saveRamError() const { return window_.saveRam().error(); }
 
     uint64_t driverFileSize() const { return driver_.fileSize(); }
     uint64_t dumpFileSize() const { return window_.fileSize(); }

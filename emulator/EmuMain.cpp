@@ -117,6 +117,10 @@ int main(int argc, char **argv)
     }
 
     emu::DumperModel model(std::move(commandLine.config));
+    if (!model.saveRamError().empty()) {
+        std::fprintf(stderr, "harix-emu: %s\n", model.saveRamError().c_str());
+        return 1;
+    }
     std::unique_ptr<emu::CommandRecordFile> record;
     if (!commandLine.recordPath.empty()) {
         record = std::make_unique<emu::CommandRecordFile>(commandLine.recordPath);

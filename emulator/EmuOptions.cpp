@@ -10,6 +10,9 @@ namespace {
 
 // Largest image taken: bigger than any cartridge either console had.
 constexpr long kMaxImageSize = 64L << 20;
+// Largest save RAM taken: far more than any cartridge carried (32 KiB on a
+// Master System, 64 KiB on a Mega Drive).
+constexpr int64_t kMaxSaveRam = 1 << 20;
 
 enum OptionId {
     kConsole = 1000,
@@ -24,6 +27,8 @@ enum OptionId {
     kFailCommandWrites,
     kOpenBusPastImage,
     kRecord,
+    kSram,
+    kSramFile,
     kHelp,
 };
 
@@ -40,6 +45,8 @@ const option kOptions[] = {
     {"fail-command-writes", no_argument, nullptr, kFailCommandWrites},
     {"open-bus-past-image", no_argument, nullptr, kOpenBusPastImage},
     {"record", required_argument, nullptr, kRecord},
+    {"sram", required_argument, nullptr, kSram},
+    {"sram-file", required_argument, nullptr, kSramFile},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -78,6 +85,15 @@ const char *emuUsage()
            "                          past it) the cartridge reads as 0xFF\n"
            "  --record FILE           write one line per command sector received and per\n"
            "                          DUMP.ROM read\n"
+           "  --sram BYTES            the cartridge has BYTES of save RAM (up to 1048576):\n"
+           "                          Master System, mapped into 0x8000-0xBFFF by bit 3 of\n"
+           "                          0xFFFC (bit 2: which 16 KiB); Mega Drive, where the\n"
+           "                          header's \"RA\" field puts it (without one, the odd\n"
+           "                          bytes from 0x200001), above 2 MiB of ROM only while\n"
+           "                          bit 0 of 0xA130F1 is set\n"
+           "  --sram-file FILE        the save RAM's contents: read at start (past the end\n"
+           "                          of a shorter file, 0xFF; a missing one is created) and\n"
+           "                          written through at every change (default: in memory)\n"
            "  --help                  show this text\n";
 }
 
@@ -112,6 +128,14 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
         case kFailCommandWrites: commandLine.config.failCommandWrites = true; break;
         case kOpenBusPastImage: commandLine.config.openBusPastImage = true; break;
         case kRecord: commandLine.recordPath = argument; break;
+        case kSram:
+            numberOk = parseCount(optarg, commandLine.config.sramBytes);
+            if (numberOk && commandLine.config.sramBytes > kMaxSaveRam) {
+                error = "--sram takes at most " + std::to_string(kMaxSaveRam) + " bytes, not " + argument;
+                return false;
+            }
+            break;
+        case kSramFile: commandLine.config.sramPath = argument; break;
         case kHelp: commandLine.help = true; return true;
         case ':':
             error = std::string("option ") + argv[optind - 1] + " needs a value";
@@ -133,6 +157,10 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
     commandLine.mountPoint = argv[optind];
     if (commandLine.imagePath.empty()) {
         error = "no cartridge image given (--image FILE)";
+        return false;
+    }
+    if (!commandLine.config.sramPath.empty() && commandLine.config.sramBytes == 0) {
+        error = "--sram-file needs the size of the save RAM (--sram BYTES)";
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -57,6 +58,12 @@ bool isMounted(const std::string &mountPoint)
             return true;
     }
     return false;
+}
+
+std::vector<uint8_t> fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string fileText(const std::string &path)
@@ -145,6 +152,8 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
         return false;
     };
     stop();
+    lastSram_.clear();
+    sramPath_.clear();
 
     char pattern[] = "/tmp/harix-emu.XXXXXX";
     if (!mkdtemp(pattern))
@@ -187,6 +196,14 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
         arguments.push_back("--fail-command-writes");
     if (options.openBusPastImage)
         arguments.push_back("--open-bus-past-image");
+    addNumber("--sram", options.sramBytes, options.sramBytes > 0);
+    // A file without a size is passed on, so that the program refuses it.
+    ownsSramFile_ = options.sramBytes > 0 && options.sramPath.empty();
+    sramPath_ = ownsSramFile_ ? tempDir_ + "/sram.bin" : options.sramPath;
+    if (!sramPath_.empty()) {
+        arguments.push_back("--sram-file");
+        arguments.push_back(sramPath_);
+    }
     arguments.push_back(mountPoint_);
 
     std::vector<char *> argv;
@@ -258,6 +275,11 @@ void EmulatorMount::stop()
         if (ownsMountPoint_ && !mountPoint_.empty())
             rmdir(mountPoint_.c_str());
         unlink((tempDir_ + "/commands.txt").c_str());
+        if (ownsSramFile_ && !sramPath_.empty()) {
+            lastSram_ = fileBytes(sramPath_);
+            unlink(sramPath_.c_str());
+            sramPath_.clear();
+        }
         unlink(logPath_.c_str());
         rmdir(tempDir_.c_str());
     }
@@ -305,4 +327,9 @@ std::vector<RecordedDumpRead> EmulatorMount::dumpReads() const
             reads.push_back(read);
     }
     return reads;
+}
+
+std::vector<uint8_t> EmulatorMount::sram() const
+{
+    return sramPath_.empty() ? lastSram_ : fileBytes(sramPath_);
 }

@@ -23,6 +23,9 @@ struct EmulatorOptions {
     bool failCommandWrites = false;   // writes of CMD.CMD fail with EIO (recorded "failed-write")
     bool openBusPastImage = false;    // no mirror: past the image the window reads 0xFF
     std::string recordPath;           // where every command sector received is recorded (empty: a file in the temp folder)
+    int64_t sramBytes = 0;            // save RAM on the cartridge, in bytes (0: none)
+    std::string sramPath;             // file of the save RAM: its contents at start, written through at every change
+                                      // (empty: a file in the temp folder, starting all 0xFF)
     std::string mountPoint;           // an existing folder to mount on, even over another mount (empty: a fresh one)
 };
 
@@ -68,12 +71,22 @@ public:
     std::vector<RecordedCommand> commands() const;
     // The DUMP.ROM reads asked for so far, in order.
     std::vector<RecordedDumpRead> dumpReads() const;
+    // The save RAM's contents now, as its file holds them (empty without
+    // save RAM). After stop(), what the RAM last held: the file given as
+    // sramPath, or a copy of the temporary one taken before removing it.
+    std::vector<uint8_t> sram() const;
+    // The save RAM's file: options.sramPath, or the temporary one while
+    // mounted (empty without save RAM, and for a temporary one after stop()).
+    std::string sramPath() const { return sramPath_; }
 
 private:
     std::string tempDir_;
     std::string mountPoint_;
     std::string recordPath_;
     std::string logPath_;   // the program's output, quoted when mounting fails
+    std::string sramPath_;
+    bool ownsSramFile_ = false;
+    std::vector<uint8_t> lastSram_;   // a temporary save RAM file's contents, kept at stop()
     bool ownsMountPoint_ = true;
     int pid_ = -1;
 };

@@ -11,14 +11,44 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: harix-mkcart --console md|sms --size SIZE [--seed N] [--key CRC32] OUTPUT\n"
+    "Usage: harix-mkcart --console md|sms --size SIZE [--seed N] [--key CRC32]\n"
+    "                    [--ram-type TYPE] [--ram-start ADDR] [--ram-end ADDR] OUTPUT\n"
     "Writes a synthetic cartridge image (never a real game) for the emulated dumper.\n"
     "\n"
     "  --console md|sms   Mega Drive (valid header and checksum) or Master System\n"
     "                     (\"TMR SEGA\" header from 32 KiB)\n"
     "  --size SIZE        bytes, or with a K or M suffix (512K, 4M)\n"
     "  --seed N           varies the content (default 1)\n"
-    "  --key CRC32        make the CRC-32 of the first 8192 bytes this value (hex)\n";
+    "  --key CRC32        make the CRC-32 of the first 8192 bytes this value (hex)\n"
+    "\n"
+    "Mega Drive save RAM: any of these writes the header's \"RA\" field at 0x1B0\n"
+    "(the others take their defaults; the header checksum stays valid):\n"
+    "  --ram-type TYPE    F8 RAM on the odd bytes (default), B8 odd and volatile,\n"
+    "                     F0 even bytes, E0 both, E8 a serial EEPROM\n"
+    "  --ram-start ADDR   first byte address, hex (default 200001)\n"
+    "  --ram-end ADDR     last byte address, hex (default 203FFF)\n";
+
+struct RamType {
+    const char *name;
+    uint8_t code;
+};
+constexpr RamType kRamTypes[] = {{"F8", 0xF8}, {"B8", 0xB8}, {"F0", 0xF0}, {"E0", 0xE0}, {"E8", 0xE8}};
+
+bool parseRamType(const std::string &text, uint8_t &code)
+{
+    std::string upper;
+    for (char c : text)
+        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper.rfind("0X", 0) == 0)
+        upper.erase(0, 2);
+    for (const RamType &type : kRamTypes) {
+        if (upper == type.name) {
+            code = type.code;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool parseNumber(const char *text, int base, unsigned long long &value)
 {
@@ -57,13 +87,19 @@ int main(int argc, char **argv)
     const option options[] = {
         {"console", required_argument, nullptr, 'c'}, {"size", required_argument, nullptr, 's'},
         {"seed", required_argument, nullptr, 'r'},    {"key", required_argument, nullptr, 'k'},
-        {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0},
+        {"ram-type", required_argument, nullptr, 't'}, {"ram-start", required_argument, nullptr, 'a'},
+        {"ram-end", required_argument, nullptr, 'e'},  {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
     };
     std::string console;
     size_t size = 0;
     unsigned long long seed = 1;
     unsigned long long key = 0;
     bool haveKey = false;
+    bool ramField = false;
+    uint8_t ramType = 0xF8;
+    unsigned long long ramStart = 0x200001;
+    unsigned long long ramEnd = 0x203FFF;
     opterr = 0;
     int id;
     while ((id = getopt_long(argc, argv, ":", options, nullptr)) != -1) {
@@ -82,6 +118,17 @@ int main(int argc, char **argv)
                 return usageError(std::string("bad key \"") + optarg + "\" (hexadecimal CRC-32)");
             haveKey = true;
             break;
+        case 't':
+            if (!parseRamType(optarg, ramType))
+                return usageError(std::string("bad RAM type \"") + optarg + "\" (F8, B8, F0, E0 or E8)");
+            ramField = true;
+            break;
+        case 'a':
+        case 'e':
+            if (!parseNumber(optarg, 16, id == 'a' ? ramStart : ramEnd) || (id == 'a' ? ramStart : ramEnd) > 0xFFFFFFull)
+                return usageError(std::string("bad RAM address \"") + optarg + "\" (hexadecimal, up to FFFFFF)");
+            ramField = true;
+            break;
         case 'h': std::fputs(kUsage, stdout); return 0;
         case ':': return usageError(std::string(argv[optind - 1]) + " needs a value");
         default: return usageError(std::string("unknown option ") + argv[optind - 1]);
@@ -95,8 +142,15 @@ int main(int argc, char **argv)
         return usageError("one output file is needed");
 
     const bool megaDrive = console == "md";
+    if (ramField && !megaDrive)
+        return usageError("--ram-type, --ram-start and --ram-end are for Mega Drive images");
+    if (ramField && ramEnd < ramStart)
+        return usageError("--ram-end lies before --ram-start");
     std::vector<uint8_t> image = megaDrive ? makeMegaDriveImage(size, static_cast<uint32_t>(seed))
                                            : makeMasterSystemImage(size, static_cast<uint32_t>(seed));
+    // Before the key: the field lies in the first 8 KiB.
+    if (ramField && !setMegaDriveRamField(image, ramType, static_cast<uint32_t>(ramStart), static_cast<uint32_t>(ramEnd)))
+        return usageError("--ram-type, --ram-start and --ram-end need an image with a header (512 bytes or more)");
     if (haveKey && !forceFirst8kCrc(image, static_cast<uint32_t>(key), megaDrive))
         return usageError(megaDrive ? "--key needs an image of more than 8 KiB"
                                     : "--key needs an image of at least 8 KiB");

@@ -21,6 +21,8 @@ constexpr size_t kMdChecksum = 0x18E;
 constexpr size_t kMdRomStart = 0x1A0;
 constexpr size_t kMdRomEnd = 0x1A4;
 constexpr size_t kMdChecksumFrom = 0x200;
+constexpr size_t kMdRamField = 0x1B0;
+constexpr uint8_t kMdEepromType = 0xE8;
 
 // Master System header fields.
 constexpr size_t kSmsHeader = 0x7FF0;
@@ -258,6 +260,19 @@ bool forceWholeCrc(std::vector<uint8_t> &image, uint32_t crc)
     if (image.size() < kWholeCrcOffset + 4)
         return false;
     return solveCrc(image, image.size(), kWholeCrcOffset, crc);
+}
+
+bool setMegaDriveRamField(std::vector<uint8_t> &image, uint8_t type, uint32_t first, uint32_t last)
+{
+    if (image.size() < kMdChecksumFrom)
+        return false;
+    image[kMdRamField] = 'R';
+    image[kMdRamField + 1] = 'A';
+    image[kMdRamField + 2] = type;
+    image[kMdRamField + 3] = type == kMdEepromType ? 0x40 : 0x20;
+    putBe32(image, kMdRamField + 4, first);
+    putBe32(image, kMdRamField + 8, last);
+    return true;
 }
 
 bool writeImageFile(const std::string &path, const std::vector<uint8_t> &image)

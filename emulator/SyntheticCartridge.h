@@ -32,6 +32,15 @@ bool forceFirst8kCrc(std::vector<uint8_t> &image, uint32_t key, bool megaDrive);
 // `crc`. Header checksums are not kept. False when the image is too small.
 bool forceWholeCrc(std::vector<uint8_t> &image, uint32_t crc);
 
+// Writes the Mega Drive header's extra memory field: "RA" at 0x1B0, `type`
+// at 0x1B2 (0xF8 RAM on the odd bytes, 0xB8 the same but volatile, 0xF0 even
+// bytes, 0xE0 both, 0xE8 a serial EEPROM), then 0x20 (0x40 for 0xE8), and
+// the first and last byte address at 0x1B4 and 0x1B8, big-endian. The field
+// lies outside the summed range, so the header checksum stays valid; it lies
+// in the first 8 KiB, so set it before forceFirst8kCrc. False, with the
+// image unchanged, when the image holds no header (below 0x200 bytes).
+bool setMegaDriveRamField(std::vector<uint8_t> &image, uint8_t type, uint32_t first, uint32_t last);
+
 bool writeImageFile(const std::string &path, const std::vector<uint8_t> &image);
 
 // Header checksums: the Mega Drive sum of big-endian words from 0x200 to the

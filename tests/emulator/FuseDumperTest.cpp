@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "emulator/EmulatorMount.h"
 #include "emulator/SyntheticCartridge.h"
 #include "tests/emulator/SectorBuilder.h"
+#include "tests/emulator/TempFile.h"
 
 namespace {
 
@@ -328,6 +330,156 @@ TEST_F(FuseDumper, FailedStartSaysWhy)
     EXPECT_FALSE(emulator_.start(options, &error));
     EXPECT_NE(error.find("cannot open /nonexistent/cartridge.bin"), std::string::npos) << error;
     EXPECT_TRUE(emulator_.mountPoint().empty());
+}
+
+// RAM contents unlike the ROM and 0xFF.
+std::vector<uint8_t> ramPattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 24 ^ 0xA5);
+    return bytes;
+}
+
+// Bus writes sent as the client sends any command: unsealed sectors that the
+// device link seals and writes in one go.
+int sendBusWrite(uint32_t busAddress, uint16_t value)
+{
+    const Sector sector = commandSector(0x0613, busAddress, value);
+    std::vector<uint8_t> buffer(512, 0);
+    std::copy(sector.begin() + 1, sector.begin() + 510, buffer.begin() + 1);
+    return sendCommandSectors(buffer.data(), 512);
+}
+
+// DUMP.ROM bytes [offset, offset + length) through the device link's aligned reads.
+std::vector<uint8_t> dumpBytes(uint32_t offset, uint32_t length)
+{
+    const uint32_t from = offset / 1024 * 1024;
+    std::vector<uint8_t> block(roundUpToAlignUnit(offset + length - from), 0xEE);
+    EXPECT_EQ(readDumpFile(from, block.data(), static_cast<uint32_t>(block.size())), static_cast<int>(block.size()));
+    return std::vector<uint8_t>(block.begin() + (offset - from), block.begin() + (offset - from) + length);
+}
+
+// A bus write reaches the save RAM, and its file holds it as soon as the
+// command write has returned; before the RAM is mapped the cartridge shows ROM.
+TEST_F(FuseDumper, SaveRamWritesLandInItsFile)
+{
+    struct Case {
+        const char *name;
+        EmulatorOptions::Console console;
+        std::vector<uint8_t> image;
+        size_t ramBytes;
+        std::vector<std::pair<uint32_t, uint16_t>> setup;   // bus address, value: maps the RAM
+        uint32_t romOffset;                                 // DUMP.ROM offset of RAM byte 0 once mapped
+        std::pair<uint32_t, uint16_t> write;                // bus address, value
+        size_t ramIndex;
+        uint8_t stored;
+        uint32_t shownAt;   // DUMP.ROM offset that shows the stored byte
+    };
+    std::vector<uint8_t> md1M = makeMegaDriveImage(1u << 20, 31);
+    ASSERT_TRUE(setMegaDriveRamField(md1M, 0xF8, 0x200001, 0x203FFF));
+    std::vector<uint8_t> md4M = makeMegaDriveImage(4u << 20, 32);
+    ASSERT_TRUE(setMegaDriveRamField(md4M, 0xF8, 0x200001, 0x203FFF));
+    const std::vector<uint8_t> sms128K = makeMasterSystemImage(128 * 1024, 33);
+    const Case cases[] = {
+        {"Master System, 0xFFFC bit 3", EmulatorOptions::Console::MasterSystem, sms128K, 0x2000,
+         {{2 * 0xFFFC, 0x08}}, 2 * 0x8000 + 1, {2 * 0x8123, 0x005A}, 0x123, 0x5A, 2 * 0x8123 + 1},
+        {"Mega Drive, odd bytes", EmulatorOptions::Console::MegaDrive, md1M, 0x2000, {}, 0x200001,
+         {0x200010, 0x1234}, 8, 0x34, 0x200011},
+        {"Mega Drive above 2 MiB, 0xA130F1 bit 0", EmulatorOptions::Console::MegaDrive, md4M, 0x2000,
+         {{0xA130F0, 0x0001}}, 0x200001, {0x200010, 0x00AB}, 8, 0xAB, 0x200011},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile ramFile;
+        std::vector<uint8_t> ram = ramPattern(c.ramBytes);
+        ASSERT_TRUE(ramFile.write(ram));
+        EmulatorOptions options;
+        options.console = c.console;
+        options.sramBytes = static_cast<int64_t>(c.ramBytes);
+        options.sramPath = ramFile.path();
+        ASSERT_TRUE(mount(c.image, options));
+        EXPECT_EQ(emulator_.sramPath(), ramFile.path());
+        EXPECT_EQ(emulator_.sram(), ram);
+
+        // Byte 0 of the RAM where it will show: ROM until mapped, then RAM.
+        const uint8_t romThere = c.console == EmulatorOptions::Console::MasterSystem
+                                     ? c.image[0x8000]
+                                     : c.image[c.romOffset % c.image.size()];
+        if (!c.setup.empty()) {
+            EXPECT_EQ(dumpBytes(c.romOffset, 1), std::vector<uint8_t>{romThere}) << "before mapping";
+        }
+        for (const auto &[address, value] : c.setup)
+            ASSERT_EQ(sendBusWrite(address, value), 512);
+        EXPECT_EQ(dumpBytes(c.romOffset, 1), std::vector<uint8_t>{ram[0]}) << "mapped";
+
+        ASSERT_EQ(sendBusWrite(c.write.first, c.write.second), 512);
+        ram[c.ramIndex] = c.stored;
+        EXPECT_EQ(ramFile.bytes(), ram) << "the file holds the write once the command has returned";
+        EXPECT_EQ(emulator_.sram(), ram);
+        EXPECT_EQ(dumpBytes(c.shownAt, 1), std::vector<uint8_t>{c.stored});
+
+        // Every bus write is in the record, as sent.
+        const std::vector<RecordedCommand> record = emulator_.commands();
+        ASSERT_EQ(record.size(), c.setup.size() + 1);
+        EXPECT_EQ(record.back().status, "ok");
+        EXPECT_EQ(record.back().busAddress, c.write.first);
+        EXPECT_EQ(record.back().value, c.write.second);
+
+        emulator_.stop();
+        setFixedDrive("");
+        EXPECT_EQ(ramFile.bytes(), ram) << "the file outlasts the dumper";
+        EXPECT_EQ(emulator_.sram(), ram);
+    }
+}
+
+// Without a file given, the RAM lives in a temporary one, starting blank;
+// what it held stays readable after stop().
+TEST_F(FuseDumper, SaveRamInATemporaryFile)
+{
+    const std::vector<uint8_t> image = makeMasterSystemImage(64 * 1024, 34);
+    EmulatorOptions options = sms();
+    options.sramBytes = 0x8000;
+    ASSERT_TRUE(mount(image, options));
+    const std::string path = emulator_.sramPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.rfind("/tmp/", 0), 0u) << path;
+    std::vector<uint8_t> ram(0x8000, 0xFF);
+    EXPECT_EQ(emulator_.sram(), ram);
+
+    ASSERT_EQ(writeByteLane(0xFFFC, 0x0C), 512);   // the upper 16 KiB
+    ASSERT_EQ(writeByteLane(0x8001, 0x77), 512);
+    ram[0x4001] = 0x77;
+    EXPECT_EQ(emulator_.sram(), ram);
+    EXPECT_EQ(laneRead(0x8000, 2), (std::vector<uint8_t>{0xFF, 0x77}));
+
+    emulator_.stop();
+    EXPECT_EQ(emulator_.sramPath(), "");
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "temporary save RAM file left behind";
+    EXPECT_EQ(emulator_.sram(), ram);
+
+    // A dumper without save RAM has none to show.
+    ASSERT_TRUE(mount(image, sms()));
+    EXPECT_EQ(emulator_.sramPath(), "");
+    EXPECT_TRUE(emulator_.sram().empty());
+}
+
+TEST(EmuProgram, HelpListsTheSaveRamOptions)
+{
+#ifdef HARIX_EMU_NOT_BUILT
+    if (!std::getenv("HARIX_EMU"))
+        GTEST_SKIP() << "harix-emu was not built";
+#endif
+    const std::string command = "'" + EmulatorMount::programPath() + "' --help";
+    std::FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string help;
+    char buffer[512];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        help.append(buffer, got);
+    EXPECT_EQ(pclose(pipe), 0);
+    for (const char *option : {"--sram BYTES", "--sram-file FILE", "0xFFFC", "0xA130F1"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 }  // namespace

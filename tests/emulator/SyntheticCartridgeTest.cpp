@@ -130,4 +130,47 @@ TEST(SyntheticCartridge, WholeImageCrcKeepsTheKey)
     EXPECT_FALSE(forceWholeCrc(tiny, 1));
 }
 
+// The "RA" field: its bytes as the header has them, the checksum still
+// right, nothing else changed.
+TEST(EmuSyntheticCartridge, MegaDriveRamField)
+{
+    struct Case {
+        uint8_t type;
+        uint32_t first, last;
+        uint8_t second;   // the byte after the type
+    };
+    const Case cases[] = {
+        {0xF8, 0x200001, 0x203FFF, 0x20}, {0xB8, 0x200001, 0x20FFFF, 0x20}, {0xF0, 0x200000, 0x203FFE, 0x20},
+        {0xE0, 0x200000, 0x203FFF, 0x20}, {0xE8, 0x200001, 0x200001, 0x40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<uint8_t> image = makeMegaDriveImage(256 * 1024, 9);
+        const std::vector<uint8_t> before = image;
+        ASSERT_TRUE(setMegaDriveRamField(image, c.type, c.first, c.last));
+        EXPECT_EQ(image[0x1B0], 'R');
+        EXPECT_EQ(image[0x1B1], 'A');
+        EXPECT_EQ(image[0x1B2], c.type);
+        EXPECT_EQ(image[0x1B3], c.second);
+        EXPECT_EQ(be32At(image, 0x1B4), c.first);
+        EXPECT_EQ(be32At(image, 0x1B8), c.last);
+        EXPECT_TRUE(megaDriveChecksumValid(image));
+        for (size_t i = 0; i < image.size(); ++i) {
+            if (i < 0x1B0 || i >= 0x1BC) {
+                ASSERT_EQ(image[i], before[i]) << "offset " << i;
+            }
+        }
+        // A key set afterwards keeps both.
+        ASSERT_TRUE(forceFirst8kCrc(image, 0xCAFEF00Du, true));
+        EXPECT_EQ(zlibCrc(image, 8192), 0xCAFEF00Du);
+        EXPECT_EQ(image[0x1B2], c.type);
+        EXPECT_TRUE(megaDriveChecksumValid(image));
+    }
+
+    std::vector<uint8_t> headerless = makeMegaDriveImage(0x1FF, 1);
+    const std::vector<uint8_t> before = headerless;
+    EXPECT_FALSE(setMegaDriveRamField(headerless, 0xF8, 0x200001, 0x203FFF));
+    EXPECT_EQ(headerless, before);
+}
+
 }  // namespace

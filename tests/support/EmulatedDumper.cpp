@@ -32,6 +32,12 @@ QByteArray EmulatedDumper::imageBytes(size_t length) const
     return QByteArray(reinterpret_cast<const char *>(image.data()), static_cast<int>(length));
 }
 
+QByteArray EmulatedDumper::saveRam() const
+{
+    const std::vector<uint8_t> bytes = emulator.sram();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
 std::vector<uint8_t> testCartridge(EmulatorOptions::Console console, size_t size, uint32_t key)
 {
     const bool md = console == EmulatorOptions::Console::MegaDrive;

@@ -32,6 +32,9 @@ public:
     QString path(const QString &name) const { return dir.filePath(name); }
     QString mountPoint() const { return QString::fromStdString(emulator.mountPoint()); }
     QByteArray imageBytes(size_t length) const;
+    // The cartridge's save RAM (options.sramBytes) as its file holds it now;
+    // options.sramPath, when given, names that file and its contents at start.
+    QByteArray saveRam() const;
 };
 
 // A synthetic cartridge of `size` bytes; with a key, the CRC-32 of its first
