@@ -6,11 +6,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <climits>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "EmulatedDumper.h"
+#include "emulator/SyntheticCartridge.h"
 #include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
 #include "core/ConsoleProfile.h"
@@ -150,6 +152,7 @@ private slots:
     {
         openClientSettings()->clear();
         QFile::remove(learnedCartridgesPath());
+        QDir(DumpSession::savesFolder()).removeRecursively();
         CurrentDevice.driveLetter.clear();
         // No real drive takes part: only the emulated one, given as with --drive.
         setDriveQueries({[] { return std::vector<std::string>{}; }, {}, {}});
@@ -761,6 +764,190 @@ private slots:
         QVERIFY2(!run.lines.filter(QRegularExpression("^The cartridge could not be remembered for later Info runs: .+"))
                       .isEmpty(),
                  qPrintable(run.lines.join('|')));
+    }
+
+    // Read SRAM and Write SRAM on both consoles: the save comes out and goes
+    // back byte for byte, the cartridge's own save is kept first, and a ROM
+    // dump right after is exact, so the ROM was mapped back.
+    void saveRam_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("romSize");
+        QTest::addColumn<int>("ramBytes");
+        QTest::addColumn<int>("askedBytes");   // what the user gives (0: the cartridge tells)
+        QTest::newRow("MD 8 KiB, odd bytes") << Console::MegaDrive << 1048576 << 8192 << 0;
+        QTest::newRow("MD 32 KiB, ROM above 2 MiB") << Console::MegaDrive << 4194304 << 32768 << 0;
+        QTest::newRow("SMS 8 KiB") << Console::MasterSystem << 262144 << 8192 << 0;
+        QTest::newRow("SMS 32 KiB") << Console::MasterSystem << 262144 << 32768 << 32768;
+    }
+
+    void saveRam()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, romSize);
+        QFETCH(int, ramBytes);
+        QFETCH(int, askedBytes);
+        REQUIRE_FUSE();
+        const bool md = console == Console::MegaDrive;
+        std::vector<uint8_t> image = testCartridge(console, size_t(romSize));
+        if (md)
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x200001 + 2 * uint32_t(ramBytes) - 2));
+        QTemporaryDir files;
+        QByteArray earlier(ramBytes, '\0');
+        for (int i = 0; i < ramBytes; ++i)
+            earlier[i] = char((i * 7 + 3) ^ (i >> 8));
+        const QString sramFile = files.filePath("sram.bin");
+        QVERIFY(writeBytes(sramFile, earlier));
+        EmulatorOptions options = emulatorOptions(console);
+        options.sramBytes = ramBytes;
+        options.sramPath = sramFile.toStdString();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+
+        DumpSession session;
+        DumpSession::Request read;
+        read.operation = Operation::ReadSave;
+        read.console = &profileOf(console);
+        read.file = dumper.path("game.srm");
+        read.ramSize = askedBytes;
+        const Run readRun = runRequest(session, read);
+        QCOMPARE(readRun.result.outcome, Outcome::Done);
+        QCOMPARE(fileBytes(read.file), earlier);
+        QCOMPARE(readRun.lines.mid(readRun.lines.size() - 2),
+                 QStringList({"Save RAM CRC: 0x" + crcLine(earlier).mid(12), ">Success!"}));
+
+        // Write another save: the earlier one is kept in the saves folder.
+        QByteArray next = earlier;
+        std::reverse(next.begin(), next.end());
+        const QString nextFile = dumper.path("next.srm");
+        QVERIFY(writeBytes(nextFile, next));
+        DumpSession::Request write = read;
+        write.operation = Operation::WriteSave;
+        write.file = nextFile;
+        const Run writeRun = runRequest(session, write);
+        QCOMPARE(writeRun.result.outcome, Outcome::Done);
+        QCOMPARE(dumper.saveRam(), next);
+        const QStringList backups = QDir(DumpSession::savesFolder()).entryList({"*.srm"}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(fileBytes(QDir(DumpSession::savesFolder()).filePath(backups.first())), earlier);
+        QVERIFY2(writeRun.lines.contains("Backed up the cartridge's save RAM to: " +
+                                         QDir(DumpSession::savesFolder()).filePath(backups.first())),
+                 qPrintable(writeRun.lines.join('|')));
+        QCOMPARE(writeRun.lines.last(), QStringLiteral(">Success!"));
+
+        // The ROM is where a dump expects it.
+        const QString rom = dumper.path("after.rom");
+        QCOMPARE(runRequest(session, dumpRequest(console, rom, romSize)).result.outcome, Outcome::Done);
+        QVERIFY(fileBytes(rom) == dumper.imageBytes(size_t(romSize)));
+    }
+
+    // What is refused writes nothing to the cartridge: no bus write at all
+    // on the Mega Drive; on the Master System none into the RAM window, and
+    // the ROM mapped back.
+    void saveRamRefusals_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<QString>("cartridge");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("line");
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        QTest::newRow("MD header declares none, read") << md << "none" << false
+                                                       << "This cartridge's header declares no save RAM.";
+        QTest::newRow("MD header declares none, write") << md << "none" << true
+                                                        << "This cartridge's header declares no save RAM.";
+        QTest::newRow("MD serial EEPROM") << md << "eeprom" << false
+                                          << "This cartridge keeps its save in a serial EEPROM, which this dumper "
+                                             "cannot read yet.";
+        QTest::newRow("MD file of the wrong size") << md << "ram" << true
+                                                   << "The file holds 100 bytes; the cartridge's save RAM holds 8192 "
+                                                      "bytes. Nothing was written.";
+        QTest::newRow("SMS without RAM") << sms << "none" << false
+                                         << "This cartridge has no save RAM: the RAM window reads as the ROM it "
+                                            "would replace.";
+        QTest::newRow("SMS without RAM, write") << sms << "none" << true
+                                                << "This cartridge has no save RAM: the RAM window reads as the ROM it "
+                                                   "would replace.";
+        QTest::newRow("SMS file of the wrong size") << sms << "ram" << true
+                                                    << "The file holds 100 bytes; the cartridge's save RAM holds 8192 "
+                                                       "bytes. Nothing was written.";
+    }
+
+    void saveRamRefusals()
+    {
+        QFETCH(Console, console);
+        QFETCH(QString, cartridge);
+        QFETCH(bool, write);
+        QFETCH(QString, line);
+        REQUIRE_FUSE();
+        const bool md = console == Console::MegaDrive;
+        std::vector<uint8_t> image = testCartridge(console, 524288);
+        if (md && cartridge == "eeprom")
+            QVERIFY(setMegaDriveRamField(image, 0xE8, 0x200001, 0x200001));
+        if (md && cartridge == "ram")
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        EmulatorOptions options = emulatorOptions(console);
+        options.sramBytes = cartridge == "ram" || cartridge == "eeprom" ? 8192 : 0;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        const QByteArray before = dumper.saveRam();
+        const QString file = dumper.path("save.srm");
+        // A save of the wrong size where that is the point; else one that fits.
+        if (write)
+            QVERIFY(writeBytes(file, QByteArray(line.startsWith("The file holds") ? 100 : 8192, 'x')));
+        DumpSession session;
+        DumpSession::Request request;
+        request.operation = write ? Operation::WriteSave : Operation::ReadSave;
+        request.console = &profileOf(console);
+        request.file = file;
+        const Run run = runRequest(session, request);
+        QCOMPARE(run.result.outcome, Outcome::Failed);
+        QVERIFY2(run.lines.contains(line), qPrintable(run.lines.join('|')));
+        QCOMPARE(run.lines.last(), QStringLiteral(">Operation failure."));
+        QCOMPARE(dumper.saveRam(), before);
+        if (!write)
+            QVERIFY(!QFile::exists(file));
+        for (const RecordedCommand &command : dumper.emulator.commands()) {
+            const uint32_t address = command.busAddress / 2;
+            QVERIFY2(!md, "a Mega Drive refusal sends no bus write");
+            QVERIFY2(address < 0x8000 || address > 0xBFFF, "nothing is written into the RAM window");
+        }
+        if (!md) {
+            const std::vector<RecordedCommand> commands = dumper.emulator.commands();
+            QVERIFY(!commands.empty());
+            QCOMPARE(commands.back().busAddress / 2, 0xFFFCu);
+            QCOMPARE(commands.back().value, uint16_t(0));
+        }
+        QVERIFY(QDir(DumpSession::savesFolder()).entryList({"*.srm"}, QDir::Files).isEmpty());
+    }
+
+    // A save RAM that reads differently twice saves nothing.
+    void saveRamReadTwice()
+    {
+        REQUIRE_FUSE();
+        // RAM on both lanes: whatever byte of the read flips is a RAM byte.
+        std::vector<uint8_t> image = testCartridge(Console::MegaDrive, 1048576);
+        QVERIFY(setMegaDriveRamField(image, 0xE0, 0x200000, 0x201FFF));
+        EmulatorOptions options = emulatorOptions(Console::MegaDrive);
+        options.sramBytes = 8192;
+        options.flipOnRead = 3;   // the header, the first read of the RAM, then the second
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        DumpSession session;
+        DumpSession::Request request;
+        request.operation = Operation::ReadSave;
+        request.console = &profileOf(Console::MegaDrive);
+        request.file = dumper.path("save.srm");
+        const Run run = runRequest(session, request);
+        QCOMPARE(run.result.outcome, Outcome::Failed);
+        QVERIFY2(!run.lines.filter(QRegularExpression(
+                                       "^The save RAM reads differently between two reads at offset 0x[0-9a-f]+\\.$"))
+                      .isEmpty(),
+                 qPrintable(run.lines.join('|')));
+        QVERIFY(!QFile::exists(request.file));
     }
 
     // Dump without a size or a file: Info finds the size and names the file
