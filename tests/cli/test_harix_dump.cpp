@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <future>
@@ -787,6 +788,85 @@ private slots:
         QCOMPARE(r.code, 0);
         header = QJsonDocument::fromJson(r.out.toUtf8()).object()["header"].toObject();
         QCOMPARE(header["checksum_ok"].toBool(false), true);
+    }
+
+    // read-save and write-save from the command line, as a script uses them:
+    // the save comes out named after the cartridge, goes back only with
+    // --force when no terminal can ask, and a dump afterwards is exact.
+    void saveRam_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::newRow("MD") << false;
+        QTest::newRow("SMS") << true;
+    }
+
+    void saveRam()
+    {
+        QFETCH(bool, sms);
+        REQUIRE_FUSE();
+        Rig rig;
+        const int ramBytes = 8192;
+        QByteArray earlier(ramBytes, '\0');
+        for (int i = 0; i < ramBytes; ++i)
+            earlier[i] = char(i * 13 + 1);
+        QVERIFY(writeBytes(rig.path("sram.bin"), earlier));
+        rig.adjust = [&rig, ramBytes](EmulatorOptions &o) {
+            o.sramBytes = ramBytes;
+            o.sramPath = rig.path("sram.bin").toStdString();
+        };
+        QVERIFY(rig.start(sms ? kSms : kMd, 262144, 0, 0, -1, [sms](std::vector<uint8_t> &image) {
+            if (!sms)
+                setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF);
+        }));
+        // Named after the cartridge (its header's title, or "cartridge").
+        Result r = rig.run({"--json", "read-save"});
+        QCOMPARE(r.code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        const QString saved = o["file"].toString();
+        QVERIFY2(saved.endsWith(".srm"), qPrintable(r.out));
+        QCOMPARE(fileBytes(rig.path(saved)), earlier);
+        QCOMPARE(o["size"].toInt(), ramBytes);
+        QCOMPARE(o["crc32"].toString(), crcHex(earlier));
+
+        QByteArray next = earlier;
+        std::reverse(next.begin(), next.end());
+        QVERIFY(writeBytes(rig.path("next.srm"), next));
+        // No terminal to ask on: refused without --force, and nothing written.
+        r = rig.run({"write-save", "next.srm"});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("--force"), qPrintable(r.err));
+        QCOMPARE(rig.saveRam(), earlier);
+        r = rig.run({"--force", "write-save", "next.srm"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.lines.filter("Backed up the cartridge's save RAM to: ").size() == 1, qPrintable(r.out));
+        QVERIFY2(r.lines.filter(QRegularExpression("^Save RAM CRC: 0x[0-9a-f]+$")).size() == 1, qPrintable(r.out));
+        QVERIFY2(r.lines.contains(">Success!"), qPrintable(r.out));
+        QCOMPARE(rig.saveRam(), next);
+        // The ROM is mapped back: a dump is exact.
+        r = rig.run({"--size", "256", "dump", "after.rom"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(fileBytes(rig.path("after.rom")) == rig.imageBytes(262144));
+    }
+
+    // A Mega Drive header without save RAM: refused, exit 1, no bus write;
+    // --ram-size reads where such RAM usually is.
+    void saveRamNotDeclared()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        rig.adjust = [](EmulatorOptions &o) { o.sramBytes = 8192; };
+        QVERIFY(rig.start(kMd, 262144));
+        Result r = rig.run({"read-save", "none.srm"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.lines.contains("This cartridge's header declares no save RAM."), qPrintable(r.out));
+        QVERIFY(!QFile::exists(rig.path("none.srm")));
+        QVERIFY(rig.emulator.commands().empty());
+        r = rig.run({"--ram-size", "8", "read-save", "told.srm"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(fileBytes(rig.path("told.srm")), rig.saveRam());
+        QVERIFY(rig.emulator.commands().empty());
+        r = rig.run({"--ram-size", "65", "read-save", "x.srm"});
+        QCOMPARE(r.code, 2);
     }
 
     // Every dump ends with a verdict: a known dump in a list or in the

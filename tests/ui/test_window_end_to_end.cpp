@@ -14,6 +14,7 @@
 #include "DumperRig.h"
 #include "core/ConsoleType.h"
 #include "core/ClientSettings.h"
+#include "emulator/SyntheticCartridge.h"
 #include "ui/KnownDumpsButton.h"
 
 namespace {
@@ -133,6 +134,74 @@ private slots:
         QCOMPARE(dump.lines.mid(0, closing + 1).join(QLatin1Char('|')),
                  commandLine({"--size", QString::number(size / 1024), "dump", out}).join(QLatin1Char('|')));
         QCOMPARE(fileBytes(out), rig.imageBytes(size_t(size)));
+    }
+
+    // Read SRAM and Write SRAM through the page's buttons, with the panel's
+    // RAM SIZE for the Master System; Write SRAM asks first, and a "no"
+    // writes nothing. Flash says what this dumper cannot do.
+    void saveRamButtons_data()
+    {
+        QTest::addColumn<int>("console");
+        QTest::addColumn<int>("ramBytes");
+        QTest::newRow("MD") << CONSOLE_MD << 8192;
+        QTest::newRow("SMS, 16 KiB from the panel") << CONSOLE_SMS << 16384;
+    }
+
+    void saveRamButtons()
+    {
+        QFETCH(int, console);
+        QFETCH(int, ramBytes);
+        REQUIRE_FUSE();
+        const bool md = console == CONSOLE_MD;
+        const auto kind = md ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
+        std::vector<uint8_t> image = testCartridge(kind, 262144);
+        if (md)
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x200001 + 2 * uint32_t(ramBytes) - 2));
+        EmulatorOptions options = emulatorOptions(kind, "HARIX");
+        options.sramBytes = ramBytes;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(image, options, &error), error.c_str());
+        TabGui page;
+        page.select_console(console);
+        if (!md) {
+            // As a user picks "16 K".
+            page.settingsPanel()->ramSizeList()->setCurrentIndex(1);
+            emit page.settingsPanel()->ramSizeList()->activated(1);
+        }
+        const QString out = rig.path("game.srm");
+        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+        OperationRecorder reading(page);
+        page.button(3)->click();
+        QVERIFY(waitIdle(page));
+        const Operation read = reading.result();
+        QCOMPARE(fileBytes(out), rig.saveRam());
+        QVERIFY2(read.lines.contains(">Success!"), qPrintable(read.lines.join('|')));
+
+        QByteArray next(ramBytes, '\x5A');
+        QVERIFY(writeBytes(rig.path("next.srm"), next));
+        const QString in = rig.path("next.srm");
+        TabGui::setOpenDialog([in](QWidget *, const QString &, const QString &, const QString &) { return in; });
+        QStringList asked;
+        bool answer = false;
+        TabGui::setConfirmDialog([&](QWidget *, const QString &question) {
+            asked << question;
+            return answer;
+        });
+        page.button(4)->click();
+        QVERIFY(waitIdle(page));
+        QCOMPARE(asked, QStringList{"Replace the save on the cartridge?"});
+        QVERIFY(rig.saveRam() != next);
+        answer = true;
+        OperationRecorder writing(page);
+        page.button(4)->click();
+        QVERIFY(waitIdle(page));
+        QCOMPARE(rig.saveRam(), next);
+        QVERIFY2(writing.result().lines.contains(">Success!"), qPrintable(writing.result().lines.join('|')));
+
+        const int before = logLines(page).size();
+        page.button(2)->click();
+        QCOMPARE(logLines(page).mid(before), QStringList{"Writing flash cartridges is not possible with this dumper."});
     }
 
     void infoWithoutDrive()
