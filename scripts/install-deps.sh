@@ -4,7 +4,7 @@
 #   install-deps.sh tests    the above, plus what the test suite needs
 set -e
 client="cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools zlib1g-dev libfuse3-dev fuse3 libgtest-dev"
-tests="$client googletest e2fsprogs wine64 wine gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 libz-mingw-w64-dev clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev fakeroot man-db file"
+tests="$client googletest e2fsprogs wine64 wine gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 libz-mingw-w64-dev clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev fakeroot man-db file lintian"
 case "${1:-client}" in
   client) wanted=$client ;;
   tests) wanted=$tests ;;
