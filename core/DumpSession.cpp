@@ -59,7 +59,7 @@ SaveRamWorker &DumpSession::saveRamWorker(const ConsoleProfile &console)
         slot = console.makeSaveRamWorker();
         SaveRamWorker *worker = slot.get();
         connectWorker(worker);
-        connect(worker, &QThread::finished, this, [this, worker] { saveRamEnded(worker); });
+        connect(worker, &QThread::finished, this, [this, worker] { operationWorkerEnded(worker); });
         connect(worker, &SaveRamWorker::saved, this, [this, worker](const QString &file, int size, uint crc) {
             // Read SRAM's file; Write SRAM's backup is told in the log.
             if (fromCurrentRun(worker) && worker->job == SaveRamWorker::Job::Read)
@@ -106,7 +106,7 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
         slot = console.makeDumpWorker();
         DumpWorker *worker = slot.get();
         connectWorker(worker);
-        connect(worker, &QThread::finished, this, [this, worker] { dumpEnded(worker); });
+        connect(worker, &QThread::finished, this, [this, worker] { operationWorkerEnded(worker); });
         connect(worker, &DumpWorker::saved, this, [this, worker](const QString &file, int size, uint crc) {
             if (fromCurrentRun(worker))
                 emit romFile(file, size, crc);
@@ -318,10 +318,11 @@ void DumpSession::startDump(const QString &path, int romSize)
     worker.start(QThread::NormalPriority);
 }
 
-void DumpSession::dumpEnded(DumpWorker *worker)
+void DumpSession::operationWorkerEnded(WorkerThread *worker)
 {
     if (worker != current_ || !running_ || worker->isAbandoned())
         return workerReturned(worker);
+    // A dump's or a save's run ends with its closing line.
     const WorkerThread::Outcome outcome = worker->outcome();
     emit logLine(outcome == WorkerThread::Outcome::Done ? tr(">Success!") : tr(">Operation failure."));
     switch (outcome) {
@@ -373,28 +374,6 @@ void DumpSession::startSaveRam(const QString &path)
     current_ = &worker;
     worker.prepareStart();
     worker.start(QThread::NormalPriority);
-}
-
-void DumpSession::saveRamEnded(SaveRamWorker *worker)
-{
-    if (worker != current_ || !running_ || worker->isAbandoned())
-        return workerReturned(worker);
-    const WorkerThread::Outcome outcome = worker->outcome();
-    emit logLine(outcome == WorkerThread::Outcome::Done ? tr(">Success!") : tr(">Operation failure."));
-    switch (outcome) {
-    case WorkerThread::Outcome::Done:
-        return finish(Outcome::Done);
-    case WorkerThread::Outcome::NoDumper:
-        return finish(Outcome::NoDumper);
-    case WorkerThread::Outcome::DumperInUse:
-        return finish(Outcome::DumperInUse);
-    case WorkerThread::Outcome::SaveFailed:
-        return finish(Outcome::SaveFailed);
-    case WorkerThread::Outcome::Cancelled:
-        return finish(Outcome::Cancelled);
-    default:
-        return finish(Outcome::Failed);
-    }
 }
 
 void DumpSession::workerReturned(WorkerThread *worker)

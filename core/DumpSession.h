@@ -138,10 +138,10 @@ private:
     void startInfo();
     void infoEnded(InfoWorker *worker);
     void startDump(const QString &path, int romSize);
-    void dumpEnded(DumpWorker *worker);
+    // A Dump's or a save RAM run's worker has ended.
+    void operationWorkerEnded(WorkerThread *worker);
     SaveRamWorker &saveRamWorker(const ConsoleProfile &console);
     void startSaveRam(const QString &path);
-    void saveRamEnded(SaveRamWorker *worker);
     // The file a run named after the cartridge saves to, with `extension`.
     QString fileNamedAfterCartridge(const QString &extension) const;
     void verify();

@@ -347,22 +347,32 @@ void TabGui::push_info()
     startOperation(request);
 }
 
-void TabGui::push_read_rom()
+QString TabGui::askForFile(const std::function<QString()> &ask)
 {
     if (anyWorkerRunning() || askingForFile || !console_)
-        return;
-    // No other operation may start while the dialog is open: a second press
+        return QString();
+    // No other operation may start while a dialog is open: a second press
     // would otherwise open a dialog of its own and change this one's request.
     askingForFile = true;
     setOperationButtonsEnabled(false);
-    const QString path = saveDialog()(this, tr("Read ROM to..."), proposedSavePath(console_->dumpExtension()),
-                                      console_->dialogFilter);
+    const QString path = ask();
     askingForFile = false;
     if (path.isEmpty() || anyWorkerRunning()) {
         if (!anyWorkerRunning())
             enable_buttons(true);
-        return;
+        return QString();
     }
+    return path;
+}
+
+void TabGui::push_read_rom()
+{
+    const QString path = askForFile([this] {
+        return saveDialog()(this, tr("Read ROM to..."), proposedSavePath(console_->dumpExtension()),
+                            console_->dialogFilter);
+    });
+    if (path.isEmpty())
+        return;
     openClientSettings()->setValue(settingskey::kLastDumpFolder, QFileInfo(path).absolutePath());
     DumpSession::Request request;
     request.operation = DumpSession::Operation::Dump;
@@ -378,18 +388,12 @@ void TabGui::push_read_rom()
 
 void TabGui::push_read_ram()
 {
-    if (anyWorkerRunning() || askingForFile || !console_)
+    const QString path = askForFile([this] {
+        return saveDialog()(this, tr("Read save RAM to..."), proposedSavePath(QStringLiteral("srm")),
+                            tr("Save RAM (*.srm)"));
+    });
+    if (path.isEmpty())
         return;
-    askingForFile = true;
-    setOperationButtonsEnabled(false);
-    const QString path = saveDialog()(this, tr("Read save RAM to..."), proposedSavePath(QStringLiteral("srm")),
-                                      tr("Save RAM (*.srm)"));
-    askingForFile = false;
-    if (path.isEmpty() || anyWorkerRunning()) {
-        if (!anyWorkerRunning())
-            enable_buttons(true);
-        return;
-    }
     openClientSettings()->setValue(settingskey::kLastDumpFolder, QFileInfo(path).absolutePath());
     DumpSession::Request request;
     request.operation = DumpSession::Operation::ReadSave;
@@ -408,19 +412,14 @@ void TabGui::push_write_flash()
 
 void TabGui::push_write_ram()
 {
-    if (anyWorkerRunning() || askingForFile || !console_)
+    // The file, then the question: a "no" writes nothing.
+    const QString path = askForFile([this]() -> QString {
+        const QString chosen = openDialog()(this, tr("Write save RAM from..."), proposedSavePath(QStringLiteral("srm")),
+                                            tr("Save RAM (*.srm);;All files (*)"));
+        return !chosen.isEmpty() && confirmDialog()(this, tr("Replace the save on the cartridge?")) ? chosen : QString();
+    });
+    if (path.isEmpty())
         return;
-    askingForFile = true;
-    setOperationButtonsEnabled(false);
-    const QString path = openDialog()(this, tr("Write save RAM from..."), proposedSavePath(QStringLiteral("srm")),
-                                      tr("Save RAM (*.srm);;All files (*)"));
-    const bool confirmed = !path.isEmpty() && confirmDialog()(this, tr("Replace the save on the cartridge?"));
-    askingForFile = false;
-    if (!confirmed || anyWorkerRunning()) {
-        if (!anyWorkerRunning())
-            enable_buttons(true);
-        return;
-    }
     DumpSession::Request request;
     request.operation = DumpSession::Operation::WriteSave;
     request.console = console_;

@@ -96,6 +96,9 @@ private:
     // What the save dialog opens at: the folder used last, and a file named
     // after what Info or the last dump identified.
     QString proposedSavePath(const QString &extension) const;
+    // Runs `ask` (a file dialog) while no operation may start; the path
+    // chosen, or empty when none was (the buttons are back then).
+    QString askForFile(const std::function<QString()> &ask);
     // The save RAM size the panel gives where the console needs one.
     int saveRamSizeFromPanel() const;
     void startOperation(const DumpSession::Request &request);
