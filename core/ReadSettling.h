@@ -1,0 +1,44 @@
+// Reads that disagree, settled by majority, and the cartridge line that a
+// disagreement (or a single read) points at. Pure functions over bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstddef>
+#include <cstdint>
+
+// How a console's bytes travel on the cartridge bus.
+enum class CartridgeBus {
+    SixteenBit,   // Mega Drive: D8-D15 the bytes at even offsets, D0-D7 those at odd ones; A(k) is bit k of the offset
+    EightBit,     // Master System: D0-D7 every byte; A0-A13 the offset within a 16 KiB bank
+};
+
+// A block settles when every byte has a value that at least three reads
+// gave and more than half of them gave.
+constexpr int kMinimumAgreeingReads = 3;
+// A block that has not settled after this many reads fails the dump.
+constexpr int kMostReadsOfABlock = 8;
+
+// The majority of `reads` (all of one size), and in `unsettled` how many of
+// its bytes have no settling value yet.
+QByteArray majorityOf(const QVector<QByteArray> &reads, int *unsettled);
+
+// A read of one byte that differed from the value it settled on.
+struct Deviation {
+    uint32_t offset = 0;   // in the ROM
+    uint8_t settled = 0;
+    uint8_t seen = 0;
+};
+
+// "Suspect line: ..." for the lines that explain most unstable bytes: a data
+// line that flipped, or an address line that dropped to 0 (the byte read was
+// the one at its offset with that bit cleared). `image` holds the settled ROM.
+QStringList suspectLinesOf(const QVector<Deviation> &deviations, const uint8_t *image, size_t size,
+                           CartridgeBus bus);
+
+// From one read: a data line at the same level in every byte that carries it
+// over at least 64 KiB ("Suspect line: D7 (0 in every word of the ROM).").
+QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus);
