@@ -13,6 +13,7 @@ DumperModel::DumperModel(DumperConfig config)
               SaveRam(config_.sramBytes > 0 ? static_cast<size_t>(config_.sramBytes) : 0, config_.sramPath)),
       driver_(config_.identity),
       faults_(config_.failReadsFromOffset, config_.failAfterReads),
+      contacts_(config_.console, config_.contacts),
       throttle_(config_.bytesPerSecond)
 {
     // The window keeps its own copy; the config's is not needed any more.
@@ -39,6 +40,8 @@ DumpRead DumperModel::readDumpFile(uint64_t offset, uint8_t *destination, size_t
         return read;
     }
     read.result = static_cast<long>(window_.read(offset, destination, static_cast<size_t>(count)));
+    // Dirty contacts: flaky and stuck lines, on every cartridge byte delivered.
+    contacts_.apply(window_, offset, destination, static_cast<size_t>(read.result));
     // A flaky contact: one byte of this read comes back wrong. On a Master
     // System window the byte is on the cartridge's lane (odd file offsets).
     if (++dumpReads_ == config_.flipOnRead && read.result > 1) {

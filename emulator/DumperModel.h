@@ -14,6 +14,7 @@
 
 #include "emulator/CartridgeWindow.h"
 #include "emulator/CommandSector.h"
+#include "emulator/ContactFaults.h"
 #include "emulator/DriverFile.h"
 #include "emulator/ReadFaults.h"
 
@@ -32,6 +33,7 @@ struct DumperConfig {
     bool openBusPastImage = false;      // no mirror: past the image the window reads 0xFF
     int64_t sramBytes = 0;              // save RAM on the cartridge (0: none)
     std::string sramPath;               // file holding the save RAM, written through (empty: memory only)
+    ContactFaultSettings contacts;      // dirty contacts: flaky and stuck lines in DUMP.ROM reads
 };
 
 // Result of a DUMP.ROM read: bytes delivered, or a negative errno; and how
@@ -56,6 +58,9 @@ public:
     const CartridgeWindow &window() const { return window_; }
     // Why the save RAM's file cannot be used (empty: it can, or there is none).
     const std::string &saveRamError() const { return window_.saveRam().error(); }
+    // Why the contact faults do not fit the console (empty: they do, or
+    // there are none); such faults are not applied.
+    const std::string &contactFaultsError() const { return contacts_.error(); }
 
     uint64_t driverFileSize() const { return driver_.fileSize(); }
     uint64_t dumpFileSize() const { return window_.fileSize(); }
@@ -97,6 +102,7 @@ private:
     CartridgeWindow window_;
     DriverFile driver_;
     ReadFaults faults_;
+    ContactFaults contacts_;
     Throttle throttle_;
     std::vector<uint8_t> commandFile_;
     std::map<uint64_t, OpenCommandFile> openCommandFiles_;

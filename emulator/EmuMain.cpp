@@ -121,6 +121,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "harix-emu: %s\n", model.saveRamError().c_str());
         return 1;
     }
+    if (!model.contactFaultsError().empty()) {
+        std::fprintf(stderr, "harix-emu: %s\n", model.contactFaultsError().c_str());
+        return 2;
+    }
     std::unique_ptr<emu::CommandRecordFile> record;
     if (!commandLine.recordPath.empty()) {
         record = std::make_unique<emu::CommandRecordFile>(commandLine.recordPath);

@@ -1,6 +1,8 @@
 #include "emulator/EmuOptions.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <getopt.h>
@@ -29,6 +31,11 @@ enum OptionId {
     kRecord,
     kSram,
     kSramFile,
+    kFlakyBit,
+    kFlakyAddr,
+    kFlakyRate,
+    kStuckBit,
+    kSeed,
     kHelp,
 };
 
@@ -47,6 +54,11 @@ const option kOptions[] = {
     {"record", required_argument, nullptr, kRecord},
     {"sram", required_argument, nullptr, kSram},
     {"sram-file", required_argument, nullptr, kSramFile},
+    {"flaky-bit", required_argument, nullptr, kFlakyBit},
+    {"flaky-addr", required_argument, nullptr, kFlakyAddr},
+    {"flaky-rate", required_argument, nullptr, kFlakyRate},
+    {"stuck-bit", required_argument, nullptr, kStuckBit},
+    {"seed", required_argument, nullptr, kSeed},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -58,6 +70,46 @@ bool parseCount(const char *text, int64_t &value)
     char *end = nullptr;
     const long long parsed = std::strtoll(text, &end, 0);
     if (errno != 0 || end == text || *end != '\0' || parsed < 0)
+        return false;
+    value = parsed;
+    return true;
+}
+
+// A line's number, with or without its letter: "D3" or "3" (letter 'D'),
+// "A5" or "5" (letter 'A'), either case; decimal, at most two digits.
+bool parseLine(const std::string &text, char letter, int &line)
+{
+    size_t at = 0;
+    if (!text.empty() && std::toupper(static_cast<unsigned char>(text[0])) == letter)
+        at = 1;
+    const std::string digits = text.substr(at);
+    if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    line = std::stoi(digits);
+    return true;
+}
+
+// A probability: a decimal number from 0 to 1, nothing after it.
+bool parseProbability(const char *text, double &value)
+{
+    errno = 0;
+    char *end = nullptr;
+    const double parsed = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(parsed) || parsed < 0.0 || parsed > 1.0)
+        return false;
+    value = parsed;
+    return true;
+}
+
+// Any 64-bit number, decimal or 0x-prefixed hexadecimal, without a sign.
+bool parseSeed(const char *text, uint64_t &value)
+{
+    if (!std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long parsed = std::strtoull(text, &end, 0);
+    if (errno != 0 || *end != '\0')
         return false;
     value = parsed;
     return true;
@@ -94,6 +146,25 @@ const char *emuUsage()
            "  --sram-file FILE        the save RAM's contents: read at start (past the end\n"
            "                          of a shorter file, 0xFF; a missing one is created) and\n"
            "                          written through at every change (default: in memory)\n"
+           "\n"
+           "Dirty contacts, on the cartridge bytes of DUMP.ROM reads only. A data line\n"
+           "is named D3 or just 3, an address line A5 or just 5. Mega Drive: D8-D15 are\n"
+           "the bytes at even offsets (Dn: bit n-8), D0-D7 those at odd offsets (Dn: bit\n"
+           "n); A1-A23 are bits 1-23 of the byte offset. Master System: D0-D7 are the\n"
+           "bits of the cartridge byte (offset 2A+1; the even byte is left alone);\n"
+           "A0-A13 are the bits of the address within the 16 KiB bank.\n"
+           "  --flaky-bit LINE        a data line that flips now and then: in each byte\n"
+           "                          carrying it, with probability --flaky-rate\n"
+           "  --flaky-addr LINE       an address line that drops to 0 now and then: with\n"
+           "                          probability --flaky-rate a byte comes from the\n"
+           "                          address with that bit cleared\n"
+           "  --flaky-rate P          probability from 0 to 1, drawn independently per\n"
+           "                          byte per read (needed by the two above)\n"
+           "  --stuck-bit LINE=0|1    a data line stuck at 0 or 1 in every byte carrying\n"
+           "                          it, in every read\n"
+           "  --seed N                seed of the random source (default 1): the same seed\n"
+           "                          and the same reads give the same bytes\n"
+           "\n"
            "  --help                  show this text\n";
 }
 
@@ -101,6 +172,7 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
 {
     optind = 1;
     opterr = 0;
+    bool flakyRateGiven = false;
     int id;
     int index = -1;
     while ((id = getopt_long(argc, argv, ":", kOptions, &index)) != -1) {
@@ -136,6 +208,43 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
             }
             break;
         case kSramFile: commandLine.config.sramPath = argument; break;
+        case kFlakyBit:
+            if (!parseLine(argument, 'D', commandLine.config.contacts.flakyDataLine)) {
+                error = "--flaky-bit takes a data line, D3 or 3, not \"" + argument + "\"";
+                return false;
+            }
+            break;
+        case kFlakyAddr:
+            if (!parseLine(argument, 'A', commandLine.config.contacts.flakyAddressLine)) {
+                error = "--flaky-addr takes an address line, A5 or 5, not \"" + argument + "\"";
+                return false;
+            }
+            break;
+        case kFlakyRate:
+            if (!parseProbability(optarg, commandLine.config.contacts.flakyRate)) {
+                error = "--flaky-rate takes a probability from 0 to 1, not \"" + argument + "\"";
+                return false;
+            }
+            flakyRateGiven = true;
+            break;
+        case kStuckBit: {
+            const size_t equals = argument.find('=');
+            const std::string level = equals == std::string::npos ? "" : argument.substr(equals + 1);
+            if (equals == std::string::npos ||
+                !parseLine(argument.substr(0, equals), 'D', commandLine.config.contacts.stuckDataLine) ||
+                (level != "0" && level != "1")) {
+                error = "--stuck-bit takes a data line and a level, D3=1 or 3=0, not \"" + argument + "\"";
+                return false;
+            }
+            commandLine.config.contacts.stuckLevel = level == "1" ? 1 : 0;
+            break;
+        }
+        case kSeed:
+            if (!parseSeed(optarg, commandLine.config.contacts.seed)) {
+                error = "--seed takes a number from 0 to 2^64 - 1, not \"" + argument + "\"";
+                return false;
+            }
+            break;
         case kHelp: commandLine.help = true; return true;
         case ':':
             error = std::string("option ") + argv[optind - 1] + " needs a value";
@@ -163,7 +272,19 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
         error = "--sram-file needs the size of the save RAM (--sram BYTES)";
         return false;
     }
-    return true;
+    const emu::ContactFaultSettings &contacts = commandLine.config.contacts;
+    const bool flakyLine = contacts.flakyDataLine >= 0 || contacts.flakyAddressLine >= 0;
+    if (flakyLine && !flakyRateGiven) {
+        error = std::string(contacts.flakyDataLine >= 0 ? "--flaky-bit" : "--flaky-addr") +
+                " needs the probability of the fault (--flaky-rate P)";
+        return false;
+    }
+    if (flakyRateGiven && !flakyLine) {
+        error = "--flaky-rate needs a line at fault (--flaky-bit LINE or --flaky-addr LINE)";
+        return false;
+    }
+    error = emu::contactFaultsError(commandLine.config.console, contacts);
+    return error.empty();
 }
 
 bool loadImageFile(const std::string &path, std::vector<uint8_t> &image, std::string &error)

@@ -204,6 +204,29 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
         arguments.push_back("--sram-file");
         arguments.push_back(sramPath_);
     }
+    if (options.flakyDataLine >= 0) {
+        arguments.push_back("--flaky-bit");
+        arguments.push_back("D" + std::to_string(options.flakyDataLine));
+    }
+    if (options.flakyAddressLine >= 0) {
+        arguments.push_back("--flaky-addr");
+        arguments.push_back("A" + std::to_string(options.flakyAddressLine));
+    }
+    // A rate without a line is passed on too, so that the program refuses it.
+    if (options.flakyDataLine >= 0 || options.flakyAddressLine >= 0 || options.flakyRate != 0.0) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.17g", options.flakyRate);
+        arguments.push_back("--flaky-rate");
+        arguments.push_back(rate);
+    }
+    if (options.stuckDataLine >= 0) {
+        arguments.push_back("--stuck-bit");
+        arguments.push_back("D" + std::to_string(options.stuckDataLine) + "=" + std::to_string(options.stuckLevel));
+    }
+    if (options.seed != 1) {
+        arguments.push_back("--seed");
+        arguments.push_back(std::to_string(options.seed));
+    }
     arguments.push_back(mountPoint_);
 
     std::vector<char *> argv;

@@ -27,6 +27,15 @@ struct EmulatorOptions {
     std::string sramPath;             // file of the save RAM: its contents at start, written through at every change
                                       // (empty: a file in the temp folder, starting all 0xFF)
     std::string mountPoint;           // an existing folder to mount on, even over another mount (empty: a fresh one)
+    // Dirty contacts, on the cartridge bytes of DUMP.ROM reads (lanes as in
+    // emulator/ContactFaults.h). A flaky line needs a rate; a rate without
+    // a line, or a line the console lacks, makes start() fail.
+    int flakyDataLine = -1;           // --flaky-bit: data line Dn that flips now and then (-1: none)
+    int flakyAddressLine = -1;        // --flaky-addr: address line An that drops to 0 now and then (-1: none)
+    double flakyRate = 0.0;           // --flaky-rate: probability of either, per cartridge byte per read (0..1)
+    int stuckDataLine = -1;           // --stuck-bit: data line Dn stuck at stuckLevel in every read (-1: none)
+    int stuckLevel = 0;               // 0 or 1
+    uint64_t seed = 1;                // --seed: of the random source; the same seed repeats a run
 };
 
 // One line of the command record.

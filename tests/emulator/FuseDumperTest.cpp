@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -464,22 +465,179 @@ TEST_F(FuseDumper, SaveRamInATemporaryFile)
     EXPECT_TRUE(emulator_.sram().empty());
 }
 
-TEST(EmuProgram, HelpListsTheSaveRamOptions)
+// Dirty contacts reach the client through the mounted DUMP.ROM: a stuck or
+// flaky data line on its lane, a dropped address line.
+TEST_F(FuseDumper, DirtyContactsShowThroughTheMountedDumpFile)
 {
-#ifdef HARIX_EMU_NOT_BUILT
-    if (!std::getenv("HARIX_EMU"))
-        GTEST_SKIP() << "harix-emu was not built";
-#endif
+    constexpr uint32_t kLength = 0x8000;   // within the Master System window too
+    using Expected = std::function<uint8_t(const std::vector<uint8_t> &image, uint32_t index)>;
+    struct Case {
+        const char *name;
+        bool megaDrive;
+        std::function<void(EmulatorOptions &)> set;
+        Expected expected;   // byte `index` of the read: DUMP.ROM (Mega Drive) or the byte lane
+    };
+    const Case cases[] = {
+        {"Mega Drive, D3 stuck at 1: the odd bytes' bit 3", true,
+         [](EmulatorOptions &o) {
+             o.stuckDataLine = 3;
+             o.stuckLevel = 1;
+         },
+         [](const std::vector<uint8_t> &image, uint32_t i) {
+             return static_cast<uint8_t>(i % 2 ? image[i] | 0x08 : image[i]);
+         }},
+        {"Mega Drive, D10 flaky at 1: the even bytes' bit 2", true,
+         [](EmulatorOptions &o) {
+             o.flakyDataLine = 10;
+             o.flakyRate = 1.0;
+             o.seed = 99;
+         },
+         [](const std::vector<uint8_t> &image, uint32_t i) {
+             return static_cast<uint8_t>(i % 2 ? image[i] : image[i] ^ 0x04);
+         }},
+        {"Master System, A0 dropping at 1", false,
+         [](EmulatorOptions &o) {
+             o.flakyAddressLine = 0;
+             o.flakyRate = 1.0;
+         },
+         [](const std::vector<uint8_t> &image, uint32_t i) { return image[i & ~1u]; }},
+        {"Master System, D7 stuck at 0", false,
+         [](EmulatorOptions &o) {
+             o.stuckDataLine = 7;
+             o.stuckLevel = 0;
+         },
+         [](const std::vector<uint8_t> &image, uint32_t i) { return static_cast<uint8_t>(image[i] & 0x7F); }},
+    };
+    const std::vector<uint8_t> mdImage = makeMegaDriveImage(256 * 1024, 41);
+    const std::vector<uint8_t> smsImage = makeMasterSystemImage(128 * 1024, 42);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> &image = c.megaDrive ? mdImage : smsImage;
+        EmulatorOptions options = c.megaDrive ? EmulatorOptions{} : sms();
+        c.set(options);
+        ASSERT_TRUE(mount(image, options));
+        std::vector<uint8_t> read(kLength, 0xEE);
+        if (c.megaDrive)
+            ASSERT_EQ(readDumpFile(0, read.data(), kLength), static_cast<int>(kLength));
+        else
+            ASSERT_EQ(readByteLane(0, read.data(), kLength), static_cast<int>(kLength));
+        size_t wrong = 0, changed = 0;
+        for (uint32_t i = 0; i < kLength; ++i) {
+            const uint8_t expected = c.expected(image, i);
+            if (read[i] != expected && wrong++ == 0)
+                ADD_FAILURE() << "byte " << i << ": " << int(read[i]) << " instead of " << int(expected);
+            changed += read[i] != image[i];
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(changed, kLength / 16u) << "the fault must show";
+        emulator_.stop();
+        setFixedDrive("");
+    }
+}
+
+// The seed given in the options reaches the program: the same seed and the
+// same reads give the same bytes, another seed other ones.
+TEST_F(FuseDumper, SeedRepeatsAFlakyRunThroughTheMount)
+{
+    constexpr uint32_t kLength = 0x8000;
+    struct Case {
+        const char *name;
+        uint64_t firstSeed, secondSeed;
+        bool same;
+    };
+    const Case cases[] = {
+        {"seed 5 twice", 5, 5, true},
+        {"seeds 5 and 6", 5, 6, false},
+    };
+    const std::vector<uint8_t> image = makeMegaDriveImage(128 * 1024, 43);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> runs[2];
+        for (int run = 0; run < 2; ++run) {
+            EmulatorOptions options;
+            options.flakyDataLine = 1;
+            options.flakyAddressLine = 2;
+            options.flakyRate = 0.3;
+            options.seed = run == 0 ? c.firstSeed : c.secondSeed;
+            ASSERT_TRUE(mount(image, options));
+            runs[run].assign(2 * kLength, 0xEE);
+            ASSERT_EQ(readDumpFile(0, runs[run].data(), kLength), static_cast<int>(kLength));
+            ASSERT_EQ(readDumpFile(0, runs[run].data() + kLength, kLength), static_cast<int>(kLength));
+            EXPECT_NE(runs[run], std::vector<uint8_t>(image.begin(), image.begin() + kLength))
+                << "the faults must show";
+            emulator_.stop();
+            setFixedDrive("");
+        }
+        EXPECT_EQ(runs[0] == runs[1], c.same);
+    }
+}
+
+// What `harix-emu --help` prints.
+std::string programHelp()
+{
     const std::string command = "'" + EmulatorMount::programPath() + "' --help";
     std::FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return std::string();
+    }
     std::string help;
     char buffer[512];
     for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         help.append(buffer, got);
     EXPECT_EQ(pclose(pipe), 0);
-    for (const char *option : {"--sram BYTES", "--sram-file FILE", "0xFFFC", "0xA130F1"})
+    return help;
+}
+
+TEST(EmuProgram, HelpListsItsOptions)
+{
+#ifdef HARIX_EMU_NOT_BUILT
+    if (!std::getenv("HARIX_EMU"))
+        GTEST_SKIP() << "harix-emu was not built";
+#endif
+    const std::string help = programHelp();
+    for (const char *option : {"--sram BYTES", "--sram-file FILE", "0xFFFC", "0xA130F1", "--flaky-bit LINE",
+                               "--flaky-addr LINE", "--flaky-rate P", "--stuck-bit LINE=0|1", "--seed N"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// Options the program refuses make start() fail and say why.
+TEST_F(FuseDumper, RefusedContactOptionsSayWhy)
+{
+    struct Case {
+        const char *name;
+        bool megaDrive;
+        std::function<void(EmulatorOptions &)> set;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a rate without a line", true, [](EmulatorOptions &o) { o.flakyRate = 0.5; }, "a line at fault"},
+        {"D8 on the Master System", false,
+         [](EmulatorOptions &o) {
+             o.stuckDataLine = 8;
+             o.stuckLevel = 1;
+         },
+         "D0-D7"},
+        {"A0 on the Mega Drive", true,
+         [](EmulatorOptions &o) {
+             o.flakyAddressLine = 0;
+             o.flakyRate = 1.0;
+         },
+         "A1-A23"},
+    };
+    const std::vector<uint8_t> image = makeMegaDriveImage(64 * 1024);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageFile imageFile(image);
+        ASSERT_TRUE(imageFile.written());
+        EmulatorOptions options = c.megaDrive ? EmulatorOptions{} : sms();
+        options.imagePath = imageFile.path();
+        c.set(options);
+        std::string error;
+        EXPECT_FALSE(emulator_.start(options, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(emulator_.mountPoint().empty());
+    }
 }
 
 }  // namespace
