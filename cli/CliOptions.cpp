@@ -14,6 +14,7 @@ const QString kQuiet = QStringLiteral("quiet");
 const QString kDat = QStringLiteral("dat");
 const QString kNoSavedDats = QStringLiteral("no-saved-dats");
 const QString kVerifyRead = QStringLiteral("verify-read");
+const QString kReadTwice = QStringLiteral("read-twice");
 const QString kRequireVerified = QStringLiteral("require-verified");
 const QString kRamSize = QStringLiteral("ram-size");
 
@@ -88,7 +89,13 @@ void addCliOptions(QCommandLineParser &parser)
         kDat, QStringLiteral("A list of known dumps (Logiqx XML) to check the dump against; may be repeated."),
         QStringLiteral("FILE")));
     parser.addOption(QCommandLineOption(kNoSavedDats, QStringLiteral("Leave out the lists the window remembers.")));
-    parser.addOption(QCommandLineOption(kVerifyRead, QStringLiteral("Read the ROM twice and compare before saving.")));
+    parser.addOption(QCommandLineOption(
+        kReadTwice,
+        QStringLiteral("When to read the ROM a second time and compare: auto (default: when no list, table or "
+                       "header checksum vouches for it), always or never. Blocks that differ are read again "
+                       "until they settle by majority."),
+        QStringLiteral("auto|always|never"), QStringLiteral("auto")));
+    parser.addOption(QCommandLineOption(kVerifyRead, QStringLiteral("The same as --read-twice always.")));
     parser.addOption(
         QCommandLineOption(kRequireVerified, QStringLiteral("Exit with 5 when the dump is no known dump.")));
     parser.addOption(QCommandLineOption(
@@ -171,7 +178,19 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
     options.quiet = parser.isSet(kQuiet);
     options.dats = parser.values(kDat);
     options.savedDats = !parser.isSet(kNoSavedDats);
-    options.verifyRead = parser.isSet(kVerifyRead);
+    const QString readTwice = parser.value(kReadTwice);
+    if (readTwice == QLatin1String("auto")) {
+        options.readPolicy = DumpWorker::ReadPolicy::WhenNotVerified;
+    } else if (readTwice == QLatin1String("always")) {
+        options.readPolicy = DumpWorker::ReadPolicy::Always;
+    } else if (readTwice == QLatin1String("never")) {
+        options.readPolicy = DumpWorker::ReadPolicy::Never;
+    } else {
+        error = QStringLiteral("--read-twice takes auto, always or never; not \"%1\"").arg(readTwice);
+        return false;
+    }
+    if (parser.isSet(kVerifyRead))
+        options.readPolicy = DumpWorker::ReadPolicy::Always;
     options.requireVerified = parser.isSet(kRequireVerified);
     if (parser.isSet(kRamSize)) {
         bool ok = false;

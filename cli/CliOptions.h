@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/DumpWorker.h"
+
 class QCommandLineParser;
 struct ConsoleProfile;
 
@@ -23,7 +25,9 @@ struct CliOptions {
     bool quiet = false;    // no progress display
     QStringList dats;      // lists of known dumps given with --dat
     bool savedDats = true; // also the lists the window remembers
-    bool verifyRead = false;        // read the ROM twice and compare before saving
+    // When the ROM is read a second time: --read-twice auto|always|never
+    // (--verify-read: always).
+    DumpWorker::ReadPolicy readPolicy = DumpWorker::ReadPolicy::WhenNotVerified;
     bool requireVerified = false;   // exit 5 when the dump is no known dump
     int ramSize = 0;       // bytes of save RAM; 0: what the cartridge or the console tells
 };

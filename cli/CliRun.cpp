@@ -66,7 +66,7 @@ void CliRun::start()
     request.romSize = options_.romSize;
     request.file = options_.file;
     request.replace = options_.force;
-    request.readTwice = options_.verifyRead;
+    request.readPolicy = options_.readPolicy;
     request.reportSha1 = true;   // the JSON report carries it
     switch (options_.command) {
     case CliOptions::Command::Info:
@@ -98,6 +98,8 @@ void CliRun::start()
 
 void CliRun::sessionFinished(const DumpSession::Result &result)
 {
+    if (result.operation == DumpSession::Operation::Dump)
+        report_.setReading(result.reads, result.unstableBytes, result.unstable, result.suspectLines);
     using Outcome = DumpSession::Outcome;
     const bool verify = result.operation == DumpSession::Operation::Verify;
     switch (result.outcome) {
@@ -108,6 +110,9 @@ void CliRun::sessionFinished(const DumpSession::Result &result)
         if (result.checksumMismatch)
             return finish(exitcode::kBadChecksum, verify ? QStringLiteral("the header's checksum does not match the file")
                                                          : QStringLiteral("the header's checksum does not match the dump"));
+        if (result.settledUnverified)
+            return finish(exitcode::kBadChecksum,
+                          QStringLiteral("the dump was settled by majority and nothing verifies it"));
         if (options_.requireVerified && !result.verified)
             return finish(exitcode::kBadChecksum,
                           verify ? QStringLiteral("the file is no known dump") : QStringLiteral("the dump is no known dump"));

@@ -1,5 +1,6 @@
 #include "cli/JsonReport.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 
 namespace {
@@ -39,6 +40,13 @@ void JsonReport::setVerdict(const QString &name, const QString &source, const QS
     sha1_ = sha1;
 }
 
+void JsonReport::setReading(int reads, int unstableBytes, const QVariantList &blocks, const QStringList &suspectLines)
+{
+    reads_ = reads;
+    unstable_ = {{"bytes", unstableBytes}, {"blocks", QJsonArray::fromVariantList(blocks)}};
+    suspectLines_ = suspectLines;
+}
+
 QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
 {
     QJsonObject object{{"console", console_},
@@ -49,6 +57,9 @@ QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
         object.insert(QLatin1String(key), saved_.isEmpty() ? QJsonValue(QJsonValue::Null) : saved_.value(QLatin1String(key)));
     object.insert(QStringLiteral("verified"), orNull(verified_));
     object.insert(QStringLiteral("sha1"), sha1_.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(sha1_));
+    object.insert(QStringLiteral("reads"), reads_ ? QJsonValue(reads_) : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("unstable"), orNull(unstable_));
+    object.insert(QStringLiteral("suspect_lines"), QJsonArray::fromStringList(suspectLines_));
     object.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(error));
     object.insert(QStringLiteral("exit_code"), exitCode);
     return object;

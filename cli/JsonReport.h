@@ -9,11 +9,16 @@
 //   file       the saved file, size its bytes, crc32 eight lower-case hex digits
 //   verified   {"name", "source"} of the known dump the ROM is, or null
 //   sha1       the saved ROM's SHA-1, or null
+//   reads      the whole reads a dump made (1 or 2), or null without a dump
+//   unstable   {"bytes", "blocks": [{"start", "end", "reads"}]} of a dump, or null
+//   suspect_lines  the cartridge lines a dump found at fault (a list)
 //   error      why the run failed, or null; exit_code the program's exit code
 #pragma once
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 
@@ -26,6 +31,9 @@ public:
     void setSaved(const QString &file, int size, quint32 crc32);
     void setHeader(const QVariantMap &facts);
     void setVerdict(const QString &name, const QString &source, const QString &sha1);
+    // How a dump read the ROM: whole reads, the bytes settled by majority
+    // and the blocks they were in, and the lines at fault.
+    void setReading(int reads, int unstableBytes, const QVariantList &blocks, const QStringList &suspectLines);
 
     QJsonObject toJson(int exitCode, const QString &error) const;
 
@@ -37,4 +45,7 @@ private:
     QJsonObject header_;
     QJsonObject verified_;
     QString sha1_;
+    int reads_ = 0;
+    QJsonObject unstable_;
+    QStringList suspectLines_;
 };

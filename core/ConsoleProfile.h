@@ -17,6 +17,7 @@
 #include "core/CartridgeHeader.h"
 #include "core/ConsoleType.h"
 #include "core/OptionTables.h"
+#include "core/ReadSettling.h"
 #include "core/Verdict.h"
 
 class DumpWorker;
@@ -40,6 +41,7 @@ struct ConsoleProfile {
     QString dialogFilter;        // the save dialog's filter
     const OptionRow *romSizes = nullptr;   // the ROM sizes the panel lists
     uint32_t identifyLength = 8192;        // bytes whose CRC-32 is the key
+    CartridgeBus bus = CartridgeBus::SixteenBit;   // how bytes travel: names the line at fault
 
     // The cartridge's own header from the first `length` bytes of a ROM.
     HeaderSummary (*readHeader)(const uint8_t *rom, size_t length) = nullptr;

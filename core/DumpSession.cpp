@@ -111,6 +111,15 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
             if (fromCurrentRun(worker))
                 emit romFile(file, size, crc);
         });
+        connect(worker, &DumpWorker::read_report, this,
+                [this, worker](int reads, const QVariantList &unstable, int unstableBytes, const QStringList &lines) {
+                    if (!fromCurrentRun(worker))
+                        return;
+                    result_.reads = reads;
+                    result_.unstable = unstable;
+                    result_.unstableBytes = unstableBytes;
+                    result_.suspectLines = lines;
+                });
         connect(worker, &DumpWorker::verdict, this,
                 [this, worker](const QString &name, const QString &source, const QString &sha1) {
                     if (!fromCurrentRun(worker))
@@ -123,6 +132,7 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
                         titles_[worker->console()] = name;
                         result_.checksumMismatch = false;
                     }
+                    result_.settledUnverified = name.isEmpty() && result_.unstableBytes > 0;
                     emit verdict(name, source, sha1);
                 });
     }
@@ -310,7 +320,7 @@ void DumpSession::startDump(const QString &path, int romSize)
     worker.file_name = path;
     worker.rom_size = romSize;
     worker.replace_existing = request_.replace;
-    worker.verify_read = request_.readTwice;
+    worker.read_policy = request_.readPolicy;
     worker.known_dumps = lists_.loaded();
     worker.report_sha1 = request_.reportSha1;
     current_ = &worker;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QHash>
+#include <QStringList>
+#include <QVariantList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -15,6 +17,7 @@
 #include <memory>
 
 #include "core/ConsoleType.h"
+#include "core/DumpWorker.h"
 #include "core/KnownDumpLists.h"
 
 struct ConsoleProfile;
@@ -40,7 +43,8 @@ public:
         QString file;
         QString folder;
         bool replace = false;      // an existing file may be replaced
-        bool readTwice = false;    // read the ROM twice and compare before saving
+        // When the ROM is read a second time and compared.
+        DumpWorker::ReadPolicy readPolicy = DumpWorker::ReadPolicy::WhenNotVerified;
         bool reportSha1 = false;   // the verdict carries the SHA-1 even without a list
         // ReadSave, WriteSave: the save RAM's size in bytes; 0 takes what the
         // cartridge's header or the console tells.
@@ -66,6 +70,15 @@ public:
         QString file;                  // the file a Dump saved or was to save
         bool checksumMismatch = false; // the saved ROM disagrees with its header
         bool verified = false;         // a known dump matches the saved ROM
+        // How the ROM was read: whole reads (1 or 2), the ranges that read
+        // unstably ({"start", "end", "reads"}) and the bytes settled in them,
+        // and the lines at fault.
+        int reads = 0;
+        QVariantList unstable;
+        int unstableBytes = 0;
+        QStringList suspectLines;
+        // Settled by majority, and no known dump verifies it.
+        bool settledUnverified = false;
     };
 
     explicit DumpSession(QObject *parent = nullptr);

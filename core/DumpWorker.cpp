@@ -9,6 +9,9 @@
 #include "core/ChunkHasher.h"
 #include "core/ConsoleProfile.h"
 #include "core/DumpJudgement.h"
+#include "core/ReadSettling.h"
+
+#include <QSet>
 #include "core/LearnedCartridges.h"
 #include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
@@ -46,6 +49,8 @@ void DumpWorker::reportJudgement(const uint8_t *image, size_t size, uint32_t crc
     if (judgement.header.found)
         emit header(judgement.headerFacts());
     const Verdict &verdict = judgement.verdict;
+    if (settled_ && verdict.name.isEmpty())
+        emit log(tr("This dump was settled by majority and nothing verifies it: clean the contacts and dump it again."));
     // A dump a list verified teaches its cartridge to later Info runs, by
     // the key Info identifies with.
     QString why;
@@ -68,7 +73,14 @@ AlignedBuffer DumpWorker::allocateImage(size_t size)
     return image;
 }
 
-DumpWorker::ReadOutcome DumpWorker::readAgainAndCompare(const uint8_t *image, size_t size)
+bool DumpWorker::vouchedFor(const uint8_t *image, size_t size, const QByteArray &sha1) const
+{
+    const DumpJudgement judgement =
+        judgeImage(profile(), known_dumps, image, size, calcCrc32(image, size), sha1);
+    return !judgement.verdict.name.isEmpty() || judgement.checksum.result == ChecksumCheck::Result::Ok;
+}
+
+DumpWorker::ReadOutcome DumpWorker::readAgainAndSettle(uint8_t *image, size_t size)
 {
     AlignedBuffer second = allocateImage(size);
     if (!second.valid())
@@ -76,12 +88,95 @@ DumpWorker::ReadOutcome DumpWorker::readAgainAndCompare(const uint8_t *image, si
     const ReadOutcome again = readCartridge(second.data());
     if (again != ReadOutcome::Complete)
         return again;
-    const auto difference = std::mismatch(image, image + size, second.data());
-    if (difference.first == image + size)
-        return ReadOutcome::Complete;
-    emit log(tr("The two reads differ at ROM offset 0x%1: clean the cartridge contacts and try again.")
-                 .arg(difference.first - image, 0, 16));
-    return ReadOutcome::Failed;
+    ++wholeReads_;
+    const uint32_t block = settleBlockSize();
+    QMap<uint32_t, QByteArray> differing;
+    for (size_t offset = 0; offset < size; offset += block) {
+        const size_t length = std::min<size_t>(block, size - offset);
+        if (std::memcmp(image + offset, second.data() + offset, length) != 0)
+            differing.insert(uint32_t(offset / block),
+                             QByteArray(reinterpret_cast<const char *>(second.data() + offset), int(length)));
+    }
+    return differing.isEmpty() ? ReadOutcome::Complete : settleBlocks(image, size, differing);
+}
+
+DumpWorker::ReadOutcome DumpWorker::settleBlocks(uint8_t *image, size_t size, const QMap<uint32_t, QByteArray> &others)
+{
+    const uint32_t block = settleBlockSize();
+    int differingBytes = 0;
+    for (auto it = others.begin(); it != others.end(); ++it) {
+        const uint8_t *first = image + size_t(it.key()) * block;
+        for (int i = 0; i < it.value().size(); ++i)
+            differingBytes += first[i] != uint8_t(it.value().at(i)) ? 1 : 0;
+    }
+    emit log(tr("Unstable reads: %1 bytes in %2 blocks differed; reading them again.")
+                 .arg(differingBytes)
+                 .arg(others.size()));
+    AlignedBuffer buffer(roundUpToAlignUnit(block));
+    if (!buffer.valid())
+        return ReadOutcome::Failed;
+    QVector<Deviation> deviations;
+    for (auto it = others.begin(); it != others.end(); ++it) {
+        const uint32_t offset = it.key() * block;
+        const int length = it.value().size();
+        QVector<QByteArray> reads{QByteArray(reinterpret_cast<const char *>(image + offset), length), it.value()};
+        int unsettled = length;
+        QByteArray settled;
+        while (unsettled > 0 && reads.size() < kMostReadsOfABlock) {
+            if (cancelRequested())
+                return ReadOutcome::Cancelled;
+            bool read;
+            {
+                DeviceCall call(*this);
+                read = readBlock(offset, buffer.data());
+            }
+            if (!read) {
+                logReadError(offset);
+                return ReadOutcome::Failed;
+            }
+            reads << QByteArray(reinterpret_cast<const char *>(buffer.data()), length);
+            settled = majorityOf(reads, &unsettled);
+        }
+        unstable_ << QVariantMap{{"start", offset}, {"end", offset + uint32_t(length) - 1}, {"reads", reads.size()}};
+        if (unsettled > 0) {
+            emit log(tr("The cartridge reads unstably at 0x%1-0x%2; nothing was saved.")
+                         .arg(offset, 0, 16)
+                         .arg(offset + uint32_t(length) - 1, 0, 16));
+            return ReadOutcome::Failed;
+        }
+        for (const QByteArray &read : reads) {
+            for (int i = 0; i < length; ++i) {
+                if (read.at(i) != settled.at(i))
+                    deviations << Deviation{offset + uint32_t(i), uint8_t(settled.at(i)), uint8_t(read.at(i))};
+            }
+        }
+        std::memcpy(image + offset, settled.constData(), size_t(length));
+    }
+    QSet<uint32_t> settledOffsets;
+    for (const Deviation &d : deviations)
+        settledOffsets.insert(d.offset);
+    unstableBytes_ += settledOffsets.size();
+    settled_ = true;
+    emit log(tr("Settled by majority: %1 bytes.").arg(settledOffsets.size()));
+    const QStringList lines = suspectLinesOf(deviations, image, size, profile().bus);
+    for (const QString &line : lines)
+        emit log(line);
+    suspects_ += lines;
+    emit log(tr("Clean the cartridge's contacts and dump again."));
+    return ReadOutcome::Complete;
+}
+
+void DumpWorker::reportStuckLines(const uint8_t *image, size_t size)
+{
+    if (isBlankImage(image, size))
+        return;   // a blank window is told by the verdict
+    const QStringList lines = stuckLinesOf(image, size, profile().bus);
+    if (lines.isEmpty())
+        return;
+    for (const QString &line : lines)
+        emit log(line);
+    emit log(tr("Clean the cartridge's contacts and dump again."));
+    suspects_ += lines;
 }
 
 void DumpWorker::logNothingSaved()
@@ -89,18 +184,34 @@ void DumpWorker::logNothingSaved()
     emit log(tr("Nothing was saved to ") + visibleText(file_name));
 }
 
-bool DumpWorker::unchangedSinceStart(const uint8_t *image, size_t size)
+DumpWorker::ReadOutcome DumpWorker::checkUnchangedSinceStart(uint8_t *image, size_t size)
 {
     const uint32_t length = static_cast<uint32_t>(std::min<size_t>(size, kFirstBlock));
     AlignedBuffer block(std::max<size_t>(kFirstBlock, bufferSize()));
     bool same = block.valid() && sameDumperAsFound();
     if (same) {
         DeviceCall call(*this);
-        same = rereadStart(block.data(), length) && std::memcmp(block.data(), image, length) == 0;
+        same = rereadStart(block.data(), length);
     }
-    if (!same)
+    // A swapped cartridge reads differently in most of its bytes; a few
+    // bits that flip are a worn contact, settled like any other block.
+    int differing = 0;
+    for (uint32_t i = 0; same && i < length; ++i)
+        differing += block.data()[i] != image[i] ? 1 : 0;
+    if (!same || 2 * differing > int(length)) {
         emit log(tr("The cartridge or the dumper changed during the dump."));
-    return same;
+        return ReadOutcome::Failed;
+    }
+    if (differing == 0)
+        return ReadOutcome::Complete;
+    const uint32_t settleBlock = settleBlockSize();
+    QMap<uint32_t, QByteArray> others;
+    for (uint32_t offset = 0; offset < length; offset += settleBlock) {
+        const uint32_t part = std::min(settleBlock, length - offset);
+        if (std::memcmp(block.data() + offset, image + offset, part) != 0)
+            others.insert(offset / settleBlock, QByteArray(reinterpret_cast<const char *>(block.data() + offset), int(part)));
+    }
+    return settleBlocks(image, size, others);
 }
 
 void DumpWorker::work()
@@ -144,18 +255,33 @@ void DumpWorker::work()
     if (report_sha1 || !known_dumps.isEmpty())
         hasher = std::make_unique<ChunkHasher>(image.data());
     hasher_ = hasher.get();
+    wholeReads_ = 0;
+    settled_ = false;
+    unstableBytes_ = 0;
+    unstable_.clear();
+    suspects_.clear();
     ReadOutcome outcome = readCartridge(image.data());
     hasher_ = nullptr;
-    const QByteArray sha1 = hasher && outcome == ReadOutcome::Complete ? hasher->result(size) : QByteArray();
+    QByteArray sha1 = hasher && outcome == ReadOutcome::Complete ? hasher->result(size) : QByteArray();
     hasher.reset();
-    if (outcome == ReadOutcome::Complete && verify_read && !cancelRequested())
-        outcome = readAgainAndCompare(image.data(), size);
+    if (outcome == ReadOutcome::Complete)
+        wholeReads_ = 1;
+    // A second read where the policy asks for one; blocks that differ settle.
+    const bool readAgain = read_policy == ReadPolicy::Always ||
+                           (read_policy == ReadPolicy::WhenNotVerified && outcome == ReadOutcome::Complete &&
+                            !vouchedFor(image.data(), size, sha1.isEmpty() ? sha1Of(image.data(), size) : sha1));
+    if (outcome == ReadOutcome::Complete && readAgain && !cancelRequested())
+        outcome = readAgainAndSettle(image.data(), size);
     // A cancel that came after the last read still saves nothing; so does a
     // dumper or cartridge that is no longer the one the dump began with.
     if (outcome == ReadOutcome::Complete && cancelRequested())
         outcome = ReadOutcome::Cancelled;
-    if (outcome == ReadOutcome::Complete && !unchangedSinceStart(image.data(), size))
-        outcome = ReadOutcome::Failed;
+    if (outcome == ReadOutcome::Complete)
+        outcome = checkUnchangedSinceStart(image.data(), size);
+    // Settled bytes are no longer the first read's: hash what is saved.
+    if (outcome == ReadOutcome::Complete && settled_ && !sha1.isEmpty())
+        sha1 = sha1Of(image.data(), size);
+    emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_);
     if (outcome == ReadOutcome::Complete && cancelRequested())
         outcome = ReadOutcome::Cancelled;
     if (outcome != ReadOutcome::Complete) {
@@ -179,6 +305,8 @@ void DumpWorker::work()
     emit log(tr("Save file success.") + visibleText(file_name));
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     emit saved(file_name, rom_size, crc);
+    reportStuckLines(image.data(), size);
+    emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_);
     reportJudgement(image.data(), size, crc, sha1);
     finish(Outcome::Done);
 }

@@ -2,6 +2,9 @@
 // CRC-32. A run that fails or is cancelled saves nothing.
 #pragma once
 
+#include <QMap>
+#include <QStringList>
+#include <QVariantList>
 #include <QVector>
 
 #include <cstddef>
@@ -24,8 +27,12 @@ public:
     int rom_size = 0;
     // Whether an existing file of that name may be replaced.
     bool replace_existing = true;
-    // Read the ROM twice and compare before saving anything.
-    bool verify_read = false;
+    // When the ROM is read a second time and compared: when nothing vouches
+    // for the first read (no list, no table, no matching header checksum),
+    // always, or never. Blocks whose reads differ are read again until they
+    // settle by majority.
+    enum class ReadPolicy { WhenNotVerified, Always, Never };
+    ReadPolicy read_policy = ReadPolicy::WhenNotVerified;
     // Lists of known-good dumps to check the saved ROM against.
     QVector<std::shared_ptr<const KnownDumpList>> known_dumps;
     // The verdict carries the ROM's SHA-1 even when no list needs it.
@@ -42,6 +49,10 @@ signals:
     // listed (both empty when none does), and the ROM's SHA-1 in hex (empty
     // when neither a list nor report_sha1 asked for it).
     void verdict(QString name, QString source, QString sha1);
+    // How the ROM was read: the whole reads made (1 or 2), the ranges that
+    // read unstably ({"start", "end", "reads"}: byte offsets, end inclusive)
+    // and the bytes in them that needed a majority, and the suspect lines.
+    void read_report(int reads, QVariantList unstable, int unstableBytes, QStringList suspectLines);
 
 protected:
     enum class ReadOutcome { Complete, Failed, Cancelled };
@@ -55,22 +66,44 @@ protected:
     // Reads the first `length` ROM bytes again into `block` (of at least
     // bufferSize() and 16 KiB); false when the read failed.
     virtual bool rereadStart(uint8_t *block, uint32_t length) = 0;
+    // The block a settling re-read takes: 8 KiB of the Mega Drive window,
+    // one Master System bank.
+    virtual uint32_t settleBlockSize() const = 0;
+    // Reads the block at ROM offset `offset` (a multiple of the block size)
+    // whole into `into`; false when the read failed.
+    virtual bool readBlock(uint32_t offset, uint8_t *into) = 0;
     void logReadError(uint32_t offset);
     // readCartridge's bytes [0, end) of the image are final: they may be
     // hashed while the rest is read.
     void imageFilled(size_t end);
 
 private:
-    // The dumper and the start of the ROM are still what the dump read.
-    bool unchangedSinceStart(const uint8_t *image, size_t size);
+    // The dumper and the start of the ROM are still what the dump read: a
+    // start that reads differently in most bytes is another cartridge; in a
+    // few, the blocks are settled.
+    ReadOutcome checkUnchangedSinceStart(uint8_t *image, size_t size);
     // The header checksum's line(s), the header's facts and the verdict
     // line, after a save; a dump that a list verified teaches its cartridge.
     void reportJudgement(const uint8_t *image, size_t size, uint32_t crc, const QByteArray &sha1);
     // A buffer for the whole ROM (logged when there is no memory for it).
     AlignedBuffer allocateImage(size_t size);
-    // A second read of the whole ROM; false (and logged) when it differs.
-    ReadOutcome readAgainAndCompare(const uint8_t *image, size_t size);
+    // Whether the first read is vouched for: a list or the built-in table
+    // knows it, or its header's checksum matches.
+    bool vouchedFor(const uint8_t *image, size_t size, const QByteArray &sha1) const;
+    // A second read of the whole ROM; the blocks that differ are settled.
+    ReadOutcome readAgainAndSettle(uint8_t *image, size_t size);
+    // Reads the blocks of `others` (index: their second read) again until
+    // each settles by majority, then puts the settled bytes in `image`.
+    ReadOutcome settleBlocks(uint8_t *image, size_t size, const QMap<uint32_t, QByteArray> &others);
+    // The line at fault from one read (a data line at one level).
+    void reportStuckLines(const uint8_t *image, size_t size);
     void logNothingSaved();
 
     ChunkHasher *hasher_ = nullptr;   // hashes the first read while it runs
+    // This run's reading, for the report and the verdict.
+    int wholeReads_ = 0;
+    bool settled_ = false;
+    int unstableBytes_ = 0;
+    QVariantList unstable_;
+    QStringList suspects_;
 };

@@ -99,11 +99,15 @@ QStringList suspectLinesOf(const QVector<Deviation> &deviations, const uint8_t *
                 flipped[dataLine(d.offset, bit, bus)].insert(d.offset);
         }
     }
+    QStringList dataLines;
     for (const auto &entry : flipped) {
         const int count = entry.second.size();
         if (count >= 1 && 2 * count > rest)
-            lines << tr("Suspect line: D%1 (flipped in %2 of %3 unstable bytes).").arg(entry.first).arg(count).arg(rest);
+            dataLines << tr("Suspect line: D%1 (flipped in %2 of %3 unstable bytes).").arg(entry.first).arg(count).arg(rest);
     }
+    // Many lines at once point at no line: a byte read wholly wrong.
+    if (dataLines.size() <= 2)
+        lines << dataLines;
     return lines;
 }
 

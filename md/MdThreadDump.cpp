@@ -48,3 +48,8 @@ bool mdThreadDump::rereadStart(uint8_t *block, uint32_t length)
 {
     return readDumpFile(0, block, uint32_t(roundUpToAlignUnit(length))) >= static_cast<int>(length);
 }
+
+bool mdThreadDump::readBlock(uint32_t offset, uint8_t *into)
+{
+    return readDumpFile(offset, into, settleBlockSize()) >= int(settleBlockSize());
+}

@@ -52,6 +52,7 @@ ConsoleProfile makeProfile()
     p.dialogFilter = QObject::tr("SMS Rom (*.sms)");
     p.romSizes = smsRomSizes;
     p.identifyLength = 8192;
+    p.bus = CartridgeBus::EightBit;
     p.readHeader = readSmsHeader;
     p.headerNameLines = smsHeaderNameLines;
     p.checkChecksum = checkSmsChecksum;

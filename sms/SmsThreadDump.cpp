@@ -57,3 +57,14 @@ bool smsThreadDump::rereadStart(uint8_t *block, uint32_t)
     return writeByteLane(kSmsPagingRegister, 0) != 0 &&
            readByteLane(kSmsBankWindow, block, kSmsBankSize) == static_cast<int>(kSmsBankSize);
 }
+
+uint32_t smsThreadDump::settleBlockSize() const
+{
+    return kSmsBankSize;
+}
+
+bool smsThreadDump::readBlock(uint32_t offset, uint8_t *into)
+{
+    return writeByteLane(kSmsPagingRegister, static_cast<int>(offset / kSmsBankSize)) != 0 &&
+           readByteLane(kSmsBankWindow, into, kSmsBankSize) == static_cast<int>(kSmsBankSize);
+}

@@ -48,14 +48,29 @@ Settings::Settings(QWidget *parent) : QGroupBox(parent)
     checkBox2->setChecked(true);
     lowerRow->addWidget(checkBox1);
     lowerRow->addWidget(checkBox2);
-    // Off unless the user turned it on in an earlier run.
-    verifyTwiceBox = new QCheckBox(tr("Verify by reading twice"));
-    verifyTwiceBox->setChecked(openClientSettings()->value(settingskey::kVerifyTwice, false).toBool());
-    connect(verifyTwiceBox, &QCheckBox::toggled, this,
-            [](bool on) { openClientSettings()->setValue(settingskey::kVerifyTwice, on); });
+    // When a dump reads the ROM a second time: as chosen in an earlier run
+    // (an earlier run's "Verify by reading twice" meant always).
+    readTwiceLabel = new QLabel(tr("Read twice:"));
+    readTwiceBox = new QComboBox;
+    readTwiceBox->addItems({tr("when not verified"), tr("always"), tr("never")});
+    readTwiceLabel->setBuddy(readTwiceBox);
+    const auto settings = openClientSettings();
+    const QString remembered = settings->value(settingskey::kReadTwice).toString();
+    const QStringList keys{QStringLiteral("auto"), QStringLiteral("always"), QStringLiteral("never")};
+    int chosen = keys.indexOf(remembered);
+    if (chosen < 0)
+        chosen = settings->value(settingskey::kVerifyTwice, false).toBool() ? 1 : 0;
+    readTwiceBox->setCurrentIndex(chosen);
+    connect(readTwiceBox, QOverload<int>::of(&QComboBox::activated), this, [keys](int index) {
+        if (index >= 0 && index < keys.size())
+            openClientSettings()->setValue(settingskey::kReadTwice, keys[index]);
+    });
+    auto *readTwiceRow = new QHBoxLayout;
+    readTwiceRow->addWidget(readTwiceLabel);
+    readTwiceRow->addWidget(readTwiceBox, 1);
     mainLayout->addLayout(upperRow);
     mainLayout->addLayout(lowerRow);
-    mainLayout->addWidget(verifyTwiceBox);
+    mainLayout->addLayout(readTwiceRow);
     setLayout(mainLayout);
 
     registerConsoles();
@@ -80,7 +95,8 @@ void Settings::describeControls()
         {ramSizeBox, tr("RAM size"), tr("The cartridge's save memory size (Mega Drive only)")},
         {checkBox1, tr("File size check 1"), tr("Not used by the consoles supported")},
         {checkBox2, tr("File size check 2"), tr("Not used by the consoles supported")},
-        {verifyTwiceBox, tr("Verify by reading twice"), tr("Read the ROM twice and save only when both reads agree")},
+        {readTwiceBox, tr("Read twice"),
+         tr("When a dump reads the ROM a second time; blocks that differ are read again until they settle by majority")},
     });
 }
 
@@ -165,7 +181,14 @@ void Settings::selectRomSize(int32_t size)
     }
 }
 
-bool Settings::verifyTwice() const
+DumpWorker::ReadPolicy Settings::readPolicy() const
 {
-    return verifyTwiceBox->isChecked();
+    switch (readTwiceBox->currentIndex()) {
+    case 1:
+        return DumpWorker::ReadPolicy::Always;
+    case 2:
+        return DumpWorker::ReadPolicy::Never;
+    default:
+        return DumpWorker::ReadPolicy::WhenNotVerified;
+    }
 }

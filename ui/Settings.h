@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/DumpWorker.h"
+
 struct OptionRow;
 class QCheckBox;
 class QComboBox;
@@ -43,9 +45,9 @@ public:
     QComboBox *ramSizeList() const { return ramSizeBox; }
     QLabel *label(int list) const;
     QCheckBox *checkBox(int which) const { return which == 0 ? checkBox1 : checkBox2; }
-    // "Verify by reading twice": dumps read the ROM twice and compare.
-    QCheckBox *verifyTwiceCheckBox() const { return verifyTwiceBox; }
-    bool verifyTwice() const;
+    // "Read twice": when a dump reads the ROM a second time.
+    QComboBox *readTwiceList() const { return readTwiceBox; }
+    DumpWorker::ReadPolicy readPolicy() const;
 
 public slots:
     void setMMCType(int position);
@@ -67,7 +69,8 @@ private:
     QLabel *ramSizeLabel;
     QCheckBox *checkBox1;
     QCheckBox *checkBox2;
-    QCheckBox *verifyTwiceBox;
+    QComboBox *readTwiceBox;
+    QLabel *readTwiceLabel;
     QVBoxLayout *labelColumn;
     QVBoxLayout *listColumn;
     QHBoxLayout *upperRow;

@@ -381,7 +381,7 @@ void TabGui::push_read_rom()
     request.romSize = settings->romSize();
     // The save dialog has asked before replacing a file.
     request.replace = true;
-    request.readTwice = settings->verifyTwice();
+    request.readPolicy = settings->readPolicy();
     startSpeedDisplay();
     startOperation(request);
 }

@@ -986,12 +986,21 @@ private slots:
                 QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(262144));
                 continue;
             }
-            QCOMPARE(r.code, 1);
-            // The third read is the first chunk of the second pass.
-            QVERIFY2(r.lines.contains("The two reads differ at ROM offset 0x10000: clean the cartridge contacts and try "
-                                      "again."),
-                     qPrintable(r.out));
-            QCOMPARE(rig.savedFiles(), QStringList{});
+            // The third read is the first chunk of the second pass: the
+            // block is read again and settled by majority; nothing verifies
+            // the dump, so it exits 5, with the file saved.
+            QCOMPARE(r.code, 5);
+            QVERIFY2(r.lines.contains("Settled by majority: 1 bytes."), qPrintable(r.out));
+            QVERIFY2(r.err.contains("settled by majority"), qPrintable(r.err));
+            QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(262144));
+            // --json tells the same of a dumper fresh from the box.
+            Rig again;
+            QVERIFY(again.start(kMd, 262144, 0, 0, -1, {}, 3));
+            const QJsonObject o = QJsonDocument::fromJson(
+                again.run({"--json", "--verify-read", "--size", "256", "dump", "out.md"}).out.toUtf8()).object();
+            QCOMPARE(o["reads"].toInt(), 2);
+            QCOMPARE(o["unstable"].toObject()["bytes"].toInt(), 1);
+            QCOMPARE(o["unstable"].toObject()["blocks"].toArray().size(), 1);
         }
     }
 

@@ -136,6 +136,7 @@ QString listOf(const QByteArray &image, const QString &name)
 
 Q_DECLARE_METATYPE(Console)
 Q_DECLARE_METATYPE(DumpSession::Outcome)
+Q_DECLARE_METATYPE(DumpWorker::ReadPolicy)
 
 class DumpSessionTests : public QObject {
     Q_OBJECT
@@ -208,16 +209,24 @@ private slots:
         }
         QCOMPARE(run.lines, QStringList({"Reading data from ROM to file:", out, "Save file success." + out,
                                          crcLine(saved), checksum, verdict, ">Success!"}));
+        // A Master System cartridge under 32 KiB has no header to vouch for
+        // its first read: it is read twice.
+        const int passes = console == Console::MasterSystem && size < 32768 ? 2 : 1;
         QList<QPair<int, int>> progress{{1, size}};
         const int step = progressStep(console);
-        for (int offset = 0; offset < size; offset += step)
-            progress << qMakePair(offset, size);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int offset = 0; offset < size; offset += step)
+                progress << qMakePair(offset, size);
+        }
         progress << qMakePair(1, 1);
         QCOMPARE(run.progress, progress);
+        QCOMPARE(run.result.reads, passes);
         if (console == Console::MasterSystem) {
             QList<QPair<uint32_t, uint16_t>> paging;
-            for (int bank = 0; bank * step < size; ++bank)
-                paging << qMakePair(0xFFFFu, uint16_t(bank));
+            for (int pass = 0; pass < passes; ++pass) {
+                for (int bank = 0; bank * step < size; ++bank)
+                    paging << qMakePair(0xFFFFu, uint16_t(bank));
+            }
             paging << qMakePair(0xFFFFu, uint16_t(0));
             QCOMPARE(busWrites(dumper.emulator), paging);
         }
@@ -344,49 +353,67 @@ private slots:
         checkFileUntouched(out, previous);
     }
 
-    // Reading twice: reads that agree save the dump; a byte that reads
-    // differently the second time saves nothing.
-    void readTwice_data()
+    // The read policy: a second read when nothing vouches for the first
+    // (the synthetic headers' checksums do, unless spoilt), always, or
+    // never; a byte that reads differently once is settled by majority, and
+    // the dump is saved byte for byte with a line that nothing verifies it.
+    void readPolicy_data()
     {
         QTest::addColumn<Console>("console");
-        QTest::addColumn<int>("size");
-        QTest::addColumn<int>("flipOnRead");   // the read that comes back with a byte flipped; 0: none
-        QTest::newRow("MD reads agree") << Console::MegaDrive << 262144 << 0;
-        QTest::newRow("MD second read differs") << Console::MegaDrive << 262144 << 3;
-        QTest::newRow("SMS reads agree") << Console::MasterSystem << 65536 << 0;
-        QTest::newRow("SMS second read differs") << Console::MasterSystem << 65536 << 5;
+        QTest::addColumn<DumpWorker::ReadPolicy>("policy");
+        QTest::addColumn<bool>("vouched");      // the header's checksum matches
+        QTest::addColumn<int>("flipOnRead");    // the read that flips a byte; 0: none
+        QTest::addColumn<int>("wholeReads");
+        QTest::addColumn<bool>("settles");
+        using P = DumpWorker::ReadPolicy;
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        QTest::newRow("MD vouched, once") << md << P::WhenNotVerified << true << 0 << 1 << false;
+        QTest::newRow("MD not vouched, twice") << md << P::WhenNotVerified << false << 0 << 2 << false;
+        QTest::newRow("MD always") << md << P::Always << true << 0 << 2 << false;
+        QTest::newRow("MD never") << md << P::Never << false << 0 << 1 << false;
+        QTest::newRow("MD a flip settles") << md << P::Always << true << 3 << 2 << true;
+        QTest::newRow("SMS vouched, once") << sms << P::WhenNotVerified << true << 0 << 1 << false;
+        QTest::newRow("SMS not vouched, twice") << sms << P::WhenNotVerified << false << 0 << 2 << false;
+        QTest::newRow("SMS a flip settles") << sms << P::Always << true << 5 << 2 << true;
     }
 
-    void readTwice()
+    void readPolicy()
     {
         QFETCH(Console, console);
-        QFETCH(int, size);
+        QFETCH(DumpWorker::ReadPolicy, policy);
+        QFETCH(bool, vouched);
         QFETCH(int, flipOnRead);
+        QFETCH(int, wholeReads);
+        QFETCH(bool, settles);
         REQUIRE_FUSE();
+        const int size = console == Console::MegaDrive ? 262144 : 65536;
+        std::vector<uint8_t> image = testCartridge(console, size_t(size));
+        if (!vouched)
+            image[console == Console::MegaDrive ? 0x18F : 0x7FFA] ^= 0x5A;   // the stored checksum
         EmulatorOptions options = emulatorOptions(console);
         options.flipOnRead = flipOnRead;
         EmulatedDumper dumper;
         std::string error;
-        QVERIFY2(dumper.start(testCartridge(console, size_t(size)), options, &error), error.c_str());
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
         const QString out = dumper.path("keep.rom");
-        QVERIFY(writeBytes(out, "earlier"));
         DumpSession::Request request = dumpRequest(console, out, size);
-        request.readTwice = true;
+        request.readPolicy = policy;
         DumpSession session;
         const Run run = runRequest(session, request);
-        if (flipOnRead == 0) {
-            QCOMPARE(run.result.outcome, Outcome::Done);
-            QVERIFY(fileBytes(out) == dumper.imageBytes(size_t(size)));
-            // The progress of both reads.
-            QCOMPARE(run.progress.count(qMakePair(0, size)), 2);
-            return;
-        }
-        QCOMPARE(run.result.outcome, Outcome::Failed);
-        QVERIFY2(!run.lines.filter(QRegularExpression(
-                                       "^The two reads differ at ROM offset 0x[0-9a-f]+: clean the cartridge contacts and try again.$"))
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QVERIFY(fileBytes(out) == dumper.imageBytes(size_t(size)));
+        QCOMPARE(run.progress.count(qMakePair(0, size)), wholeReads);
+        QCOMPARE(run.result.reads, wholeReads);
+        QCOMPARE(!run.lines.filter(QRegularExpression("^Unstable reads: 1 bytes in 1 blocks differed; reading them "
+                                                     "again\\.$"))
                       .isEmpty(),
-                 qPrintable(run.lines.join('|')));
-        checkFileUntouched(out, "earlier");
+                 settles);
+        QCOMPARE(run.lines.contains("Settled by majority: 1 bytes."), settles);
+        QCOMPARE(run.lines.contains("This dump was settled by majority and nothing verifies it: clean the contacts "
+                                    "and dump it again."),
+                 settles);
+        QCOMPARE(run.result.settledUnverified, settles);
     }
 
     // A list of known dumps verifies a dump, and the dump teaches its

@@ -80,6 +80,7 @@ private slots:
                                        << "Suspect line: A17 (dropped in 14 of 14 unstable bytes).";
         QTest::newRow("SMS, A13 drops") << CartridgeBus::EightBit << "addr 13" << true
                                         << "Suspect line: A13 (dropped in 14 of 14 unstable bytes).";
+        QTest::newRow("whole bytes wrong name no line") << CartridgeBus::SixteenBit << "byte 255" << false << "";
     }
 
     void suspectLines()
@@ -95,17 +96,21 @@ private slots:
             uint32_t offset = 0x20000 + 0x300 * uint32_t(i) + (evenOffsets ? 0 : 1);
             if (fault.startsWith("addr"))
                 offset |= 1u << k;   // a byte whose address has the line high
+            if (fault.startsWith("byte"))
+                offset &= ~0x20000u;   // no address line explains these
             Deviation d;
             d.offset = offset;
             d.settled = image[offset];
-            d.seen = fault.startsWith("bit") ? uint8_t(d.settled ^ (1u << k)) : image[offset & ~(1u << k)];
+            d.seen = fault.startsWith("bit")    ? uint8_t(d.settled ^ (1u << k))
+                     : fault.startsWith("byte") ? uint8_t(d.settled ^ k)
+                                                : image[offset & ~(1u << k)];
             if (d.seen == d.settled)
                 continue;
             deviations << d;
         }
         QCOMPARE(deviations.size(), 14);
         const QStringList lines = suspectLinesOf(deviations, image.data(), image.size(), bus);
-        QCOMPARE(lines, QStringList{line});
+        QCOMPARE(lines, line.isEmpty() ? QStringList{} : QStringList{line});
     }
 
     // From one read: a line at one level over the whole ROM.

@@ -352,7 +352,7 @@ private slots:
         checkFileUntouched(out, "earlier");
     }
 
-    void cartridgeChangedUnderTheSameMount_data()
+    void firstBlockReadingDifferentlyAtTheEnd_data()
     {
         QTest::addColumn<bool>("sms");
         QTest::addColumn<int>("size");
@@ -361,10 +361,11 @@ private slots:
         QTest::newRow("SMS, four banks") << true << 65536 << 5;
     }
 
-    // The same dumper, but the first block reads differently at the end of
-    // the dump than it did at the start (a cartridge swapped or a contact
-    // that moved): nothing is saved.
-    void cartridgeChangedUnderTheSameMount()
+    // The same dumper, and the first block reads a byte differently at the
+    // end of the dump than at the start: a worn contact, not another
+    // cartridge (that reads differently in most bytes). The block is read
+    // again and settled by majority, and the dump is saved byte for byte.
+    void firstBlockReadingDifferentlyAtTheEnd()
     {
         QFETCH(bool, sms);
         QFETCH(int, size);
@@ -377,15 +378,15 @@ private slots:
         std::string error;
         QVERIFY2(rig.start(testCartridge(console, size_t(size)), o, &error), error.c_str());
         const QString out = rig.path("keep.rom");
-        QVERIFY(writeBytes(out, "earlier"));
         TabGui page;
         if (sms)
             page.select_console(CONSOLE_SMS);
         const Operation dump = runDump(page, out, size);
-        checkFailedDump(dump);
-        QVERIFY2(dump.lines.contains("The cartridge or the dumper changed during the dump."),
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY2(!dump.lines.contains("The cartridge or the dumper changed during the dump."),
                  qPrintable(dump.lines.join('|')));
-        checkFileUntouched(out, "earlier");
+        QVERIFY2(dump.lines.contains("Settled by majority: 1 bytes."), qPrintable(dump.lines.join('|')));
+        QVERIFY(fileBytes(out) == rig.imageBytes(size_t(size)));
     }
 
     // A result of Info for one console never picks a size on the other's list.

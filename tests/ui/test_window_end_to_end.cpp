@@ -293,11 +293,13 @@ private slots:
         QVERIFY(dump.lines.contains("Not verified: no list of known dumps is loaded."));
     }
 
-    // "Verify by reading twice" is remembered, and catches a flaky read.
-    void verifyByReadingTwice()
+    // "Read twice" is remembered (an earlier run's "Verify by reading twice"
+    // counts as always), and a flaky read is settled by majority.
+    void readTwiceIsRemembered()
     {
         REQUIRE_FUSE();
         openClientSettings()->clear();
+        openClientSettings()->setValue(settingskey::kVerifyTwice, true);
         EmulatorOptions options = md();
         options.flipOnRead = 3;   // the first chunk of the second pass
         DumperRig rig;
@@ -305,18 +307,23 @@ private slots:
         QVERIFY2(rig.start(cartridge(262144), options, &error), error.c_str());
         {
             TabGui page;
-            QVERIFY(!page.settingsPanel()->verifyTwiceCheckBox()->isChecked());
-            page.settingsPanel()->verifyTwiceCheckBox()->click();
+            QCOMPARE(page.settingsPanel()->readTwiceList()->currentText(), QStringLiteral("always"));
+            page.settingsPanel()->readTwiceList()->setCurrentIndex(2);
+            emit page.settingsPanel()->readTwiceList()->activated(2);   // as a user picks "never"
         }
-        TabGui nextRun;
-        QVERIFY(nextRun.settingsPanel()->verifyTwiceCheckBox()->isChecked());
+        {
+            TabGui nextRun;
+            QCOMPARE(nextRun.settingsPanel()->readTwiceList()->currentText(), QStringLiteral("never"));
+            nextRun.settingsPanel()->readTwiceList()->setCurrentIndex(1);
+            emit nextRun.settingsPanel()->readTwiceList()->activated(1);
+        }
+        TabGui page;
+        QCOMPARE(page.settingsPanel()->readTwiceList()->currentText(), QStringLiteral("always"));
         const QString out = rig.path("keep.md");
-        QVERIFY(writeBytes(out, "earlier"));
-        const Operation dump = runDump(nextRun, out, 262144);
-        checkFailedDump(dump);
-        QVERIFY2(dump.lines.contains("The two reads differ at ROM offset 0x10000: clean the cartridge contacts and try again."),
-                 qPrintable(dump.lines.join('|')));
-        checkFileUntouched(out, "earlier");
+        const Operation dump = runDump(page, out, 262144);
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY2(dump.lines.contains("Settled by majority: 1 bytes."), qPrintable(dump.lines.join('|')));
+        QCOMPARE(fileBytes(out), rig.imageBytes(262144));
     }
 
     // The save dialog proposes a name from what Info identified, and opens
