@@ -36,8 +36,9 @@ const char *const kDescription =
     "sent, device changed, cancelled); 2 usage error (unknown option, bad size,\n"
     "size unknown for auto); 3 no dumper found or in use; 4 the file could not be\n"
     "saved, or exists without --force; 5 the header's checksum does not match,\n"
-    "or with --require-verified the dump is no known dump (a dump is saved all\n"
-    "the same); 130 interrupted (SIGINT), 143 terminated (SIGTERM).";
+    "the dump was settled by majority or a line is suspect and nothing verifies\n"
+    "it, or with --require-verified the dump is no known dump (a dump is saved\n"
+    "all the same); 130 interrupted (SIGINT), 143 terminated (SIGTERM).";
 
 // "md", "sms": the keys of the registered consoles.
 QStringList consoleKeys()

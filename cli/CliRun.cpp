@@ -113,6 +113,9 @@ void CliRun::sessionFinished(const DumpSession::Result &result)
         if (result.settledUnverified)
             return finish(exitcode::kBadChecksum,
                           QStringLiteral("the dump was settled by majority and nothing verifies it"));
+        if (!result.verified && !result.suspectLines.isEmpty())
+            return finish(exitcode::kBadChecksum,
+                          QStringLiteral("a line of the cartridge is suspect and nothing verifies the dump"));
         if (options_.requireVerified && !result.verified)
             return finish(exitcode::kBadChecksum,
                           verify ? QStringLiteral("the file is no known dump") : QStringLiteral("the dump is no known dump"));

@@ -416,6 +416,86 @@ private slots:
         QCOMPARE(run.result.settledUnverified, settles);
     }
 
+    // Worn contacts, on both consoles: a flaky data or address line is
+    // settled by majority and named, and a cartridge a list knows ends
+    // verified and byte for byte; a stuck line is named from one read and
+    // the dump is not called good.
+    void dirtyContacts_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<QString>("fault");   // "flaky D", "flaky A", "stuck D"
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("named");
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        QTest::newRow("MD, D3 flaky, listed") << md << "flaky D" << 3 << true << "Suspect line: D3 (flipped in";
+        QTest::newRow("MD, D12 flaky") << md << "flaky D" << 12 << false << "Suspect line: D12 (flipped in";
+        QTest::newRow("MD, A17 flaky, listed") << md << "flaky A" << 17 << true << "Suspect line: A17 (dropped in";
+        QTest::newRow("SMS, D5 flaky, listed") << sms << "flaky D" << 5 << true << "Suspect line: D5 (flipped in";
+        QTest::newRow("SMS, A9 flaky") << sms << "flaky A" << 9 << false << "Suspect line: A9 (dropped in";
+        QTest::newRow("MD, D7 stuck at 0") << md << "stuck D" << 7 << false
+                                           << "Suspect line: D7 (0 in every word of the ROM).";
+        QTest::newRow("SMS, D0 stuck at 0") << sms << "stuck D" << 0 << false
+                                            << "Suspect line: D0 (0 in every byte of the ROM).";
+    }
+
+    void dirtyContacts()
+    {
+        QFETCH(Console, console);
+        QFETCH(QString, fault);
+        QFETCH(int, line);
+        QFETCH(bool, listed);
+        QFETCH(QString, named);
+        REQUIRE_FUSE();
+        const int size = console == Console::MegaDrive ? 524288 : 262144;
+        EmulatorOptions options = emulatorOptions(console);
+        options.seed = 7;
+        if (fault == "flaky D") {
+            options.flakyDataLine = line;
+            options.flakyRate = 1.0 / 20000;
+        } else if (fault == "flaky A") {
+            options.flakyAddressLine = line;
+            options.flakyRate = 1.0 / 20000;
+        } else {
+            options.stuckDataLine = line;
+            options.stuckLevel = 0;
+        }
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size)), options, &error), error.c_str());
+        DumpSession session;
+        if (listed) {
+            const QString list = dumper.path("list.dat");
+            QVERIFY(writeBytes(list, listOf(dumper.imageBytes(size_t(size)), "Worn Cart").toUtf8()));
+            QString why;
+            QVERIFY2(session.knownDumps().add(list, false, &why), qPrintable(why));
+        }
+        const QString out = dumper.path("worn.rom");
+        const Run run = runRequest(session, dumpRequest(console, out, size));
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QVERIFY2(!run.lines.filter(named).isEmpty(), qPrintable(run.lines.join('|')));
+        QVERIFY2(run.lines.contains("Clean the cartridge's contacts and dump again."), qPrintable(run.lines.join('|')));
+        QVERIFY(run.result.suspectLines.join('|').contains(named.section(' ', 2, 2)));
+        if (fault == "stuck D") {
+            // Every read agrees on the wrong bytes: nothing verifies the dump,
+            // and its suspect line keeps it from counting as good.
+            QVERIFY(!run.result.verified);
+            QVERIFY(fileBytes(out) != dumper.imageBytes(size_t(size)));
+            return;
+        }
+        // Settled after the second read, and again where the last check
+        // found the first block reading differently.
+        QVERIFY2(!run.lines.filter(QRegularExpression("^Settled by majority: \\d+ bytes\\.$")).isEmpty(),
+                 qPrintable(run.lines.join('|')));
+        QVERIFY(!run.result.unstable.isEmpty());
+        QVERIFY(fileBytes(out) == dumper.imageBytes(size_t(size)));
+        QCOMPARE(run.result.verified, listed);
+        QCOMPARE(run.result.settledUnverified, !listed);
+        if (listed)
+            QVERIFY(run.lines.contains("Verified: Worn Cart [Test Dumps]"));
+    }
+
     // A list of known dumps verifies a dump, and the dump teaches its
     // cartridge: a later Info names it "(learned)" and offers its size,
     // which a header that says less could not.
