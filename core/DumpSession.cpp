@@ -112,10 +112,13 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
                 emit romFile(file, size, crc);
         });
         connect(worker, &DumpWorker::read_report, this,
-                [this, worker](int reads, const QVariantList &unstable, int unstableBytes, const QStringList &lines) {
+                [this, worker](int reads, const QVariantList &unstable, int unstableBytes, const QStringList &lines,
+                               int blockSize) {
                     if (!fromCurrentRun(worker))
                         return;
                     result_.reads = reads;
+                    result_.romSize = worker->rom_size;
+                    result_.blockSize = blockSize;
                     result_.unstable = unstable;
                     result_.unstableBytes = unstableBytes;
                     result_.suspectLines = lines;

@@ -74,6 +74,8 @@ public:
         // unstably ({"start", "end", "reads"}) and the bytes settled in them,
         // and the lines at fault.
         int reads = 0;
+        int romSize = 0;     // bytes a Dump read
+        int blockSize = 0;   // bytes of a block that settles on its own
         QVariantList unstable;
         int unstableBytes = 0;
         QStringList suspectLines;

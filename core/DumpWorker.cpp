@@ -137,7 +137,10 @@ DumpWorker::ReadOutcome DumpWorker::settleBlocks(uint8_t *image, size_t size, co
             reads << QByteArray(reinterpret_cast<const char *>(buffer.data()), length);
             settled = majorityOf(reads, &unsettled);
         }
-        unstable_ << QVariantMap{{"start", offset}, {"end", offset + uint32_t(length) - 1}, {"reads", reads.size()}};
+        unstable_ << QVariantMap{{"start", offset},
+                                 {"end", offset + uint32_t(length) - 1},
+                                 {"reads", reads.size()},
+                                 {"settled", unsettled == 0}};
         if (unsettled > 0) {
             emit log(tr("The cartridge reads unstably at 0x%1-0x%2; nothing was saved.")
                          .arg(offset, 0, 16)
@@ -281,7 +284,7 @@ void DumpWorker::work()
     // Settled bytes are no longer the first read's: hash what is saved.
     if (outcome == ReadOutcome::Complete && settled_ && !sha1.isEmpty())
         sha1 = sha1Of(image.data(), size);
-    emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_);
+    emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_, int(settleBlockSize()));
     if (outcome == ReadOutcome::Complete && cancelRequested())
         outcome = ReadOutcome::Cancelled;
     if (outcome != ReadOutcome::Complete) {
@@ -306,7 +309,7 @@ void DumpWorker::work()
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     emit saved(file_name, rom_size, crc);
     reportStuckLines(image.data(), size);
-    emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_);
+    emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_, int(settleBlockSize()));
     reportJudgement(image.data(), size, crc, sha1);
     finish(Outcome::Done);
 }

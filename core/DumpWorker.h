@@ -50,9 +50,11 @@ signals:
     // when neither a list nor report_sha1 asked for it).
     void verdict(QString name, QString source, QString sha1);
     // How the ROM was read: the whole reads made (1 or 2), the ranges that
-    // read unstably ({"start", "end", "reads"}: byte offsets, end inclusive)
+    // read unstably ({"start", "end", "reads", "settled"}: byte offsets, end
+    // inclusive)
     // and the bytes in them that needed a majority, and the suspect lines.
-    void read_report(int reads, QVariantList unstable, int unstableBytes, QStringList suspectLines);
+    // `blockSize`: the bytes of a block that settles on its own.
+    void read_report(int reads, QVariantList unstable, int unstableBytes, QStringList suspectLines, int blockSize);
 
 protected:
     enum class ReadOutcome { Complete, Failed, Cancelled };

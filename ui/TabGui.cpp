@@ -19,6 +19,7 @@
 #include "ui/AccessibleText.h"
 #include "ui/Console.h"
 #include "ui/KnownDumpsButton.h"
+#include "ui/ReadMap.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -97,6 +98,8 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     speed->setMinimumWidth(speed->fontMetrics().horizontalAdvance(tr("99999 KiB/s, 99:59 left")) + 8);
     speed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     speed->hide();
+    readMap_ = new ReadMapStrip(this);
+    verdictBadge_ = new VerdictBadge(this);
     dumperStatus = new QLabel(this);
     dumperStatus->setTextFormat(Qt::PlainText);
     watch = new DumperWatch(this);
@@ -115,6 +118,10 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     // The log takes whatever height the window gains.
     pageLayout->addWidget(logConsole, 1);
     pageLayout->addLayout(bottomRow, 0);
+    auto *resultRow = new QHBoxLayout;
+    resultRow->addWidget(readMap_, 1);
+    resultRow->addWidget(verdictBadge_, 0);
+    pageLayout->addLayout(resultRow, 0);
     pageLayout->addWidget(dumperStatus, 0);
     setLayout(pageLayout);
 
@@ -185,8 +192,11 @@ void TabGui::cancelClicked()
 
 void TabGui::operationFinished(const DumpSession::Result &result)
 {
-    if (result.operation == DumpSession::Operation::Dump)
+    if (result.operation == DumpSession::Operation::Dump) {
         closeDump();
+        readMap_->showResult(result);
+        verdictBadge_->showResult(result);
+    }
     // A run given up on a dumper that does not answer keeps the buttons off
     // until it returns; there is nothing left to cancel.
     if (session_->isBusy())
@@ -321,6 +331,8 @@ void TabGui::describeControls()
         {progress, tr("Progress"), tr("Progress of the running dump")},
         {cancel, tr("Cancel"), tr("Stop the running operation")},
         {speed, tr("Speed"), tr("Speed of the running dump and the time it has left")},
+        {readMap_, tr("Read map"), tr("The last dump's blocks: read once, two reads agreed, settled by majority, or unsettled")},
+        {verdictBadge_, tr("Verdict"), tr("The last dump's verdict")},
         {dumperStatus, tr("Dumper status"), tr("Whether a dumper is attached, checked every two seconds while no operation runs")},
     });
     infoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
@@ -382,6 +394,8 @@ void TabGui::push_read_rom()
     // The save dialog has asked before replacing a file.
     request.replace = true;
     request.readPolicy = settings->readPolicy();
+    readMap_->clear();
+    verdictBadge_->clear();
     startSpeedDisplay();
     startOperation(request);
 }

@@ -21,7 +21,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class ReadMapStrip;
 class Settings;
+class VerdictBadge;
 
 class TabGui : public QWidget {
     Q_OBJECT
@@ -55,6 +57,9 @@ public:
     // Whether a dumper is attached, refreshed while no operation runs.
     QLabel *dumperStatusLabel() const { return dumperStatus; }
     DumperWatch *dumperWatch() const { return watch; }
+    // The last dump's blocks, and its verdict in a few words.
+    ReadMapStrip *readMap() const { return readMap_; }
+    VerdictBadge *verdictBadge() const { return verdictBadge_; }
     DumpSession *session() const { return session_; }
     int consoleType() const;
     // Tests: the worker the session runs for a console's Info or Dump.
@@ -123,6 +128,8 @@ private:
     QLabel *speed;
     QLabel *dumperStatus;
     DumperWatch *watch;
+    ReadMapStrip *readMap_;
+    VerdictBadge *verdictBadge_;
     TransferRate rate;
     QElapsedTimer dumpClock;
     qint64 speedShownAtMs = -1;   // when the speed text last changed

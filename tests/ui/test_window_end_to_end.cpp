@@ -16,6 +16,7 @@
 #include "core/ClientSettings.h"
 #include "emulator/SyntheticCartridge.h"
 #include "ui/KnownDumpsButton.h"
+#include "ui/ReadMap.h"
 
 namespace {
 std::vector<uint8_t> cartridge(size_t size, uint32_t key = 0)
@@ -281,6 +282,9 @@ private slots:
             QVERIFY(logLines(page).contains("List of known dumps added: Test Dumps (1 entries)"));
             const Operation dump = runDump(page, rig.path("a.md"), 131072);
             QVERIFY2(dump.lines.contains("Verified: Synthetic Cart [Test Dumps]"), qPrintable(dump.lines.join('|')));
+            // Read once (the list vouches for it): one colour, and the verdict beside it.
+            QCOMPARE(page.readMap()->cells().count(ReadMapStrip::Cell::ReadOnce), 16);
+            QCOMPARE(page.verdictBadge()->text(), QStringLiteral("Verified"));
         }
         {
             TabGui nextRun;
@@ -324,6 +328,18 @@ private slots:
         QCOMPARE(dump.statuses, QList<int>{1});
         QVERIFY2(dump.lines.contains("Settled by majority: 1 bytes."), qPrintable(dump.lines.join('|')));
         QCOMPARE(fileBytes(out), rig.imageBytes(262144));
+        // The strip under the bar: 32 blocks of 8 KiB, two reads agreed on
+        // all but the one settled by majority; the verdict beside it.
+        const QVector<ReadMapStrip::Cell> cells = page.readMap()->cells();
+        QCOMPARE(cells.size(), 32);
+        QCOMPARE(cells.count(ReadMapStrip::Cell::Settled), 1);
+        QCOMPARE(cells.count(ReadMapStrip::Cell::Agreed), 31);
+        const int settled = cells.indexOf(ReadMapStrip::Cell::Settled);
+        QCOMPARE(page.readMap()->rangeOf(settled),
+                 QStringLiteral("0x%1-0x%2").arg(settled * 8192, 0, 16).arg(settled * 8192 + 8191, 0, 16));
+        QVERIFY(page.verdictBadge()->isVisibleTo(&page));
+        QCOMPARE(page.verdictBadge()->text(), QStringLiteral("Settled, not verified"));
+        QVERIFY(ReadMapStrip::colourOf(ReadMapStrip::Cell::Settled) != ReadMapStrip::colourOf(ReadMapStrip::Cell::Agreed));
     }
 
     // The save dialog proposes a name from what Info identified, and opens
