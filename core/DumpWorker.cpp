@@ -173,7 +173,8 @@ void DumpWorker::reportStuckLines(const uint8_t *image, size_t size)
 {
     if (isBlankImage(image, size))
         return;   // a blank window is told by the verdict
-    const QStringList lines = stuckLinesOf(image, size, profile().bus);
+    QStringList lines = stuckLinesOf(image, size, profile().bus);
+    lines += repeatingAddressLinesOf(image, size, profile().readHeader(image, size).romSize, profile().bus);
     if (lines.isEmpty())
         return;
     for (const QString &line : lines)

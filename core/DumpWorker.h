@@ -97,7 +97,8 @@ private:
     // Reads the blocks of `others` (index: their second read) again until
     // each settles by majority, then puts the settled bytes in `image`.
     ReadOutcome settleBlocks(uint8_t *image, size_t size, const QMap<uint32_t, QByteArray> &others);
-    // The line at fault from one read (a data line at one level).
+    // The line at fault from one read: a data line at one level, or an
+    // address line that never rose below the ROM's promised end.
     void reportStuckLines(const uint8_t *image, size_t size);
     void logNothingSaved();
 

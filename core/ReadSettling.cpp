@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -135,4 +137,22 @@ QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus)
                          .arg(unit);
     }
     return found;
+}
+
+QStringList repeatingAddressLinesOf(const uint8_t *image, size_t size, uint32_t promised, CartridgeBus bus)
+{
+    const int highest = bus == CartridgeBus::SixteenBit ? 23 : 13;
+    const uint32_t end = std::min<uint64_t>(promised, size);
+    for (int k = highest; k >= 13; --k) {
+        const uint32_t half = 1u << k;
+        // The line decides between the halves of the promised ROM.
+        if (half >= end || promised <= half)
+            continue;
+        if (std::memcmp(image + half, image, end - half) == 0)
+            return {tr("Suspect line: A%1 (the ROM repeats from 0x%2, where its header promises %3KB).")
+                        .arg(k)
+                        .arg(half, 0, 16)
+                        .arg(promised / 1024)};
+    }
+    return {};
 }

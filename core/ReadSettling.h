@@ -42,3 +42,9 @@ QStringList suspectLinesOf(const QVector<Deviation> &deviations, const uint8_t *
 // From one read: a data line at the same level in every byte that carries it
 // over at least 64 KiB ("Suspect line: D7 (0 in every word of the ROM).").
 QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus);
+
+// From one read: an address line that never rises, where the header
+// promises more ROM than the line's half: the bytes above the half repeat
+// those below it, all the way to the promised end. `promised` is the ROM
+// size the header states (0: none).
+QStringList repeatingAddressLinesOf(const uint8_t *image, size_t size, uint32_t promised, CartridgeBus bus);

@@ -423,7 +423,7 @@ private slots:
     void dirtyContacts_data()
     {
         QTest::addColumn<Console>("console");
-        QTest::addColumn<QString>("fault");   // "flaky D", "flaky A", "stuck D"
+        QTest::addColumn<QString>("fault");   // "flaky D", "flaky A", "stuck D", "stuck A"
         QTest::addColumn<int>("line");
         QTest::addColumn<bool>("listed");
         QTest::addColumn<QString>("named");
@@ -438,6 +438,9 @@ private slots:
                                            << "Suspect line: D7 (0 in every word of the ROM).";
         QTest::newRow("SMS, D0 stuck at 0") << sms << "stuck D" << 0 << false
                                             << "Suspect line: D0 (0 in every byte of the ROM).";
+        QTest::newRow("MD, A20 never rises") << md << "stuck A" << 20 << false
+                                             << "Suspect line: A20 (the ROM repeats from 0x100000, where its header "
+                                                "promises 2048KB).";
     }
 
     void dirtyContacts()
@@ -448,7 +451,7 @@ private slots:
         QFETCH(bool, listed);
         QFETCH(QString, named);
         REQUIRE_FUSE();
-        const int size = console == Console::MegaDrive ? 524288 : 262144;
+        const int size = fault == "stuck A" ? 2097152 : console == Console::MegaDrive ? 524288 : 262144;
         EmulatorOptions options = emulatorOptions(console);
         options.seed = 7;
         if (fault == "flaky D") {
@@ -457,6 +460,10 @@ private slots:
         } else if (fault == "flaky A") {
             options.flakyAddressLine = line;
             options.flakyRate = 1.0 / 20000;
+        } else if (fault == "stuck A") {
+            // Dropped in every read: the line never rises.
+            options.flakyAddressLine = line;
+            options.flakyRate = 1.0;
         } else {
             options.stuckDataLine = line;
             options.stuckLevel = 0;
@@ -477,7 +484,7 @@ private slots:
         QVERIFY2(!run.lines.filter(named).isEmpty(), qPrintable(run.lines.join('|')));
         QVERIFY2(run.lines.contains("Clean the cartridge's contacts and dump again."), qPrintable(run.lines.join('|')));
         QVERIFY(run.result.suspectLines.join('|').contains(named.section(' ', 2, 2)));
-        if (fault == "stuck D") {
+        if (fault.startsWith("stuck")) {
             // Every read agrees on the wrong bytes: nothing verifies the dump,
             // and its suspect line keeps it from counting as good.
             QVERIFY(!run.result.verified);

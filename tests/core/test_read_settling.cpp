@@ -149,6 +149,37 @@ private slots:
         }
         QCOMPARE(stuckLinesOf(image.data(), image.size(), bus), lines);
     }
+
+    // From one read: the ROM repeats from a power of two below the size its
+    // header promises: the address line of that power never rose.
+    void repeatingAddressLines_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("promised");
+        QTest::addColumn<int>("repeatsFrom");   // 0: no repeat
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("2 MiB promised, repeats from 1 MiB")
+            << 2097152 << 2097152 << 1048576
+            << QStringList{"Suspect line: A20 (the ROM repeats from 0x100000, where its header promises 2048KB)."};
+        QTest::newRow("1.5 MiB promised, repeats from 1 MiB")
+            << 1572864 << 1572864 << 1048576
+            << QStringList{"Suspect line: A20 (the ROM repeats from 0x100000, where its header promises 1536KB)."};
+        QTest::newRow("sound") << 2097152 << 2097152 << 0 << QStringList{};
+        QTest::newRow("no size promised") << 2097152 << 0 << 1048576 << QStringList{};
+        QTest::newRow("the header promises only the half") << 2097152 << 1048576 << 1048576 << QStringList{};
+    }
+
+    void repeatingAddressLines()
+    {
+        QFETCH(int, size);
+        QFETCH(int, promised);
+        QFETCH(int, repeatsFrom);
+        QFETCH(QStringList, lines);
+        std::vector<uint8_t> image = randomImage(size_t(size), 5);
+        if (repeatsFrom)
+            std::copy(image.begin(), image.begin() + (size - repeatsFrom), image.begin() + repeatsFrom);
+        QCOMPARE(repeatingAddressLinesOf(image.data(), image.size(), uint32_t(promised), CartridgeBus::SixteenBit), lines);
+    }
 };
 
 QTEST_GUILESS_MAIN(ReadSettlingTests)
