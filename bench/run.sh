@@ -26,7 +26,8 @@ fail() {
 echo "Building in $build ..." >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHARIX_BENCH=ON -DHARIX_SANITIZE= >>"$log" 2>&1 ||
     fail "configuring failed"
-cmake --build "$build" -j2 --target harix-bench-dump harix-bench-crc harix-bench-window harix-bench-known-dumps \
+cmake --build "$build" -j2 --target harix-bench-dump harix-bench-save-ram harix-bench-crc harix-bench-window \
+    harix-bench-known-dumps \
     >>"$log" 2>&1 ||
     fail "building failed"
 
@@ -46,6 +47,7 @@ run harix-bench-dump          # figure 1, figure 2 (dump time)
 run harix-bench-window        # figure 2 (GUI stall), figure 4
 run harix-bench-crc           # figure 3
 run harix-bench-known-dumps   # figure 5
+run harix-bench-save-ram      # figure 6
 
 # Figures in their numbered order, each program's rows as they came.
 sort -s -n -k1,1 "$rows" | awk -F '\t' '
