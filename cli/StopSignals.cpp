@@ -37,6 +37,11 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
     connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::readPipe);
 }
 
+bool StopSignals::installed() const
+{
+    return notifier_ != nullptr;
+}
+
 void StopSignals::setExitAtOnce(bool atOnce)
 {
     exitAtOnce = atOnce ? 1 : 0;

@@ -4,6 +4,9 @@
 // outside the event loop on something that writes nothing (reading its
 // options, lists of known dumps, a file to verify), the handler ends the
 // program at once instead, so every stage answers a stop.
+// On Windows (StopSignalsWindows.cpp) the console's Ctrl-C and Ctrl-Break
+// are SIGINT and its close, log-off and shut-down events SIGTERM, under the
+// same rule.
 #pragma once
 
 #include <QObject>
@@ -17,7 +20,7 @@ public:
     ~StopSignals() override;
 
     // False when the pipe or the handlers could not be set up.
-    bool installed() const { return notifier_ != nullptr; }
+    bool installed() const;
 
     // Whether a stop ends the program at once (128 + the signal's number),
     // true until a stage that the event loop must wind down begins.

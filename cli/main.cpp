@@ -5,7 +5,11 @@
 
 #include <csignal>
 #include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
@@ -27,7 +31,9 @@ int main(int argc, char **argv)
     // A reader that goes away (`harix-dump dump | head -1`) must not kill a
     // dump that is saving its file: writes to stdout then fail quietly and
     // the exit code stays the operation's.
+#ifndef _WIN32
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("harix-dump"));
     QCoreApplication::setApplicationVersion(QStringLiteral(HARIX_VERSION));
@@ -54,7 +60,12 @@ int main(int argc, char **argv)
     applyDriveOption(parser);
 
     // Progress only for a person watching: a terminal, and not --quiet.
+#ifdef _WIN32
+    // A console (or another character device) on stderr; a pipe or a file is none.
+    CliRun run(options, !options.quiet && ::_isatty(::_fileno(stderr)));
+#else
     CliRun run(options, !options.quiet && ::isatty(STDERR_FILENO));
+#endif
     QObject::connect(&stops, &StopSignals::stopRequested, &run, &CliRun::stop);
     QTimer::singleShot(0, &run, &CliRun::start);
     return app.exec();

@@ -7,10 +7,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=address,undefined -DHARIX_WERROR=ON >/dev/null
 cmake --build "$build" -j2
-# The device link's Windows build under Wine, the threaded code under
-# ThreadSanitizer and the Debian package; before the main run so that
-# ctest's closing line below counts the whole suite.
-"$root/.ci/device-windows.sh" "$root/build-windows"
+# The Windows build under Wine (the device link; with the shared Qt for
+# Windows also both programs against the emulated dumper of the build
+# above, the window tests, the download and the installer), the threaded
+# code under ThreadSanitizer and the Debian package; before the main run so
+# that ctest's closing line below counts the whole suite.
+started=$(date +%s)
+"$root/.ci/windows.sh" "$root/build-windows" "$build"
+echo "windows: the whole Windows step took $(($(date +%s) - started)) s"
 "$root/scripts/tsan.sh" "$root/build-tsan"
 "$root/.ci/package.sh" "$root/build-pkg"   # the Debian package: built, installed, checked, purged
 "$root/.ci/fuzz.sh" "$root/build-fuzz"   # the cartridge header parsers under libFuzzer, 20 s each

@@ -1,0 +1,292 @@
+// The window program on Windows, from end to end: the real main window and
+// its Dump tab against the emulated dumper, which .ci/windows.sh mounts on
+// the Linux side and maps to removable drive letters of the Wine prefix
+// (the Linux window tests mount it in-process through FUSE, which a Windows
+// program cannot). The script names the drives and the cartridge images:
+//   HARIX_WINE_MD_DRIVE, HARIX_WINE_MD_IMAGE    1 MiB Mega Drive cartridge the game table knows
+//   HARIX_WINE_SMS_DRIVE, HARIX_WINE_SMS_IMAGE  256 KiB Master System cartridge the table knows
+//   HARIX_WINE_SLOW_DRIVE                       the Mega Drive image again, read at 200 kB/s
+// The first removable drive in scan order is the Mega Drive one.
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <zlib.h>
+
+#include "LogLines.h"
+#include "app/TabDialog.h"
+#include "core/ConsoleType.h"
+#include "core/DumpSession.h"
+#include "core/WorkerThread.h"
+#include "device/DeviceLink.h"
+#include "ui/Settings.h"
+#include "ui/TabGui.h"
+
+namespace {
+QString environment(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The log line a saved file gets, from zlib rather than from the client.
+QString crcLine(const QByteArray &bytes)
+{
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
+    return QStringLiteral("File CRC: 0x") + QString::number(static_cast<qulonglong>(crc), 16);
+}
+
+// Waits until the tab's session is idle and the operation buttons are back.
+bool waitIdle(TabGui &page, int timeoutMs = 60000)
+{
+    const auto idle = [&page] { return !page.anyWorkerRunning() && page.button(0)->isEnabled(); };
+    if (!idle()) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(page.session(), &DumpSession::busyChanged, &loop, [&loop, &idle] {
+            // The buttons come back in the same turn of the event loop.
+            QTimer::singleShot(0, &loop, [&loop, &idle] {
+                if (idle())
+                    loop.quit();
+            });
+        });
+        deadline.start(timeoutMs);
+        loop.exec();
+    }
+    QCoreApplication::processEvents();
+    return idle();
+}
+
+// What one operation put on the tab.
+struct Operation {
+    QStringList lines;
+    int progressReports = 0;
+    QList<int> statuses;   // a dump's end: 1 done, 0 failed
+};
+
+class Recorder : public QObject {
+public:
+    explicit Recorder(TabGui &page) : page_(page), before_(logLines(page).size())
+    {
+        connect(page.session(), &DumpSession::progress, this, [this] { ++op_.progressReports; });
+        connect(page.session(), &DumpSession::finished, this, [this](const DumpSession::Result &result) {
+            if (result.operation == DumpSession::Operation::Dump)
+                op_.statuses.append(result.outcome == DumpSession::Outcome::Done ? 1 : 0);
+        });
+    }
+    Operation result()
+    {
+        op_.lines = logLines(page_).mid(before_);
+        return op_;
+    }
+
+private:
+    TabGui &page_;
+    int before_;
+    Operation op_;
+};
+
+Operation pressInfo(TabGui &page)
+{
+    if (!waitIdle(page))
+        qWarning("the tab did not become idle");
+    Recorder recorder(page);
+    page.button(0)->click();
+    if (!waitIdle(page))
+        qWarning("Info did not end");
+    return recorder.result();
+}
+
+// Presses Dump with `path` as the save dialog's answer; with `cancelAfter`,
+// presses Cancel once that many progress reports have arrived.
+Operation pressDump(TabGui &page, const QString &path, int cancelAfter = 0)
+{
+    if (!waitIdle(page))
+        qWarning("the tab did not become idle");
+    TabGui::setSaveDialog([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    Recorder recorder(page);
+    page.button(1)->click();
+    if (cancelAfter > 0) {
+        if (!QTest::qWaitFor([&] { return recorder.result().progressReports >= cancelAfter; }, 20000))
+            qWarning("fewer progress reports than awaited");
+        page.cancelButton()->click();
+    }
+    if (!waitIdle(page))
+        qWarning("Dump did not end");
+    return recorder.result();
+}
+
+// The earlier file is as it was, with no partial file beside it.
+void checkUntouched(const QString &path, const QByteArray &earlier)
+{
+    QCOMPARE(fileBytes(path), earlier);
+    const QStringList files = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files, QStringList{QFileInfo(path).fileName()});
+}
+}   // namespace
+
+class WindowOnWindowsTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        for (const char *name : {"HARIX_WINE_MD_DRIVE", "HARIX_WINE_MD_IMAGE", "HARIX_WINE_SMS_DRIVE",
+                                 "HARIX_WINE_SMS_IMAGE", "HARIX_WINE_SLOW_DRIVE"})
+            QVERIFY2(!environment(name).isEmpty(), qPrintable(QStringLiteral("%1 is not set: run .ci/windows.sh").arg(name)));
+        QVERIFY(dir_.isValid());
+    }
+
+    void cleanup()
+    {
+        setFixedDrive(std::string());
+        CurrentDevice.driveLetter.clear();
+    }
+
+    // Without --drive the window finds the dumper among the removable
+    // drives, as a user's would.
+    void infoFindsTheDumperOnARemovableDrive()
+    {
+        TabDialog window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("Harix Dumper client build - ")));
+        window.consoleButton(0)->click();
+        const Operation info = pressInfo(*window.dumpTab());
+        QVERIFY2(info.lines.contains(QStringLiteral("Title: Gunstar Heroes (USA)")), qPrintable(info.lines.join('|')));
+        QCOMPARE(QString::fromStdString(CurrentDevice.driveLetter), environment("HARIX_WINE_MD_DRIVE"));
+    }
+
+    // Info identifies the cartridge and preselects its size; Dump saves the
+    // ROM byte for byte, with its CRC-32.
+    void infoThenDump_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("console");
+        QTest::addColumn<QString>("identified");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("MD") << 0 << "MD"
+                            << "Title: Gunstar Heroes (USA)"
+                            << "1024 Kbytes";
+        QTest::newRow("SMS") << 1 << "SMS"
+                             << "Find game: 20 em 1 (Brazil)"
+                             << "256 Kbytes";
+    }
+
+    void infoThenDump()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, console);
+        QFETCH(QString, identified);
+        QFETCH(QString, size);
+        setFixedDrive(environment(qPrintable("HARIX_WINE_" + console + "_DRIVE")).toStdString());
+        const QByteArray image = fileBytes(environment(qPrintable("HARIX_WINE_" + console + "_IMAGE")));
+        QVERIFY(!image.isEmpty());
+        TabDialog window;
+        window.show();
+        window.consoleButton(row)->click();
+        TabGui &page = *window.dumpTab();
+        QCOMPARE(page.consoleType(), row == 0 ? CONSOLE_MD : CONSOLE_SMS);
+        const Operation info = pressInfo(page);
+        QVERIFY2(info.lines.contains(identified), qPrintable(info.lines.join('|')));
+        QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), size);
+
+        const QString out = dir_.filePath(QString::fromUtf8("ダンプ %1.rom").arg(console));
+        const Operation dump = pressDump(page, out);
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY2(dump.lines.contains(QStringLiteral(">Success!")), qPrintable(dump.lines.join('|')));
+        QVERIFY2(dump.lines.contains(crcLine(image)), qPrintable(dump.lines.join('|')));
+        QVERIFY(fileBytes(out) == image);
+    }
+
+    // The window and harix-dump.exe print the same lines for the same
+    // cartridge.
+    void sameLinesAsTheCommandLine()
+    {
+        const QString drive = environment("HARIX_WINE_SMS_DRIVE");
+        setFixedDrive(drive.toStdString());
+        TabDialog window;
+        window.consoleButton(1)->click();
+        const Operation info = pressInfo(*window.dumpTab());
+        QProcess program;
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" HARIX_DUMP_PROGRAM),
+                      {"--drive", drive, "--console", "sms", "--no-saved-dats", "info"});
+        QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
+        QCOMPARE(program.exitCode(), 0);
+        // Its stdout is in text mode: each line ends in CR LF, as Windows has it.
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        QVERIFY2(out.endsWith(QStringLiteral("\r\n")), qPrintable(out));
+        QStringList lines = QString(out).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split('\n');
+        lines.removeLast();   // after the last line break
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(info.lines, lines);
+    }
+
+    // Cancel stops the dump between chunks and leaves the earlier file as it was.
+    void cancelKeepsTheEarlierFile()
+    {
+        setFixedDrive(environment("HARIX_WINE_SLOW_DRIVE").toStdString());
+        TabDialog window;
+        window.consoleButton(0)->click();
+        TabGui &page = *window.dumpTab();
+        page.settingsPanel()->selectRomSize(1048576);
+        const QString out = dir_.filePath(QStringLiteral("cancel/keep.md"));
+        QVERIFY(QDir().mkpath(QFileInfo(out).path()));
+        QVERIFY(writeBytes(out, "earlier"));
+        const Operation dump = pressDump(page, out, 3);
+        QVERIFY(dump.progressReports >= 3);
+        QCOMPARE(dump.statuses, QList<int>{0});
+        QVERIFY2(dump.lines.contains(QStringLiteral("Dump cancelled.")), qPrintable(dump.lines.join('|')));
+        QVERIFY2(dump.lines.filter(QStringLiteral("Save file success.")).isEmpty(), qPrintable(dump.lines.join('|')));
+        checkUntouched(out, "earlier");
+    }
+
+    // Closing the window in the middle of a dump cancels it: nothing saved.
+    void closingTheWindowDuringADump()
+    {
+        setFixedDrive(environment("HARIX_WINE_SLOW_DRIVE").toStdString());
+        auto window = std::make_unique<TabDialog>();
+        window->show();
+        window->consoleButton(0)->click();
+        TabGui *page = window->dumpTab();
+        page->settingsPanel()->selectRomSize(1048576);
+        const QString out = dir_.filePath(QStringLiteral("close/keep.md"));
+        QVERIFY(QDir().mkpath(QFileInfo(out).path()));
+        QVERIFY(writeBytes(out, "earlier"));
+        TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+        WorkerThread *dump = page->worker(CONSOLE_MD, true);
+        QSignalSpy progress(page->session(), &DumpSession::progress);
+        page->button(1)->click();
+        QVERIFY(dump->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 3, 20000);
+        QVERIFY(window->close());
+        window.reset();   // the tab cancels the dump and waits for it
+        checkUntouched(out, "earlier");
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_MAIN(WindowOnWindowsTests)
+#include "test_window_on_windows.moc"
