@@ -10,6 +10,7 @@
 
 #include "EmulatedDumper.h"
 #include "LogLines.h"
+#include "PageDriver.h"
 #include "device/DeviceLink.h"
 #include "core/DumpWorker.h"
 #include "core/InfoWorker.h"
@@ -31,60 +32,6 @@ inline void useOnlyTheGivenDrive()
     CurrentDevice.driveLetter.clear();
     setDriveQueries({[] { return std::vector<std::string>{}; }, {}, {}});
 }
-
-// Waits until the page's session is idle and the operation buttons are back.
-inline bool waitIdle(TabGui &page, int timeoutMs = 60000)
-{
-    const auto idle = [&page] { return !page.anyWorkerRunning() && page.button(0)->isEnabled(); };
-    if (!idle()) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(page.session(), &DumpSession::busyChanged, &loop, [&loop, &idle] {
-            // The buttons come back in the same turn of the event loop.
-            QTimer::singleShot(0, &loop, [&loop, &idle] {
-                if (idle())
-                    loop.quit();
-            });
-        });
-        deadline.start(timeoutMs);
-        loop.exec();
-    }
-    QCoreApplication::processEvents();
-    return idle();
-}
-
-// What one operation put on the page, collected on the GUI thread.
-struct Operation {
-    QStringList lines;
-    QList<QPair<int, int>> progress;
-    QList<int> statuses;   // a dump's end: 1 done, 0 failed
-};
-
-// Records what the page's session reports from now on.
-class OperationRecorder : public QObject {
-public:
-    explicit OperationRecorder(TabGui &page) : page_(page), before_(logLines(page).size())
-    {
-        connect(page.session(), &DumpSession::progress, this,
-                [this](int ile, int max) { op_.progress.append({ile, max}); });
-        connect(page.session(), &DumpSession::finished, this, [this](const DumpSession::Result &result) {
-            if (result.operation == DumpSession::Operation::Dump)
-                op_.statuses.append(result.outcome == DumpSession::Outcome::Done ? 1 : 0);
-        });
-    }
-    Operation result()
-    {
-        op_.lines = logLines(page_).mid(before_);
-        return op_;
-    }
-
-private:
-    TabGui &page_;
-    int before_;
-    Operation op_;
-};
 
 inline Operation runInfo(TabGui &page)
 {

@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include <zlib.h>
 
 #include "device/DeviceLink.h"
 #include "emulator/SyntheticCartridge.h"
@@ -54,28 +53,4 @@ EmulatorOptions emulatorOptions(EmulatorOptions::Console console, const std::str
     o.label = label;
     o.identity = "HX-FW 2.10";
     return o;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QString crcHex(const QByteArray &bytes)
-{
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
-    return QStringLiteral("%1").arg(static_cast<qulonglong>(crc), 8, 16, QLatin1Char('0'));
-}
-
-QString crcLine(const QByteArray &bytes)
-{
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
-    return QStringLiteral("File CRC: 0x") + QString::number(static_cast<qulonglong>(crc), 16);
 }

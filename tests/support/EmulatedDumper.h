@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "emulator/EmulatorMount.h"
 
 class EmulatedDumper {
@@ -43,13 +44,6 @@ std::vector<uint8_t> testCartridge(EmulatorOptions::Console console, size_t size
 // The dumper's options for a console, with a label and the firmware
 // "HX-FW 2.10".
 EmulatorOptions emulatorOptions(EmulatorOptions::Console console, const std::string &label = "HARIX");
-
-QByteArray fileBytes(const QString &path);
-bool writeBytes(const QString &path, const QByteArray &bytes);
-// The CRC-32 of `bytes` in eight lower-case hexadecimal digits, computed by
-// zlib rather than by the client, and the log line a saved file gets.
-QString crcHex(const QByteArray &bytes);
-QString crcLine(const QByteArray &bytes);
 
 // Skips a QtTest function where FUSE cannot mount.
 #define REQUIRE_FUSE()                                                                                 \

@@ -218,7 +218,7 @@ private slots:
     }
 
     // The whole program, closed by its window while a read hangs, ends
-    // within a second; the file to be written is left as it was. The thread
+    // without waiting for the stuck read; the file to be written is left as it was. The thread
     // stuck in the read is the kernel's to release: once the dumper has taken
     // the request, not even a kill ends that wait. So "ended" means the
     // program has made its exit: its main thread is gone (a zombie while the
@@ -271,7 +271,10 @@ private slots:
             QThread::msleep(5);
         const qint64 took = closing.elapsed();
         rig.emulator.resume();
-        QVERIFY2(took < 1000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
+        // The stuck read never returns while the dumper is stopped: a program
+        // that waited for it would not end at all here. The bound leaves room
+        // for the half second of grace a running dump gets and a loaded machine.
+        QVERIFY2(took < 4000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);

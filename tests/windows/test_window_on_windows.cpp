@@ -21,7 +21,9 @@
 
 #include <zlib.h>
 
+#include "FileBytes.h"
 #include "LogLines.h"
+#include "PageDriver.h"
 #include "app/TabDialog.h"
 #include "core/ConsoleType.h"
 #include "core/DumpSession.h"
@@ -36,76 +38,8 @@ QString environment(const char *name)
     return qEnvironmentVariable(name);
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// The log line a saved file gets, from zlib rather than from the client.
-QString crcLine(const QByteArray &bytes)
-{
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()));
-    return QStringLiteral("File CRC: 0x") + QString::number(static_cast<qulonglong>(crc), 16);
-}
-
-// Waits until the tab's session is idle and the operation buttons are back.
-bool waitIdle(TabGui &page, int timeoutMs = 60000)
-{
-    const auto idle = [&page] { return !page.anyWorkerRunning() && page.button(0)->isEnabled(); };
-    if (!idle()) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(page.session(), &DumpSession::busyChanged, &loop, [&loop, &idle] {
-            // The buttons come back in the same turn of the event loop.
-            QTimer::singleShot(0, &loop, [&loop, &idle] {
-                if (idle())
-                    loop.quit();
-            });
-        });
-        deadline.start(timeoutMs);
-        loop.exec();
-    }
-    QCoreApplication::processEvents();
-    return idle();
-}
-
-// What one operation put on the tab.
-struct Operation {
-    QStringList lines;
-    int progressReports = 0;
-    QList<int> statuses;   // a dump's end: 1 done, 0 failed
-};
-
-class Recorder : public QObject {
-public:
-    explicit Recorder(TabGui &page) : page_(page), before_(logLines(page).size())
-    {
-        connect(page.session(), &DumpSession::progress, this, [this] { ++op_.progressReports; });
-        connect(page.session(), &DumpSession::finished, this, [this](const DumpSession::Result &result) {
-            if (result.operation == DumpSession::Operation::Dump)
-                op_.statuses.append(result.outcome == DumpSession::Outcome::Done ? 1 : 0);
-        });
-    }
-    Operation result()
-    {
-        op_.lines = logLines(page_).mid(before_);
-        return op_;
-    }
-
-private:
-    TabGui &page_;
-    int before_;
-    Operation op_;
-};
+// What one operation put on the tab, with its progress reports counted.
+using Recorder = OperationRecorder;
 
 Operation pressInfo(TabGui &page)
 {
@@ -128,7 +62,7 @@ Operation pressDump(TabGui &page, const QString &path, int cancelAfter = 0)
     Recorder recorder(page);
     page.button(1)->click();
     if (cancelAfter > 0) {
-        if (!QTest::qWaitFor([&] { return recorder.result().progressReports >= cancelAfter; }, 20000))
+        if (!QTest::qWaitFor([&] { return recorder.result().progress.size() >= cancelAfter; }, 20000))
             qWarning("fewer progress reports than awaited");
         page.cancelButton()->click();
     }
@@ -254,7 +188,7 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(out).path()));
         QVERIFY(writeBytes(out, "earlier"));
         const Operation dump = pressDump(page, out, 3);
-        QVERIFY(dump.progressReports >= 3);
+        QVERIFY(dump.progress.size() >= 3);
         QCOMPARE(dump.statuses, QList<int>{0});
         QVERIFY2(dump.lines.contains(QStringLiteral("Dump cancelled.")), qPrintable(dump.lines.join('|')));
         QVERIFY2(dump.lines.filter(QStringLiteral("Save file success.")).isEmpty(), qPrintable(dump.lines.join('|')));
