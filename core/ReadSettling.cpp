@@ -141,7 +141,12 @@ QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus)
 
 QStringList repeatingAddressLinesOf(const uint8_t *image, size_t size, uint32_t promised, CartridgeBus bus)
 {
-    const int highest = bus == CartridgeBus::SixteenBit ? 23 : 13;
+    // A Master System ROM is read bank by bank: its address lines within a
+    // bank are no bit of the ROM offset, so the halves compared here say
+    // nothing of them.
+    if (bus != CartridgeBus::SixteenBit)
+        return {};
+    const int highest = 23;
     const uint32_t end = std::min<uint64_t>(promised, size);
     for (int k = highest; k >= 13; --k) {
         const uint32_t half = 1u << k;

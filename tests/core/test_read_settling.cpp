@@ -179,6 +179,9 @@ private slots:
         if (repeatsFrom)
             std::copy(image.begin(), image.begin() + (size - repeatsFrom), image.begin() + repeatsFrom);
         QCOMPARE(repeatingAddressLinesOf(image.data(), image.size(), uint32_t(promised), CartridgeBus::SixteenBit), lines);
+        // The Master System's banked reads tell nothing of this kind.
+        QCOMPARE(repeatingAddressLinesOf(image.data(), image.size(), uint32_t(promised), CartridgeBus::EightBit),
+                 QStringList{});
     }
 };
 
