@@ -36,31 +36,24 @@ CliRun::CliRun(const CliOptions &options, bool showProgress, QObject *parent)
     connect(&session_, &DumpSession::finished, this, &CliRun::sessionFinished);
 }
 
-bool CliRun::loadKnownDumps()
+bool CliRun::loadKnownDumps(DumpSession::Operation operation)
 {
-    KnownDumpLists &lists = session_.knownDumps();
     QString error;
-    for (const QString &path : options_.dats) {
-        if (!lists.add(path, false, &error)) {
-            finish(exitcode::kUsage, visibleText(error));
-            return false;
-        }
+    if (!session_.loadKnownDumpsFor(operation, options_.dats, options_.savedDats, &error)) {
+        finish(exitcode::kUsage, visibleText(error));
+        return false;
     }
     // A remembered list that went bad is passed over, not fatal.
-    if (options_.savedDats && lists.loadRemembered() > 0) {
-        for (const KnownDumpLists::Entry &entry : lists.entries()) {
-            if (!entry.list)
-                std::fprintf(stderr, "harix-dump: list of known dumps left out: %s\n",
-                             visibleText(entry.error).toUtf8().constData());
-        }
+    for (const KnownDumpLists::Entry &entry : session_.knownDumps().entries()) {
+        if (!entry.list)
+            std::fprintf(stderr, "harix-dump: list of known dumps left out: %s\n",
+                         visibleText(entry.error).toUtf8().constData());
     }
     return true;
 }
 
 void CliRun::start()
 {
-    if (options_.command != CliOptions::Command::Info && !loadKnownDumps())
-        return;
     DumpSession::Request request;
     request.console = options_.console;
     request.romSize = options_.romSize;
@@ -88,6 +81,8 @@ void CliRun::start()
         break;
     }
     request.ramSize = options_.ramSize;
+    if (!loadKnownDumps(request.operation))
+        return;
     // A worker of the session may be saving a file: from now on a stop
     // cancels it through the event loop. verify writes nothing and runs
     // here at once.

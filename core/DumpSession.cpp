@@ -199,6 +199,19 @@ void DumpSession::loadRememberedKnownDumps()
     loader_->start();
 }
 
+bool DumpSession::loadKnownDumpsFor(Operation operation, const QStringList &given, bool remembered, QString *error)
+{
+    if (operation == Operation::Info)
+        return true;
+    for (const QString &path : given) {
+        if (!lists_.add(path, false, error))
+            return false;
+    }
+    if (remembered)
+        lists_.loadRemembered();
+    return true;
+}
+
 bool DumpSession::isBusy() const
 {
     if (running_ || loader_)

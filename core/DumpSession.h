@@ -94,6 +94,12 @@ public:
     // Loads the lists of known dumps the user keeps, on a thread of their
     // own; the session is busy until they are in (knownDumpsLoaded).
     void loadRememberedKnownDumps();
+    // Loads, here and now, the lists an `operation` checks against: those
+    // `given` for this run (false, with the reason in `error`, at the first
+    // that cannot be read), then the remembered ones when `remembered`;
+    // a remembered list that fails stays an entry without a list. Info
+    // checks against none and loads nothing.
+    bool loadKnownDumpsFor(Operation operation, const QStringList &given, bool remembered, QString *error);
 
     // Starts an operation; false (nothing started) while another runs or a
     // given-up run has not returned. Verify ends before this returns.
