@@ -40,10 +40,9 @@ void DumpWorker::imageFilled(size_t end)
         hasher_->arrived(std::min(end, static_cast<size_t>(rom_size)));
 }
 
-void DumpWorker::reportJudgement(const uint8_t *image, size_t size, uint32_t crc, const QByteArray &sha1)
+void DumpWorker::reportJudgement(const DumpJudgement &judgement, const uint8_t *image, size_t size)
 {
     const ConsoleProfile &console = profile();
-    const DumpJudgement judgement = judgeImage(console, known_dumps, image, size, crc, sha1);
     for (const QString &line : judgement.lines())
         emit log(line);
     if (judgement.header.found)
@@ -73,12 +72,14 @@ AlignedBuffer DumpWorker::allocateImage(size_t size)
     return image;
 }
 
-bool DumpWorker::vouchedFor(const uint8_t *image, size_t size, const QByteArray &sha1) const
+namespace {
+// A list or the built-in table knows the first read, or its header's
+// checksum matches.
+bool vouchesFor(const DumpJudgement &judgement)
 {
-    const DumpJudgement judgement =
-        judgeImage(profile(), known_dumps, image, size, calcCrc32(image, size), sha1);
     return !judgement.verdict.name.isEmpty() || judgement.checksum.result == ChecksumCheck::Result::Ok;
 }
+}   // namespace
 
 DumpWorker::ReadOutcome DumpWorker::readAgainAndSettle(uint8_t *image, size_t size)
 {
@@ -119,8 +120,23 @@ DumpWorker::ReadOutcome DumpWorker::settleBlocks(uint8_t *image, size_t size, co
     for (auto it = others.begin(); it != others.end(); ++it) {
         const uint32_t offset = it.key() * block;
         const int length = it.value().size();
-        QVector<QByteArray> reads{QByteArray(reinterpret_cast<const char *>(image + offset), length), it.value()};
-        int unsettled = length;
+        // Only the part of the block where the two reads differ is read
+        // again, in whole alignment units: the bytes around it read the
+        // same twice, as every byte of a block that did not differ.
+        const uint8_t *first = image + offset;
+        const uint8_t *second = reinterpret_cast<const uint8_t *>(it.value().constData());
+        int from = 0;
+        while (from < length && first[from] == second[from])
+            ++from;
+        int to = length;
+        while (to > from && first[to - 1] == second[to - 1])
+            --to;
+        from = from / int(kAlignUnit) * int(kAlignUnit);
+        to = std::min(length, int(roundUpToAlignUnit(size_t(to))));
+        const int span = to - from;
+        QVector<QByteArray> reads{QByteArray(reinterpret_cast<const char *>(first + from), span),
+                                  QByteArray(reinterpret_cast<const char *>(second + from), span)};
+        int unsettled = span;
         QByteArray settled;
         while (unsettled > 0 && reads.size() < kMostReadsOfABlock) {
             if (cancelRequested())
@@ -128,13 +144,13 @@ DumpWorker::ReadOutcome DumpWorker::settleBlocks(uint8_t *image, size_t size, co
             bool read;
             {
                 DeviceCall call(*this);
-                read = readBlock(offset, buffer.data());
+                read = readSpan(offset + uint32_t(from), uint32_t(roundUpToAlignUnit(size_t(span))), buffer.data());
             }
             if (!read) {
-                logReadError(offset);
+                logReadError(offset + uint32_t(from));
                 return ReadOutcome::Failed;
             }
-            reads << QByteArray(reinterpret_cast<const char *>(buffer.data()), length);
+            reads << QByteArray(reinterpret_cast<const char *>(buffer.data()), span);
             settled = majorityOf(reads, &unsettled);
         }
         unstable_ << QVariantMap{{"start", offset},
@@ -147,13 +163,14 @@ DumpWorker::ReadOutcome DumpWorker::settleBlocks(uint8_t *image, size_t size, co
                          .arg(offset + uint32_t(length) - 1, 0, 16));
             return ReadOutcome::Failed;
         }
+        const uint32_t start = offset + uint32_t(from);
         for (const QByteArray &read : reads) {
-            for (int i = 0; i < length; ++i) {
+            for (int i = 0; i < span; ++i) {
                 if (read.at(i) != settled.at(i))
-                    deviations << Deviation{offset + uint32_t(i), uint8_t(settled.at(i)), uint8_t(read.at(i))};
+                    deviations << Deviation{start + uint32_t(i), uint8_t(settled.at(i)), uint8_t(read.at(i))};
             }
         }
-        std::memcpy(image + offset, settled.constData(), size_t(length));
+        std::memcpy(image + start, settled.constData(), size_t(span));
     }
     QSet<uint32_t> settledOffsets;
     for (const Deviation &d : deviations)
@@ -173,8 +190,14 @@ void DumpWorker::reportStuckLines(const uint8_t *image, size_t size)
 {
     if (isBlankImage(image, size))
         return;   // a blank window is told by the verdict
+    const HeaderSummary stated = profile().readHeader(image, size);
+    // A Master System header sits near the end of the second 16 KiB, which
+    // a dropped line within the bank hides: the size dumped is the promise.
+    const uint32_t promised = stated.found && stated.romSize ? stated.romSize
+                              : profile().bus == CartridgeBus::EightBit ? uint32_t(size)
+                                                                       : 0;
     QStringList lines = stuckLinesOf(image, size, profile().bus);
-    lines += repeatingAddressLinesOf(image, size, profile().readHeader(image, size).romSize, profile().bus);
+    lines += repeatingAddressLinesOf(image, size, promised, profile().bus);
     if (lines.isEmpty())
         return;
     for (const QString &line : lines)
@@ -188,8 +211,14 @@ void DumpWorker::logNothingSaved()
     emit log(tr("Nothing was saved to ") + visibleText(file_name));
 }
 
-DumpWorker::ReadOutcome DumpWorker::checkUnchangedSinceStart(uint8_t *image, size_t size)
+DumpWorker::ReadOutcome DumpWorker::checkUnchangedSinceStart(uint8_t *image, size_t size, bool rereadTheStart)
 {
+    if (!rereadTheStart) {
+        if (sameDumperAsFound())
+            return ReadOutcome::Complete;
+        emit log(tr("The cartridge or the dumper changed during the dump."));
+        return ReadOutcome::Failed;
+    }
     const uint32_t length = static_cast<uint32_t>(std::min<size_t>(size, kFirstBlock));
     AlignedBuffer block(std::max<size_t>(kFirstBlock, bufferSize()));
     bool same = block.valid() && sameDumperAsFound();
@@ -268,20 +297,32 @@ void DumpWorker::work()
     hasher_ = nullptr;
     QByteArray sha1 = hasher && outcome == ReadOutcome::Complete ? hasher->result(size) : QByteArray();
     hasher.reset();
-    if (outcome == ReadOutcome::Complete)
+    // The first read judged once: whether anything vouches for it, and (when
+    // nothing changes it) the verdict of the saved file.
+    DumpJudgement judged;
+    if (outcome == ReadOutcome::Complete) {
         wholeReads_ = 1;
+        if (read_policy == ReadPolicy::WhenNotVerified || !sha1.isEmpty())
+            judged = judgeImage(profile(), known_dumps, image.data(), size, calcCrc32(image.data(), size),
+                                sha1.isEmpty() ? sha1Of(image.data(), size) : sha1);
+    }
+    const bool judgedWithAskedHash = outcome == ReadOutcome::Complete && !sha1.isEmpty();
     // A second read where the policy asks for one; blocks that differ settle.
     const bool readAgain = read_policy == ReadPolicy::Always ||
                            (read_policy == ReadPolicy::WhenNotVerified && outcome == ReadOutcome::Complete &&
-                            !vouchedFor(image.data(), size, sha1.isEmpty() ? sha1Of(image.data(), size) : sha1));
+                            !vouchesFor(judged));
     if (outcome == ReadOutcome::Complete && readAgain && !cancelRequested())
         outcome = readAgainAndSettle(image.data(), size);
     // A cancel that came after the last read still saves nothing; so does a
     // dumper or cartridge that is no longer the one the dump began with.
     if (outcome == ReadOutcome::Complete && cancelRequested())
         outcome = ReadOutcome::Cancelled;
+    // A first read that equals a known dump byte for byte is that dump,
+    // whatever happened since: its start need not be read again, only the
+    // dumper's identity checked.
+    const bool knownDump = judgedWithAskedHash && !judged.verdict.name.isEmpty();
     if (outcome == ReadOutcome::Complete)
-        outcome = checkUnchangedSinceStart(image.data(), size);
+        outcome = checkUnchangedSinceStart(image.data(), size, !(knownDump && !settled_));
     // Settled bytes are no longer the first read's: hash what is saved.
     if (outcome == ReadOutcome::Complete && settled_ && !sha1.isEmpty())
         sha1 = sha1Of(image.data(), size);
@@ -311,6 +352,10 @@ void DumpWorker::work()
     emit saved(file_name, rom_size, crc);
     reportStuckLines(image.data(), size);
     emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_, int(settleBlockSize()));
-    reportJudgement(image.data(), size, crc, sha1);
+    // The first read's judgement holds when the saved bytes are that read's
+    // and it was made with the hash that was asked for.
+    if (!judgedWithAskedHash || settled_)
+        judged = judgeImage(profile(), known_dumps, image.data(), size, crc, sha1);
+    reportJudgement(judged, image.data(), size);
     finish(Outcome::Done);
 }

@@ -16,6 +16,7 @@
 
 class AlignedBuffer;
 class ChunkHasher;
+struct DumpJudgement;
 class KnownDumpList;
 
 class DumpWorker : public WorkerThread {
@@ -71,31 +72,29 @@ protected:
     // The block a settling re-read takes: 8 KiB of the Mega Drive window,
     // one Master System bank.
     virtual uint32_t settleBlockSize() const = 0;
-    // Reads the block at ROM offset `offset` (a multiple of the block size)
-    // whole into `into`; false when the read failed.
-    virtual bool readBlock(uint32_t offset, uint8_t *into) = 0;
+    // Reads `length` bytes at ROM offset `offset` into `into`: both whole
+    // alignment units, within one block. False when the read failed.
+    virtual bool readSpan(uint32_t offset, uint32_t length, uint8_t *into) = 0;
     void logReadError(uint32_t offset);
     // readCartridge's bytes [0, end) of the image are final: they may be
     // hashed while the rest is read.
     void imageFilled(size_t end);
 
 private:
-    // The dumper and the start of the ROM are still what the dump read: a
-    // start that reads differently in most bytes is another cartridge; in a
-    // few, the blocks are settled.
-    ReadOutcome checkUnchangedSinceStart(uint8_t *image, size_t size);
+    // The dumper and (with `rereadTheStart`) the start of the ROM are still
+    // what the dump read: a start that reads differently in most bytes is
+    // another cartridge; in a few, the blocks are settled.
+    ReadOutcome checkUnchangedSinceStart(uint8_t *image, size_t size, bool rereadTheStart);
     // The header checksum's line(s), the header's facts and the verdict
     // line, after a save; a dump that a list verified teaches its cartridge.
-    void reportJudgement(const uint8_t *image, size_t size, uint32_t crc, const QByteArray &sha1);
+    void reportJudgement(const DumpJudgement &judgement, const uint8_t *image, size_t size);
     // A buffer for the whole ROM (logged when there is no memory for it).
     AlignedBuffer allocateImage(size_t size);
-    // Whether the first read is vouched for: a list or the built-in table
-    // knows it, or its header's checksum matches.
-    bool vouchedFor(const uint8_t *image, size_t size, const QByteArray &sha1) const;
     // A second read of the whole ROM; the blocks that differ are settled.
     ReadOutcome readAgainAndSettle(uint8_t *image, size_t size);
-    // Reads the blocks of `others` (index: their second read) again until
-    // each settles by majority, then puts the settled bytes in `image`.
+    // Reads the blocks of `others` (index: their second read) again, where
+    // the two reads differ, until each settles by majority, then puts the
+    // settled bytes in `image`.
     ReadOutcome settleBlocks(uint8_t *image, size_t size, const QMap<uint32_t, QByteArray> &others);
     // The line at fault from one read: a data line at one level, or an
     // address line that never rose below the ROM's promised end.

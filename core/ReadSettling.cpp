@@ -33,17 +33,33 @@ QByteArray majorityOf(const QVector<QByteArray> &reads, int *unsettled)
     }
     QByteArray result = reads.first();
     const int count = reads.size();
+    QVector<const char *> bytes;
+    for (const QByteArray &read : reads)
+        bytes << read.constData();
     for (int i = 0; i < result.size(); ++i) {
-        std::array<int, 256> votes{};
-        for (const QByteArray &read : reads)
-            ++votes[uint8_t(read.at(i))];
-        int best = 0;
-        for (int value = 1; value < 256; ++value) {
-            if (votes[size_t(value)] > votes[size_t(best)])
-                best = value;
+        // Most bytes read the same every time: no votes to count.
+        const char first = bytes[0][i];
+        int agreeing = 1;
+        for (int r = 1; r < count; ++r)
+            agreeing += bytes[r][i] == first ? 1 : 0;
+        uint8_t best = uint8_t(first);
+        int votes = agreeing;
+        if (agreeing < count) {
+            // At most a handful of reads: count each value read; a tie
+            // goes to the lower value.
+            for (int r = 1; r < count; ++r) {
+                const uint8_t value = uint8_t(bytes[r][i]);
+                int same = 0;
+                for (int q = 0; q < count; ++q)
+                    same += uint8_t(bytes[q][i]) == value ? 1 : 0;
+                if (same > votes || (same == votes && value < best)) {
+                    best = value;
+                    votes = same;
+                }
+            }
         }
         result[i] = char(best);
-        if (votes[size_t(best)] < kMinimumAgreeingReads || 2 * votes[size_t(best)] <= count)
+        if (votes < kMinimumAgreeingReads || 2 * votes <= count)
             ++open;
     }
     if (unsettled)
@@ -117,35 +133,68 @@ QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus)
 {
     if (size < kStuckWindow)
         return {};
-    const int lines = bus == CartridgeBus::SixteenBit ? 16 : 8;
-    // For each line: the bits seen at 1 and at 0 over the bytes that carry it.
-    std::array<bool, 16> seenOne{};
-    std::array<bool, 16> seenZero{};
-    for (size_t i = 0; i < size; ++i) {
-        for (int bit = 0; bit < 8; ++bit) {
-            const int line = dataLine(uint32_t(i), bit, bus);
-            (image[i] & (1u << bit) ? seenOne : seenZero)[size_t(line)] = true;
+    // Per lane (the Mega Drive's even and odd bytes, the Master System's
+    // one): the bits any byte had at 1 and the bits every byte had at 1. A
+    // line at one level has the same bit in both.
+    const bool wide = bus == CartridgeBus::SixteenBit;
+    std::array<uint8_t, 2> anyOne{};
+    std::array<uint8_t, 2> allOne{0xFF, 0xFF};
+    constexpr size_t kStride = 4096;
+    for (size_t start = 0; start < size; start += kStride) {
+        const size_t end = std::min(size, start + kStride);
+        for (size_t i = start; i < end; ++i) {
+            const size_t lane = wide ? i % 2 : 0;
+            anyOne[lane] |= image[i];
+            allOne[lane] &= image[i];
         }
+        // Every line seen at both levels: nothing can be stuck.
+        if (anyOne[0] == 0xFF && allOne[0] == 0 && (!wide || (anyOne[1] == 0xFF && allOne[1] == 0)))
+            return {};
     }
     QStringList found;
-    const QString unit = bus == CartridgeBus::SixteenBit ? tr("word") : tr("byte");
-    for (int line = lines - 1; line >= 0; --line) {
-        if (seenOne[size_t(line)] != seenZero[size_t(line)])
+    const QString unit = wide ? tr("word") : tr("byte");
+    for (int line = (wide ? 16 : 8) - 1; line >= 0; --line) {
+        // D8-D15 travel in the even bytes, D0-D7 in the odd ones.
+        const size_t lane = wide && line < 8 ? 1 : 0;
+        const uint8_t bit = uint8_t(1u << (line % 8));
+        if ((anyOne[lane] & bit) == (allOne[lane] & bit))
             found << tr("Suspect line: D%1 (%2 in every %3 of the ROM).")
                          .arg(line)
-                         .arg(seenOne[size_t(line)] ? 1 : 0)
+                         .arg(allOne[lane] & bit ? 1 : 0)
                          .arg(unit);
     }
     return found;
 }
 
+namespace {
+// The Master System's lines within a bank: every part of 2^(k+1) bytes of
+// the promised ROM has its upper half equal to its lower half.
+QStringList repeatingBankLinesOf(const uint8_t *image, size_t size, uint32_t promised)
+{
+    const size_t end = std::min<size_t>(promised, size);
+    for (int k = 13; k >= 0; --k) {
+        const uint32_t half = 1u << k;
+        // The line decides between the halves of the promised ROM.
+        if (2 * size_t(half) > end)
+            continue;
+        bool repeats = true;
+        for (size_t part = 0; repeats && part + 2 * half <= end; part += 2 * half)
+            repeats = std::memcmp(image + part + half, image + part, half) == 0;
+        if (repeats)
+            return {tr("Suspect line: A%1 (the ROM repeats every 0x%2 bytes within each bank, where its header "
+                       "promises %3KB).")
+                        .arg(k)
+                        .arg(half, 0, 16)
+                        .arg(promised / 1024)};
+    }
+    return {};
+}
+}   // namespace
+
 QStringList repeatingAddressLinesOf(const uint8_t *image, size_t size, uint32_t promised, CartridgeBus bus)
 {
-    // A Master System ROM is read bank by bank: its address lines within a
-    // bank are no bit of the ROM offset, so the halves compared here say
-    // nothing of them.
-    if (bus != CartridgeBus::SixteenBit)
-        return {};
+    if (bus == CartridgeBus::EightBit)
+        return repeatingBankLinesOf(image, size, promised);
     const int highest = 23;
     const uint32_t end = std::min<uint64_t>(promised, size);
     for (int k = highest; k >= 13; --k) {

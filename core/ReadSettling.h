@@ -46,6 +46,7 @@ QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus);
 // From one read: an address line that never rises, where the header
 // promises more ROM than the line's half: the bytes above the half repeat
 // those below it, all the way to the promised end. `promised` is the ROM
-// size the header states (0: none). The Mega Drive's lines only: a Master
-// System ROM is read bank by bank.
+// size the header states (0: none). The Mega Drive's lines are bits of the
+// ROM offset; a Master System ROM is read bank by bank, so its lines A0-A13
+// are bits of the offset within a bank, and the halves repeat in every bank.
 QStringList repeatingAddressLinesOf(const uint8_t *image, size_t size, uint32_t promised, CartridgeBus bus);

@@ -50,6 +50,14 @@ DumpRead DumperModel::readDumpFile(uint64_t offset, uint8_t *destination, size_t
             ++at;
         destination[at] ^= 0xFF;
     }
+    // Another cartridge for one read: every cartridge byte reads inverted.
+    if (dumpReads_ == config_.scrambleOnRead) {
+        const bool byteLane = window_.console() == Console::MasterSystem;
+        for (size_t i = 0; i < static_cast<size_t>(std::max<long>(read.result, 0)); ++i) {
+            if (!byteLane || (offset + i) % 2 == 1)
+                destination[i] ^= 0xFF;
+        }
+    }
     read.delay = throttle_.delayFor(static_cast<uint64_t>(read.result), now);
     return read;
 }

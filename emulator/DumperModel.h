@@ -29,6 +29,7 @@ struct DumperConfig {
     int64_t bytesPerSecond = 0;         // DUMP.ROM pacing (0: none)
     int64_t dropCommands = 0;           // the first N sound sectors are lost
     int64_t flipOnRead = 0;             // the Nth DUMP.ROM read (from 1) comes back with one cartridge byte flipped
+    int64_t scrambleOnRead = 0;         // the Nth DUMP.ROM read (from 1) comes back with every cartridge byte inverted
     bool failCommandWrites = false;     // CMD.CMD writes fail with EIO
     bool openBusPastImage = false;      // no mirror: past the image the window reads 0xFF
     int64_t sramBytes = 0;              // save RAM on the cartridge (0: none)

@@ -26,6 +26,7 @@ enum OptionId {
     kRate,
     kDropCommands,
     kFlipOnRead,
+    kScrambleOnRead,
     kFailCommandWrites,
     kOpenBusPastImage,
     kRecord,
@@ -49,6 +50,7 @@ const option kOptions[] = {
     {"rate", required_argument, nullptr, kRate},
     {"drop-commands", required_argument, nullptr, kDropCommands},
     {"flip-on-read", required_argument, nullptr, kFlipOnRead},
+    {"scramble-on-read", required_argument, nullptr, kScrambleOnRead},
     {"fail-command-writes", no_argument, nullptr, kFailCommandWrites},
     {"open-bus-past-image", no_argument, nullptr, kOpenBusPastImage},
     {"record", required_argument, nullptr, kRecord},
@@ -132,6 +134,8 @@ const char *emuUsage()
            "  --rate BYTES_PER_SEC    pace DUMP.ROM reads (about 1000000 is full-speed USB)\n"
            "  --drop-commands N       lose the first N sound command sectors\n"
            "  --flip-on-read N        the Nth DUMP.ROM read comes back with one byte flipped\n"
+           "  --scramble-on-read N    the Nth DUMP.ROM read comes back with every cartridge\n"
+           "                          byte inverted, as though another cartridge were in\n"
            "  --fail-command-writes   writes of CMD.CMD fail with an I/O error\n"
            "  --open-bus-past-image   no mirror: past the image (and in Master System banks\n"
            "                          past it) the cartridge reads as 0xFF\n"
@@ -197,6 +201,7 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
         case kRate: numberOk = parseCount(optarg, commandLine.config.bytesPerSecond); break;
         case kDropCommands: numberOk = parseCount(optarg, commandLine.config.dropCommands); break;
         case kFlipOnRead: numberOk = parseCount(optarg, commandLine.config.flipOnRead); break;
+        case kScrambleOnRead: numberOk = parseCount(optarg, commandLine.config.scrambleOnRead); break;
         case kFailCommandWrites: commandLine.config.failCommandWrites = true; break;
         case kOpenBusPastImage: commandLine.config.openBusPastImage = true; break;
         case kRecord: commandLine.recordPath = argument; break;

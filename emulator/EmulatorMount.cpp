@@ -192,6 +192,7 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
     addNumber("--rate", options.bytesPerSecond, options.bytesPerSecond > 0);
     addNumber("--drop-commands", options.dropCommands, options.dropCommands > 0);
     addNumber("--flip-on-read", options.flipOnRead, options.flipOnRead > 0);
+    addNumber("--scramble-on-read", options.scrambleOnRead, options.scrambleOnRead > 0);
     if (options.failCommandWrites)
         arguments.push_back("--fail-command-writes");
     if (options.openBusPastImage)

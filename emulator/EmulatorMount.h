@@ -20,6 +20,7 @@ struct EmulatorOptions {
     int64_t bytesPerSecond = 0;       // throttle of DUMP.ROM reads (0: full speed)
     int64_t dropCommands = 0;         // the first this many sound command sectors are lost (recorded "dropped")
     int64_t flipOnRead = 0;           // the Nth DUMP.ROM read (from 1) comes back with one byte flipped (0: never)
+    int64_t scrambleOnRead = 0;       // the Nth DUMP.ROM read (from 1) comes back as another cartridge's: every byte inverted (0: never)
     bool failCommandWrites = false;   // writes of CMD.CMD fail with EIO (recorded "failed-write")
     bool openBusPastImage = false;    // no mirror: past the image the window reads 0xFF
     std::string recordPath;           // where every command sector received is recorded (empty: a file in the temp folder)

@@ -49,7 +49,7 @@ bool mdThreadDump::rereadStart(uint8_t *block, uint32_t length)
     return readDumpFile(0, block, uint32_t(roundUpToAlignUnit(length))) >= static_cast<int>(length);
 }
 
-bool mdThreadDump::readBlock(uint32_t offset, uint8_t *into)
+bool mdThreadDump::readSpan(uint32_t offset, uint32_t length, uint8_t *into)
 {
-    return readDumpFile(offset, into, settleBlockSize()) >= int(settleBlockSize());
+    return readDumpFile(offset, into, length) >= int(length);
 }

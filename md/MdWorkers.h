@@ -34,7 +34,7 @@ protected:
     ReadOutcome readCartridge(uint8_t *image) override;
     bool rereadStart(uint8_t *block, uint32_t length) override;
     uint32_t settleBlockSize() const override { return 8192; }
-    bool readBlock(uint32_t offset, uint8_t *into) override;
+    bool readSpan(uint32_t offset, uint32_t length, uint8_t *into) override;
 };
 
 // The Mega Drive's save RAM: where the header's "RA" field puts it, read

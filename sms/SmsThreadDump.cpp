@@ -63,8 +63,8 @@ uint32_t smsThreadDump::settleBlockSize() const
     return kSmsBankSize;
 }
 
-bool smsThreadDump::readBlock(uint32_t offset, uint8_t *into)
+bool smsThreadDump::readSpan(uint32_t offset, uint32_t length, uint8_t *into)
 {
     return writeByteLane(kSmsPagingRegister, static_cast<int>(offset / kSmsBankSize)) != 0 &&
-           readByteLane(kSmsBankWindow, into, kSmsBankSize) == static_cast<int>(kSmsBankSize);
+           readByteLane(kSmsBankWindow + offset % kSmsBankSize, into, length) == static_cast<int>(length);
 }

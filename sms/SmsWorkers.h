@@ -38,7 +38,7 @@ protected:
     bool rereadStart(uint8_t *block, uint32_t length) override;
     // One bank, paged in and read as the dump reads it.
     uint32_t settleBlockSize() const override;
-    bool readBlock(uint32_t offset, uint8_t *into) override;
+    bool readSpan(uint32_t offset, uint32_t length, uint8_t *into) override;
 };
 
 // The Master System's save RAM (Sega mapper): bit 3 of the control register

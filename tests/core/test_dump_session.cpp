@@ -441,6 +441,11 @@ private slots:
         QTest::newRow("MD, A20 never rises") << md << "stuck A" << 20 << false
                                              << "Suspect line: A20 (the ROM repeats from 0x100000, where its header "
                                                 "promises 2048KB).";
+        // The header near the end of the second bank reads from below A13's
+        // half too: the size dumped is what the repeat is held against.
+        QTest::newRow("SMS, A13 never rises") << sms << "stuck A" << 13 << false
+                                              << "Suspect line: A13 (the ROM repeats every 0x2000 bytes within each "
+                                                 "bank, where its header promises 256KB).";
     }
 
     void dirtyContacts()
@@ -451,7 +456,7 @@ private slots:
         QFETCH(bool, listed);
         QFETCH(QString, named);
         REQUIRE_FUSE();
-        const int size = fault == "stuck A" ? 2097152 : console == Console::MegaDrive ? 524288 : 262144;
+        const int size = console == Console::MegaDrive ? (fault == "stuck A" ? 2097152 : 524288) : 262144;
         EmulatorOptions options = emulatorOptions(console);
         options.seed = 7;
         if (fault == "flaky D") {

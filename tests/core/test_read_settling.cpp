@@ -150,38 +150,55 @@ private slots:
         QCOMPARE(stuckLinesOf(image.data(), image.size(), bus), lines);
     }
 
-    // From one read: the ROM repeats from a power of two below the size its
-    // header promises: the address line of that power never rose.
+    // From one read: an address line that never rose. The Mega Drive's ROM
+    // repeats from a power of two below the size its header promises; a
+    // Master System ROM, read bank by bank, repeats within every bank.
     void repeatingAddressLines_data()
     {
+        QTest::addColumn<CartridgeBus>("bus");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("promised");
-        QTest::addColumn<int>("repeatsFrom");   // 0: no repeat
+        QTest::addColumn<int>("dropped");   // the address line at 0 in every read, -1: none
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("2 MiB promised, repeats from 1 MiB")
-            << 2097152 << 2097152 << 1048576
+        const auto md = CartridgeBus::SixteenBit;
+        const auto sms = CartridgeBus::EightBit;
+        QTest::newRow("MD 2 MiB promised, A20 dropped")
+            << md << 2097152 << 2097152 << 20
             << QStringList{"Suspect line: A20 (the ROM repeats from 0x100000, where its header promises 2048KB)."};
-        QTest::newRow("1.5 MiB promised, repeats from 1 MiB")
-            << 1572864 << 1572864 << 1048576
+        QTest::newRow("MD 1.5 MiB promised, A20 dropped")
+            << md << 1572864 << 1572864 << 20
             << QStringList{"Suspect line: A20 (the ROM repeats from 0x100000, where its header promises 1536KB)."};
-        QTest::newRow("sound") << 2097152 << 2097152 << 0 << QStringList{};
-        QTest::newRow("no size promised") << 2097152 << 0 << 1048576 << QStringList{};
-        QTest::newRow("the header promises only the half") << 2097152 << 1048576 << 1048576 << QStringList{};
+        QTest::newRow("MD sound") << md << 2097152 << 2097152 << -1 << QStringList{};
+        QTest::newRow("MD no size promised") << md << 2097152 << 0 << 20 << QStringList{};
+        QTest::newRow("MD the header promises only the half") << md << 2097152 << 1048576 << 20 << QStringList{};
+        QTest::newRow("SMS 256 KiB, A13 dropped")
+            << sms << 262144 << 262144 << 13
+            << QStringList{"Suspect line: A13 (the ROM repeats every 0x2000 bytes within each bank, where its "
+                           "header promises 256KB)."};
+        QTest::newRow("SMS 128 KiB, A9 dropped")
+            << sms << 131072 << 131072 << 9
+            << QStringList{"Suspect line: A9 (the ROM repeats every 0x200 bytes within each bank, where its "
+                           "header promises 128KB)."};
+        QTest::newRow("SMS sound") << sms << 262144 << 262144 << -1 << QStringList{};
+        QTest::newRow("SMS an 8 KiB ROM repeats in its bank") << sms << 16384 << 8192 << 13 << QStringList{};
+        // The banked reads repeat nothing within a bank when a line above
+        // A13 drops: the Mega Drive's kind of repeat says nothing here.
+        QTest::newRow("SMS a repeat above the bank") << sms << 2097152 << 2097152 << 20 << QStringList{};
     }
 
     void repeatingAddressLines()
     {
+        QFETCH(CartridgeBus, bus);
         QFETCH(int, size);
         QFETCH(int, promised);
-        QFETCH(int, repeatsFrom);
+        QFETCH(int, dropped);
         QFETCH(QStringList, lines);
         std::vector<uint8_t> image = randomImage(size_t(size), 5);
-        if (repeatsFrom)
-            std::copy(image.begin(), image.begin() + (size - repeatsFrom), image.begin() + repeatsFrom);
-        QCOMPARE(repeatingAddressLinesOf(image.data(), image.size(), uint32_t(promised), CartridgeBus::SixteenBit), lines);
-        // The Master System's banked reads tell nothing of this kind.
-        QCOMPARE(repeatingAddressLinesOf(image.data(), image.size(), uint32_t(promised), CartridgeBus::EightBit),
-                 QStringList{});
+        if (dropped >= 0) {
+            for (size_t i = 0; i < image.size(); ++i)
+                image[i] = image[i & ~(size_t(1) << dropped)];
+        }
+        QCOMPARE(repeatingAddressLinesOf(image.data(), image.size(), uint32_t(promised), bus), lines);
     }
 };
 

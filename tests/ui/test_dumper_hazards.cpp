@@ -360,35 +360,45 @@ private slots:
         QTest::addColumn<bool>("sms");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("rereadNumber");   // the DUMP.ROM read that takes the first block again
-        QTest::newRow("MD, two chunks") << false << 262144 << 3;
-        QTest::newRow("SMS, four banks") << true << 65536 << 5;
+        QTest::addColumn<bool>("swapped");       // that read differs in every byte, not in one
+        QTest::newRow("MD, two chunks, a worn contact") << false << 262144 << 3 << false;
+        QTest::newRow("SMS, four banks, a worn contact") << true << 65536 << 5 << false;
+        QTest::newRow("MD, two chunks, another cartridge") << false << 262144 << 3 << true;
+        QTest::newRow("SMS, four banks, another cartridge") << true << 65536 << 5 << true;
     }
 
-    // The same dumper, and the first block reads a byte differently at the
-    // end of the dump than at the start: a worn contact, not another
-    // cartridge (that reads differently in most bytes). The block is read
-    // again and settled by majority, and the dump is saved byte for byte.
+    // The same dumper, and the first block reads differently at the end of
+    // the dump than at the start. In one byte: a worn contact, and the block
+    // is read again and settled by majority, and the dump is saved byte for
+    // byte. In most bytes: another cartridge, and nothing is saved.
     void firstBlockReadingDifferentlyAtTheEnd()
     {
         QFETCH(bool, sms);
         QFETCH(int, size);
         QFETCH(int, rereadNumber);
+        QFETCH(bool, swapped);
         REQUIRE_FUSE();
         const auto console = sms ? kSms : kMd;
         EmulatorOptions o = options(console);
-        o.flipOnRead = rereadNumber;
+        (swapped ? o.scrambleOnRead : o.flipOnRead) = rereadNumber;
         DumperRig rig;
         std::string error;
         QVERIFY2(rig.start(testCartridge(console, size_t(size)), o, &error), error.c_str());
         const QString out = rig.path("keep.rom");
+        QVERIFY(writeBytes(out, "earlier"));
         TabGui page;
         if (sms)
             page.select_console(CONSOLE_SMS);
         const Operation dump = runDump(page, out, size);
+        const QString log = dump.lines.join('|');
+        QCOMPARE(dump.lines.contains("The cartridge or the dumper changed during the dump."), swapped);
+        if (swapped) {
+            checkFailedDump(dump);
+            checkFileUntouched(out, "earlier");
+            return;
+        }
         QCOMPARE(dump.statuses, QList<int>{1});
-        QVERIFY2(!dump.lines.contains("The cartridge or the dumper changed during the dump."),
-                 qPrintable(dump.lines.join('|')));
-        QVERIFY2(dump.lines.contains("Settled by majority: 1 bytes."), qPrintable(dump.lines.join('|')));
+        QVERIFY2(dump.lines.contains("Settled by majority: 1 bytes."), qPrintable(log));
         QVERIFY(fileBytes(out) == rig.imageBytes(size_t(size)));
     }
 
