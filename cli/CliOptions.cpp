@@ -15,6 +15,7 @@ const QString kDat = QStringLiteral("dat");
 const QString kNoSavedDats = QStringLiteral("no-saved-dats");
 const QString kVerifyRead = QStringLiteral("verify-read");
 const QString kReadTwice = QStringLiteral("read-twice");
+const QString kNoReport = QStringLiteral("no-report");
 const QString kRequireVerified = QStringLiteral("require-verified");
 const QString kRamSize = QStringLiteral("ram-size");
 
@@ -90,6 +91,8 @@ void addCliOptions(QCommandLineParser &parser)
         kDat, QStringLiteral("A list of known dumps (Logiqx XML) to check the dump against; may be repeated."),
         QStringLiteral("FILE")));
     parser.addOption(QCommandLineOption(kNoSavedDats, QStringLiteral("Leave out the lists the window remembers.")));
+    parser.addOption(QCommandLineOption(
+        kNoReport, QStringLiteral("Save no report beside the dump or the save (FILE.txt: hashes, dumper, reads).")));
     parser.addOption(QCommandLineOption(
         kReadTwice,
         QStringLiteral("When to read the ROM a second time and compare: auto (default: when no list, table or "
@@ -179,6 +182,7 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
     options.quiet = parser.isSet(kQuiet);
     options.dats = parser.values(kDat);
     options.savedDats = !parser.isSet(kNoSavedDats);
+    options.writeReport = !parser.isSet(kNoReport);
     const QString readTwice = parser.value(kReadTwice);
     if (readTwice == QLatin1String("auto")) {
         options.readPolicy = DumpWorker::ReadPolicy::WhenNotVerified;

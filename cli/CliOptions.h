@@ -25,6 +25,7 @@ struct CliOptions {
     bool quiet = false;    // no progress display
     QStringList dats;      // lists of known dumps given with --dat
     bool savedDats = true; // also the lists the window remembers
+    bool writeReport = true;   // a report beside the saved file (--no-report: none)
     // When the ROM is read a second time: --read-twice auto|always|never
     // (--verify-read: always).
     DumpWorker::ReadPolicy readPolicy = DumpWorker::ReadPolicy::WhenNotVerified;

@@ -60,7 +60,8 @@ void CliRun::start()
     request.file = options_.file;
     request.replace = options_.force;
     request.readPolicy = options_.readPolicy;
-    request.reportSha1 = true;   // the JSON report carries it
+    request.reportHashes = true;   // the JSON report carries them
+    request.writeReport = options_.writeReport;
     switch (options_.command) {
     case CliOptions::Command::Info:
         request.operation = DumpSession::Operation::Info;
@@ -95,6 +96,7 @@ void CliRun::sessionFinished(const DumpSession::Result &result)
 {
     if (result.operation == DumpSession::Operation::Dump)
         report_.setReading(result.reads, result.unstableBytes, result.unstable, result.suspectLines);
+    report_.setHashes(result.md5, result.sha256, result.report);
     using Outcome = DumpSession::Outcome;
     const bool verify = result.operation == DumpSession::Operation::Verify;
     switch (result.outcome) {

@@ -47,6 +47,13 @@ void JsonReport::setReading(int reads, int unstableBytes, const QVariantList &bl
     suspectLines_ = suspectLines;
 }
 
+void JsonReport::setHashes(const QString &md5, const QString &sha256, const QString &reportFile)
+{
+    md5_ = md5;
+    sha256_ = sha256;
+    reportFile_ = reportFile;
+}
+
 QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
 {
     QJsonObject object{{"console", console_},
@@ -56,7 +63,11 @@ QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
     for (const char *key : {"file", "size", "crc32"})
         object.insert(QLatin1String(key), saved_.isEmpty() ? QJsonValue(QJsonValue::Null) : saved_.value(QLatin1String(key)));
     object.insert(QStringLiteral("verified"), orNull(verified_));
-    object.insert(QStringLiteral("sha1"), sha1_.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(sha1_));
+    const auto textOrNull = [](const QString &text) { return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); };
+    object.insert(QStringLiteral("sha1"), textOrNull(sha1_));
+    object.insert(QStringLiteral("md5"), textOrNull(md5_));
+    object.insert(QStringLiteral("sha256"), textOrNull(sha256_));
+    object.insert(QStringLiteral("report"), textOrNull(reportFile_));
     object.insert(QStringLiteral("reads"), reads_ ? QJsonValue(reads_) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("unstable"), orNull(unstable_));
     object.insert(QStringLiteral("suspect_lines"), QJsonArray::fromStringList(suspectLines_));

@@ -9,6 +9,8 @@
 //   file       the saved file, size its bytes, crc32 eight lower-case hex digits
 //   verified   {"name", "source"} of the known dump the ROM is, or null
 //   sha1       the saved ROM's SHA-1, or null
+//   md5, sha256  the saved file's MD5 and SHA-256, or null
+//   report     the report saved beside the file, or null
 //   reads      the whole reads a dump made (1 or 2), or null without a dump
 //   unstable   {"bytes", "blocks": [{"start", "end", "reads"}]} of a dump, or null
 //   suspect_lines  the cartridge lines a dump found at fault (a list)
@@ -34,6 +36,9 @@ public:
     // How a dump read the ROM: whole reads, the bytes settled by majority
     // and the blocks they were in, and the lines at fault.
     void setReading(int reads, int unstableBytes, const QVariantList &blocks, const QStringList &suspectLines);
+    // The saved file's MD5 and SHA-256 in hex, and its report (each empty
+    // when there is none).
+    void setHashes(const QString &md5, const QString &sha256, const QString &reportFile);
 
     QJsonObject toJson(int exitCode, const QString &error) const;
 
@@ -45,6 +50,9 @@ private:
     QJsonObject header_;
     QJsonObject verified_;
     QString sha1_;
+    QString md5_;
+    QString sha256_;
+    QString reportFile_;
     int reads_ = 0;
     QJsonObject unstable_;
     QStringList suspectLines_;

@@ -28,7 +28,7 @@ void ChunkHasher::arrived(size_t end)
     changed_.notify_all();
 }
 
-QByteArray ChunkHasher::result(size_t size)
+RomHashes ChunkHasher::result(size_t size)
 {
     std::unique_lock<std::mutex> hold(lock_);
     // Bytes past the size (a last bank read whole) are not the ROM's.
@@ -37,7 +37,7 @@ QByteArray ChunkHasher::result(size_t size)
     changed_.notify_all();
     changed_.wait(hold, [this] { return hashed_ >= available_ || stop_; });
     hold.unlock();
-    return hash_.result();
+    return hasher_.result();
 }
 
 void ChunkHasher::hashAsTheyArrive()
@@ -55,7 +55,7 @@ void ChunkHasher::hashAsTheyArrive()
             upTo = last_ ? available_ : std::min(available_, done + (size_t(1) << 20));
         }
         // At most 1 MiB at a time, so the final size is seen soon.
-        hash_.addData(reinterpret_cast<const char *>(data_ + done), int(upTo - done));
+        hasher_.add(data_ + done, upTo - done);
         done = upTo;
     }
 }

@@ -1,10 +1,10 @@
-// The SHA-1 of a ROM, computed on a thread of its own while the ROM is still
-// being read: each chunk is hashed as soon as it has arrived, so the hash is
-// ready when the last read is and costs the dump no time of its own.
+// The hashes of a ROM (CRC-32, MD5, SHA-1, SHA-256), computed on a thread of
+// their own while the ROM is still being read: each chunk is hashed as soon
+// as it has arrived, so the hashes are ready when the last read is and cost
+// the dump no time of its own.
 #pragma once
 
-#include <QByteArray>
-#include <QCryptographicHash>
+#include "core/RomHashes.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -24,15 +24,15 @@ public:
 
     // The bytes [0, end) are final.
     void arrived(size_t end);
-    // The SHA-1 (20 bytes) of the first `size` bytes, all of which are final
-    // now; waits for the hashing to catch up. Call once.
-    QByteArray result(size_t size);
+    // The hashes of the first `size` bytes, all of which are final now;
+    // waits for the hashing to catch up. Call once.
+    RomHashes result(size_t size);
 
 private:
     void hashAsTheyArrive();
 
     const uint8_t *const data_;
-    QCryptographicHash hash_{QCryptographicHash::Sha1};   // used by the hashing thread only
+    RomHasher hasher_;   // used by the hashing thread only, until result()
     std::mutex lock_;
     std::condition_variable changed_;
     size_t available_ = 0;   // bytes that may be hashed

@@ -36,6 +36,7 @@ struct ConsoleProfile {
     int order = 0;               // place in the selector and in listings
     QString key;                 // "md": command line, learned rows
     QString name;                // "MD": selector and messages
+    QString fullName;            // "Mega Drive": reports
     QString iconPath;            // the selector's image resource
     QStringList extensions;      // without dots; the first is a dump's own
     QString dialogFilter;        // the save dialog's filter

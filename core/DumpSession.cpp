@@ -123,6 +123,18 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
                     result_.unstableBytes = unstableBytes;
                     result_.suspectLines = lines;
                 });
+        connect(worker, &DumpWorker::hashed, this,
+                [this, worker](const QString &md5, const QString &sha1, const QString &sha256) {
+                    if (!fromCurrentRun(worker))
+                        return;
+                    result_.md5 = md5;
+                    result_.sha1 = sha1;
+                    result_.sha256 = sha256;
+                });
+        connect(worker, &DumpWorker::report_saved, this, [this, worker](const QString &path) {
+            if (fromCurrentRun(worker))
+                result_.report = path;
+        });
         connect(worker, &DumpWorker::verdict, this,
                 [this, worker](const QString &name, const QString &source, const QString &sha1) {
                     if (!fromCurrentRun(worker))
@@ -338,7 +350,8 @@ void DumpSession::startDump(const QString &path, int romSize)
     worker.replace_existing = request_.replace;
     worker.read_policy = request_.readPolicy;
     worker.known_dumps = lists_.loaded();
-    worker.report_sha1 = request_.reportSha1;
+    worker.report_hashes = request_.reportHashes;
+    worker.write_report = request_.writeReport;
     current_ = &worker;
     worker.prepareStart();
     worker.start(QThread::NormalPriority);

@@ -45,7 +45,11 @@ public:
         bool replace = false;      // an existing file may be replaced
         // When the ROM is read a second time and compared.
         DumpWorker::ReadPolicy readPolicy = DumpWorker::ReadPolicy::WhenNotVerified;
-        bool reportSha1 = false;   // the verdict carries the SHA-1 even without a list
+        // The result carries the MD5, SHA-1 and SHA-256 even without a list or
+        // a report.
+        bool reportHashes = false;
+        // Dump, ReadSave: a report is saved beside the file (its name plus ".txt").
+        bool writeReport = true;
         // ReadSave, WriteSave: the save RAM's size in bytes; 0 takes what the
         // cartridge's header or the console tells.
         int ramSize = 0;
@@ -81,6 +85,10 @@ public:
         QStringList suspectLines;
         // Settled by majority, and no known dump verifies it.
         bool settledUnverified = false;
+        // The saved file's hashes in hex, where they were computed.
+        QString md5, sha1, sha256;
+        // The report saved beside the file; empty when none was.
+        QString report;
     };
 
     explicit DumpSession(QObject *parent = nullptr);

@@ -7,10 +7,13 @@
 #include <cstring>
 
 #include "core/ChunkHasher.h"
+#include "core/DumpReport.h"
 #include "core/ConsoleProfile.h"
 #include "core/DumpJudgement.h"
 #include "core/ReadSettling.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QSet>
 #include "core/LearnedCartridges.h"
 #include "core/VisibleText.h"
@@ -206,6 +209,60 @@ void DumpWorker::reportStuckLines(const uint8_t *image, size_t size)
     suspects_ += lines;
 }
 
+void DumpWorker::saveReport(const DumpJudgement &judgement, const RomHashes &hashes, const QDateTime &startedUtc,
+                            double seconds)
+{
+    const size_t size = size_t(rom_size);
+    DumpReport report;
+    const FoundDumper &dumper = foundDumper();
+    report.addRun({startedUtc, dumper.drive, dumper.label, dumper.firmware, profile().fullName});
+    report.addHeader(judgement);
+    report.addFile(file_name, size, hashes);
+
+    report.section(QStringLiteral("Verdict"));
+    report.line(QStringLiteral("Verdict"), judgement.verdict.line);
+    if (!judgement.verdict.source.isEmpty()) {
+        report.line(QStringLiteral("List"), judgement.verdict.source);
+        if (judgement.verdict.listed)
+            report.line(QStringLiteral("List version"),
+                        judgement.verdict.sourceVersion.isEmpty() ? tr("none given") : judgement.verdict.sourceVersion);
+    }
+    if (settled_ && judgement.verdict.name.isEmpty())
+        report.line(QStringLiteral("Warning"),
+                    tr("This dump was settled by majority and nothing verifies it: clean the contacts and dump it again."));
+
+    report.section(QStringLiteral("Reads"));
+    report.line(QStringLiteral("Read policy"), read_policy == ReadPolicy::Always  ? QStringLiteral("always")
+                                               : read_policy == ReadPolicy::Never ? QStringLiteral("never")
+                                                                                  : QStringLiteral("when not verified"));
+    report.line(QStringLiteral("Whole reads"), QString::number(wholeReads_));
+    report.line(QStringLiteral("Block size"), QString::number(settleBlockSize()));
+    report.line(QStringLiteral("Reads of each block"),
+                unstable_.isEmpty() ? QString::number(wholeReads_)
+                                    : tr("%1, but those of the unstable ranges below").arg(wholeReads_));
+    report.line(QStringLiteral("Unstable bytes"), QString::number(unstableBytes_));
+    for (const QVariant &entry : unstable_) {
+        const QVariantMap range = entry.toMap();
+        report.line(QStringLiteral("Unstable range"),
+                    QStringLiteral("0x%1-0x%2, %3 reads, %4")
+                        .arg(range.value(QStringLiteral("start")).toUInt(), 0, 16)
+                        .arg(range.value(QStringLiteral("end")).toUInt(), 0, 16)
+                        .arg(range.value(QStringLiteral("reads")).toInt())
+                        .arg(range.value(QStringLiteral("settled")).toBool() ? tr("settled") : tr("not settled")));
+    }
+    for (const QString &suspect : suspects_)
+        report.line(QStringLiteral("Suspect line"), suspect.mid(suspect.indexOf(QLatin1Char(':')) + 2));
+
+    report.addTiming(seconds, size);
+    // The log keeps its shape (the verdict line last): only a report that
+    // could not be saved is told there.
+    QString why;
+    const bool saved = report.saveBeside(file_name, &why);
+    if (!saved)
+        emit log(tr("The report could not be saved: ") + visibleText(why));
+    emit report_saved(saved ? DumpReport::pathFor(file_name) : QString());
+}
+
 void DumpWorker::logNothingSaved()
 {
     emit log(tr("Nothing was saved to ") + visibleText(file_name));
@@ -249,6 +306,9 @@ DumpWorker::ReadOutcome DumpWorker::checkUnchangedSinceStart(uint8_t *image, siz
 
 void DumpWorker::work()
 {
+    QElapsedTimer took;
+    took.start();
+    const QDateTime startedUtc = QDateTime::currentDateTimeUtc();
     const auto finish = [this](Outcome outcome) {
         releaseDumper();
         setOutcome(outcome);
@@ -282,10 +342,10 @@ void DumpWorker::work()
     }
 
     emit set_progress(1, rom_size);
-    // The first read is hashed as it arrives, where a list or the report
-    // needs the hash; a second read only compares.
+    // The first read is hashed as it arrives, where a list, the report or
+    // the caller needs the hashes; a second read only compares.
     std::unique_ptr<ChunkHasher> hasher;
-    if (report_sha1 || !known_dumps.isEmpty())
+    if (report_hashes || write_report || !known_dumps.isEmpty())
         hasher = std::make_unique<ChunkHasher>(image.data());
     hasher_ = hasher.get();
     wholeReads_ = 0;
@@ -295,15 +355,17 @@ void DumpWorker::work()
     suspects_.clear();
     ReadOutcome outcome = readCartridge(image.data());
     hasher_ = nullptr;
-    QByteArray sha1 = hasher && outcome == ReadOutcome::Complete ? hasher->result(size) : QByteArray();
+    RomHashes hashes = hasher && outcome == ReadOutcome::Complete ? hasher->result(size) : RomHashes();
     hasher.reset();
+    QByteArray sha1 = hashes.sha1;
     // The first read judged once: whether anything vouches for it, and (when
     // nothing changes it) the verdict of the saved file.
     DumpJudgement judged;
     if (outcome == ReadOutcome::Complete) {
         wholeReads_ = 1;
         if (read_policy == ReadPolicy::WhenNotVerified || !sha1.isEmpty())
-            judged = judgeImage(profile(), known_dumps, image.data(), size, calcCrc32(image.data(), size),
+            judged = judgeImage(profile(), known_dumps, image.data(), size,
+                                hashes.computed() ? hashes.crc32 : calcCrc32(image.data(), size),
                                 sha1.isEmpty() ? sha1Of(image.data(), size) : sha1);
     }
     const bool judgedWithAskedHash = outcome == ReadOutcome::Complete && !sha1.isEmpty();
@@ -324,8 +386,10 @@ void DumpWorker::work()
     if (outcome == ReadOutcome::Complete)
         outcome = checkUnchangedSinceStart(image.data(), size, !(knownDump && !settled_));
     // Settled bytes are no longer the first read's: hash what is saved.
-    if (outcome == ReadOutcome::Complete && settled_ && !sha1.isEmpty())
-        sha1 = sha1Of(image.data(), size);
+    if (outcome == ReadOutcome::Complete && settled_ && hashes.computed()) {
+        hashes = romHashesOf(image.data(), size);
+        sha1 = hashes.sha1;
+    }
     emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_, int(settleBlockSize()));
     if (outcome == ReadOutcome::Complete && cancelRequested())
         outcome = ReadOutcome::Cancelled;
@@ -346,7 +410,7 @@ void DumpWorker::work()
         finish(Outcome::SaveFailed);
         return;
     }
-    const uint32_t crc = calcCrc32(image.data(), size);
+    const uint32_t crc = hashes.computed() ? hashes.crc32 : calcCrc32(image.data(), size);
     emit log(tr("Save file success.") + visibleText(file_name));
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     emit saved(file_name, rom_size, crc);
@@ -357,5 +421,9 @@ void DumpWorker::work()
     if (!judgedWithAskedHash || settled_)
         judged = judgeImage(profile(), known_dumps, image.data(), size, crc, sha1);
     reportJudgement(judged, image.data(), size);
+    if (hashes.computed())
+        emit hashed(hexOf(hashes.md5), hexOf(hashes.sha1), hexOf(hashes.sha256));
+    if (write_report)
+        saveReport(judged, hashes, startedUtc, double(took.nsecsElapsed()) / 1e9);
     finish(Outcome::Done);
 }

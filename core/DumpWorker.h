@@ -17,6 +17,8 @@
 class AlignedBuffer;
 class ChunkHasher;
 struct DumpJudgement;
+struct RomHashes;
+class QDateTime;
 class KnownDumpList;
 
 class DumpWorker : public WorkerThread {
@@ -36,8 +38,11 @@ public:
     ReadPolicy read_policy = ReadPolicy::WhenNotVerified;
     // Lists of known-good dumps to check the saved ROM against.
     QVector<std::shared_ptr<const KnownDumpList>> known_dumps;
-    // The verdict carries the ROM's SHA-1 even when no list needs it.
-    bool report_sha1 = false;
+    // The ROM's hashes are told (hashed, and the verdict's SHA-1) even when
+    // no list or report needs them.
+    bool report_hashes = false;
+    // A report is saved beside the dump (its name plus ".txt").
+    bool write_report = false;
 
     // Tests: fills every fresh ROM buffer with this byte (-1: off), so a byte
     // that a read failed to fill shows in the saved file.
@@ -48,7 +53,7 @@ signals:
     void saved(QString file, int size, uint crc32);
     // Whether a known dump matches the saved ROM: its name and where it is
     // listed (both empty when none does), and the ROM's SHA-1 in hex (empty
-    // when neither a list nor report_sha1 asked for it).
+    // when neither a list nor report_hashes nor write_report asked for it).
     void verdict(QString name, QString source, QString sha1);
     // How the ROM was read: the whole reads made (1 or 2), the ranges that
     // read unstably ({"start", "end", "reads", "settled"}: byte offsets, end
@@ -56,6 +61,10 @@ signals:
     // and the bytes in them that needed a majority, and the suspect lines.
     // `blockSize`: the bytes of a block that settles on its own.
     void read_report(int reads, QVariantList unstable, int unstableBytes, QStringList suspectLines, int blockSize);
+    // The saved ROM's MD5, SHA-1 and SHA-256 in hex, where they were computed.
+    void hashed(QString md5, QString sha1, QString sha256);
+    // The report beside the dump was saved there (empty: it could not be).
+    void report_saved(QString path);
 
 protected:
     enum class ReadOutcome { Complete, Failed, Cancelled };
@@ -100,6 +109,10 @@ private:
     // address line that never rose below the ROM's promised end.
     void reportStuckLines(const uint8_t *image, size_t size);
     void logNothingSaved();
+    // The report beside the saved dump; a report that cannot be saved is
+    // told and fails nothing.
+    void saveReport(const DumpJudgement &judgement, const RomHashes &hashes, const QDateTime &startedUtc,
+                    double seconds);
 
     ChunkHasher *hasher_ = nullptr;   // hashes the first read while it runs
     // This run's reading, for the report and the verdict.

@@ -293,10 +293,10 @@ KnownDumpMatch findKnownDump(const QVector<const KnownDumpList *> &lists, quint3
         for (const KnownDump *dump : list->find(size, crc32)) {
             const bool sha1Differs = !dump->sha1.isEmpty() && !sha1.isEmpty() && dump->sha1 != sha1;
             if (!sha1Differs && !dump->bad)
-                return KnownDumpMatch{dump, list->name(), false};
+                return KnownDumpMatch{dump, list->name(), false, list->version()};
             KnownDumpMatch &slot = !sha1Differs ? bad : dump->bad ? badDiffers : differs;
             if (!slot.dump)
-                slot = KnownDumpMatch{dump, list->name(), sha1Differs};
+                slot = KnownDumpMatch{dump, list->name(), sha1Differs, list->version()};
         }
     }
     if (bad.dump)

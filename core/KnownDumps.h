@@ -78,11 +78,12 @@ private:
 //   but whose SHA-1 differs (one that is not bad before a bad one): a ROM
 //   that CRC-32 alone would have taken for it;
 // - else null.
-// `listName` is the name of the list that holds `dump`.
+// `listName` and `listVersion` name the list that holds `dump`.
 struct KnownDumpMatch {
     const KnownDump *dump = nullptr;
     QString listName;
     bool sha1Differs = false;
+    QString listVersion;
 };
 KnownDumpMatch findKnownDump(const QVector<const KnownDumpList *> &lists, quint32 size, quint32 crc32,
                              const QByteArray &sha1);

@@ -34,6 +34,7 @@ Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, si
     if (match.dump && !match.sha1Differs && !match.dump->bad) {
         verdict.name = match.dump->name;
         verdict.source = match.listName;
+        verdict.sourceVersion = match.listVersion;
         verdict.listed = true;
     } else if (match.dump) {
         // Neither verifies: the name stays empty, and nothing is learned.

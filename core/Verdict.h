@@ -18,6 +18,7 @@ class KnownDumpList;
 struct Verdict {
     QString name;     // the name of the known dump that verifies this ROM; empty when none does
     QString source;   // its list's name, or "built-in table"; empty when none verifies
+    QString sourceVersion;   // its list's version (empty when the list gives none)
     bool listed = false;   // verified by a list of known dumps (not the table)
     bool knownBad = false; // a list knows this very ROM as a bad dump
     QString line;     // "Verified: ...", "Known bad dump: ..." or "Not verified: ..."

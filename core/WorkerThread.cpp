@@ -200,8 +200,9 @@ WorkerThread::Dumper WorkerThread::takeDumper()
     DeviceCall call(*this);
     foundIdentity_.assign(CurrentDevice.identity, kIdentityLength);
     foundMount_ = driveMountIdentity(foundDrive_);
-    emit dumper_found(QString::fromStdString(foundDrive_), QString::fromUtf8(CurrentDevice.volumeLabel),
-                      QString::fromUtf8(CurrentDevice.identity));
+    found_ = {QString::fromStdString(foundDrive_), QString::fromUtf8(CurrentDevice.volumeLabel),
+              QString::fromUtf8(CurrentDevice.identity)};
+    emit dumper_found(found_.drive, found_.label, found_.firmware);
     return Dumper::Found;
 }
 

@@ -136,6 +136,11 @@ protected:
     // Whether the drive still holds the dumper that takeDumper found: the
     // same mount and the same identity block.
     bool sameDumperAsFound();
+    // What takeDumper found, as dumper_found told it: for a run's report.
+    struct FoundDumper {
+        QString drive, label, firmware;
+    };
+    const FoundDumper &foundDumper() const { return found_; }
 
 private:
     void checkForStall();
@@ -156,5 +161,6 @@ private:
     std::string foundDrive_;
     std::string foundIdentity_;
     std::string foundMount_;
+    FoundDumper found_;
     QString lockFailure_;   // why the lock could not be taken
 };

@@ -36,3 +36,10 @@ uint32_t calcCrc32(const uint8_t *data, size_t length)
         return 0;
     return static_cast<uint32_t>(crc32_z(0, data, length));
 }
+
+uint32_t continueCrc32(uint32_t crc, const uint8_t *data, size_t length)
+{
+    if (!data || length == 0)
+        return crc;
+    return static_cast<uint32_t>(crc32_z(crc, data, length));
+}

@@ -158,3 +158,5 @@ int writeBusWord(uint32_t byteAddress, uint16_t value);
 
 uint16_t calcCrc16(const uint8_t *data, size_t length);   // CRC-16/XMODEM
 uint32_t calcCrc32(const uint8_t *data, size_t length);   // CRC-32 (IEEE, zlib's); 0 for no bytes
+// The CRC-32 of bytes that follow those whose CRC-32 is `crc` (0 to begin).
+uint32_t continueCrc32(uint32_t crc, const uint8_t *data, size_t length);

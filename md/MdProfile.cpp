@@ -48,6 +48,7 @@ ConsoleProfile makeProfile()
     p.order = 0;
     p.key = QStringLiteral("md");
     p.name = QStringLiteral("MD");
+    p.fullName = QStringLiteral("Mega Drive");
     p.iconPath = QStringLiteral(":/images/md.png");
     p.extensions = QStringList{QStringLiteral("md"), QStringLiteral("bin"), QStringLiteral("gen")};
     p.dialogFilter = QObject::tr("MD Rom (*.md)");

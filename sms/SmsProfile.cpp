@@ -47,6 +47,7 @@ ConsoleProfile makeProfile()
     p.order = 1;
     p.key = QStringLiteral("sms");
     p.name = QStringLiteral("SMS");
+    p.fullName = QStringLiteral("Master System");
     p.iconPath = QStringLiteral(":/images/sms.png");
     p.extensions = QStringList{QStringLiteral("sms"), QStringLiteral("gg")};
     p.dialogFilter = QObject::tr("SMS Rom (*.sms)");

@@ -27,6 +27,7 @@
 #include "core/LearnedCartridges.h"
 #include "device/DeviceLock.h"
 #include "EmulatedDumper.h"
+#include "ReportFile.h"
 #include "emulator/EmulatorMount.h"
 #include "emulator/SyntheticCartridge.h"
 
@@ -354,7 +355,37 @@ private slots:
         QVERIFY2(r.lines.value(reading + 4).startsWith("Header checksum: OK (0x"), qPrintable(r.out));
         QVERIFY(r.lines.value(reading + 5).startsWith("Not verified: "));
         QCOMPARE(r.lines.mid(reading + 6), QStringList{">Success!"});
-        QCOMPARE(rig.savedFiles(), QStringList{file});
+        // Beside the dump, its report, and nothing else.
+        QCOMPARE(rig.savedFiles(), (QStringList{file, file + ".txt"}));
+        checkReportHashes(rig.path(file + ".txt"), saved, file);
+        const QMultiMap<QString, QString> report = reportLines(rig.path(file + ".txt"));
+        QCOMPARE(report.value("Program"), QString("harix-dump"));
+        QCOMPARE(report.value("Version"), QString(HARIX_VERSION));
+        QCOMPARE(report.value("Console"), QString(sms ? "Master System" : "Mega Drive"));
+        QCOMPARE(report.value("Firmware"), QString("HX-FW 2.10"));
+        QVERIFY(QDateTime::fromString(report.value("Date"), Qt::ISODate).isValid());
+        QCOMPARE(report.value("Verdict"), r.lines.value(reading + 5));
+        QCOMPARE(report.value("Whole reads"), QString("1"));   // the header checksum vouches
+        QCOMPARE(report.value("Read policy"), QString("when not verified"));
+    }
+
+    // --no-report saves the dump alone; a report that cannot be saved is
+    // told and fails neither the dump nor its file.
+    void reportOptions()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kMd, 131072, 0));
+        Result r = rig.run({"--no-report", "--size", "128", "dump", "plain.md"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(rig.savedFiles(), QStringList{"plain.md"});
+        // A folder where the report should go: it cannot be saved.
+        QVERIFY(QDir(rig.path("")).mkdir("blocked.md.txt"));
+        r = rig.run({"--size", "128", "dump", "blocked.md"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(fileBytes(rig.path("blocked.md")) == rig.imageBytes(131072));
+        QVERIFY2(!r.lines.filter(QRegularExpression("^The report could not be saved: .+")).isEmpty(), qPrintable(r.out));
+        QCOMPARE(r.lines.last(), QString(">Success!"));
     }
 
     void pagingLeftByAnEarlierRun_data()
@@ -969,8 +1000,17 @@ private slots:
         const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
         QCOMPARE(o["verified"].toObject()["name"].toString(), name);
         QCOMPARE(o["verified"].toObject()["source"].toString(), QStringLiteral("built-in table"));
-        QCOMPARE(o["sha1"].toString(),
-                 QString::fromLatin1(QCryptographicHash::hash(rig.imageBytes(262144), QCryptographicHash::Sha1).toHex()));
+        const QByteArray image = rig.imageBytes(262144);
+        QCOMPARE(o["sha1"].toString(), QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()));
+        QCOMPARE(o["md5"].toString(), QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex()));
+        QCOMPARE(o["sha256"].toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(o["report"].toString(), QString("out.sms.txt"));
+        checkReportHashes(rig.path("out.sms.txt"), image, "out.sms");
+        // The list that verified it, in the report as in the log.
+        const QMultiMap<QString, QString> report = reportLines(rig.path("out.sms.txt"));
+        QCOMPARE(report.value("Verdict"), "Verified: " + name + " [built-in table]");
+        QCOMPARE(report.value("List"), QString("built-in table"));
     }
 
     // A flaky read is caught by reading twice: nothing is saved.

@@ -1,11 +1,12 @@
-// The SHA-1 hashed on its own thread while a ROM arrives chunk by chunk
-// equals the SHA-1 of the whole ROM, however the chunks come.
+// The hashes computed on their own thread while a ROM arrives chunk by
+// chunk (CRC-32, MD5, SHA-1, SHA-256) equal those of the whole ROM, however
+// the chunks come.
 #include <QtTest>
 
 #include <vector>
 
 #include "core/ChunkHasher.h"
-#include "core/Verdict.h"
+#include "device/DeviceLink.h"
 
 using Arrivals = QList<qulonglong>;   // ends of the chunks, in order
 
@@ -42,7 +43,12 @@ private slots:
         ChunkHasher hasher(bytes.data());
         for (qulonglong end : arrivals)
             hasher.arrived(end);
-        QCOMPARE(hasher.result(size).toHex(), sha1Of(bytes.data(), size).toHex());
+        const RomHashes hashes = hasher.result(size);
+        const QByteArray whole(reinterpret_cast<const char *>(bytes.data()), int(size));
+        QCOMPARE(hashes.crc32, calcCrc32(bytes.data(), size));
+        QCOMPARE(hashes.md5.toHex(), QCryptographicHash::hash(whole, QCryptographicHash::Md5).toHex());
+        QCOMPARE(hashes.sha1.toHex(), QCryptographicHash::hash(whole, QCryptographicHash::Sha1).toHex());
+        QCOMPARE(hashes.sha256.toHex(), QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
     }
 };
 
