@@ -123,18 +123,6 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
                     result_.unstableBytes = unstableBytes;
                     result_.suspectLines = lines;
                 });
-        connect(worker, &DumpWorker::hashed, this,
-                [this, worker](const QString &md5, const QString &sha1, const QString &sha256) {
-                    if (!fromCurrentRun(worker))
-                        return;
-                    result_.md5 = md5;
-                    result_.sha1 = sha1;
-                    result_.sha256 = sha256;
-                });
-        connect(worker, &DumpWorker::report_saved, this, [this, worker](const QString &path) {
-            if (fromCurrentRun(worker))
-                result_.report = path;
-        });
         connect(worker, &DumpWorker::verdict, this,
                 [this, worker](const QString &name, const QString &source, const QString &sha1) {
                     if (!fromCurrentRun(worker))
@@ -156,6 +144,18 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
 
 void DumpSession::connectWorker(WorkerThread *worker)
 {
+    connect(worker, &WorkerThread::hashed, this,
+            [this, worker](const QString &md5, const QString &sha1, const QString &sha256) {
+                if (!fromCurrentRun(worker))
+                    return;
+                result_.md5 = md5;
+                result_.sha1 = sha1;
+                result_.sha256 = sha256;
+            });
+    connect(worker, &WorkerThread::report_saved, this, [this, worker](const QString &path) {
+        if (fromCurrentRun(worker))
+            result_.report = path;
+    });
     connect(worker, &WorkerThread::log, this, [this, worker](const QString &text) {
         if (fromCurrentRun(worker))
             emit logLine(text);
@@ -398,6 +398,7 @@ void DumpSession::startSaveRam(const QString &path)
     worker.file_name = path;
     worker.ram_size = request_.ramSize;
     worker.replace_existing = request_.replace;
+    worker.write_report = request_.writeReport;
     if (write) {
         // The cartridge's earlier save is kept under its name and the time.
         QString name = dumpFileName(titles_.value(request_.console->type), QStringLiteral("srm"));

@@ -254,13 +254,7 @@ void DumpWorker::saveReport(const DumpJudgement &judgement, const RomHashes &has
         report.line(QStringLiteral("Suspect line"), suspect.mid(suspect.indexOf(QLatin1Char(':')) + 2));
 
     report.addTiming(seconds, size);
-    // The log keeps its shape (the verdict line last): only a report that
-    // could not be saved is told there.
-    QString why;
-    const bool saved = report.saveBeside(file_name, &why);
-    if (!saved)
-        emit log(tr("The report could not be saved: ") + visibleText(why));
-    emit report_saved(saved ? DumpReport::pathFor(file_name) : QString());
+    saveReportBeside(report, file_name);
 }
 
 void DumpWorker::logNothingSaved()

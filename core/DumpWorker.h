@@ -61,10 +61,6 @@ signals:
     // and the bytes in them that needed a majority, and the suspect lines.
     // `blockSize`: the bytes of a block that settles on its own.
     void read_report(int reads, QVariantList unstable, int unstableBytes, QStringList suspectLines, int blockSize);
-    // The saved ROM's MD5, SHA-1 and SHA-256 in hex, where they were computed.
-    void hashed(QString md5, QString sha1, QString sha256);
-    // The report beside the dump was saved there (empty: it could not be).
-    void report_saved(QString path);
 
 protected:
     enum class ReadOutcome { Complete, Failed, Cancelled };

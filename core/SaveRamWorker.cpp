@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/ConsoleProfile.h"
+#include "core/DumpReport.h"
 #include "core/OutsideFile.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
@@ -65,6 +67,8 @@ bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
 
 void SaveRamWorker::work()
 {
+    took_.start();
+    startedUtc_ = QDateTime::currentDateTimeUtc();
     const Dumper dumper = takeDumper();
     if (dumper == Dumper::NotFound) {
         emit log(tr("Can not open dump device."));
@@ -148,10 +152,27 @@ void SaveRamWorker::readJob(const QByteArray &ram)
         setOutcome(Outcome::SaveFailed);
         return;
     }
-    const uint32_t crc = calcCrc32(bytes, size_t(ram.size()));
+    const RomHashes hashes = romHashesOf(bytes, size_t(ram.size()));
     emit log(tr("Save file success.") + visibleText(file_name));
-    emit saved(file_name, ram.size(), crc);
-    emit log(tr("Save RAM CRC: ") + hexCrc(crc));
+    emit saved(file_name, ram.size(), hashes.crc32);
+    emit log(tr("Save RAM CRC: ") + hexCrc(hashes.crc32));
+    emit hashed(hexOf(hashes.md5), hexOf(hashes.sha1), hexOf(hashes.sha256));
+    if (write_report)
+        saveReport(ram, hashes);
+}
+
+void SaveRamWorker::saveReport(const QByteArray &ram, const RomHashes &hashes)
+{
+    DumpReport report;
+    const FoundDumper &dumper = foundDumper();
+    report.addRun({startedUtc_, dumper.drive, dumper.label, dumper.firmware, profile().fullName});
+    report.section(QStringLiteral("Save RAM"));
+    report.line(QStringLiteral("RAM size"), QString::number(ram.size()));
+    report.line(QStringLiteral("Whole reads"), QStringLiteral("2"));
+    report.line(QStringLiteral("Reads agreed"), QStringLiteral("yes"));
+    report.addFile(file_name, size_t(ram.size()), hashes);
+    report.addTiming(double(took_.nsecsElapsed()) / 1e9, size_t(ram.size()));
+    saveReportBeside(report, file_name);
 }
 
 bool SaveRamWorker::writeJob(const QByteArray &ram, const QByteArray &save)

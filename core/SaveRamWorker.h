@@ -15,6 +15,11 @@
 
 #include "core/WorkerThread.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+
+struct RomHashes;
+
 class SaveRamWorker : public WorkerThread {
     Q_OBJECT
 public:
@@ -28,6 +33,7 @@ public:
     int ram_size = 0;      // bytes the user gave; 0: what the cartridge or the console tells
     bool replace_existing = true;
     QString backup_file;   // Write: where the cartridge's save is kept first
+    bool write_report = false;   // Read: a report is saved beside the file (its name plus ".txt")
 
     // The largest save RAM any cartridge of these consoles has.
     static constexpr uint32_t kMaxRamBytes = 65536;
@@ -62,7 +68,11 @@ protected:
 
 private:
     bool readTwice(QByteArray &ram, uint32_t bytes);
+    void saveReport(const QByteArray &ram, const RomHashes &hashes);
     void readJob(const QByteArray &ram);
     bool writeJob(const QByteArray &ram, const QByteArray &save);
     void logFailure(const QString &line);
+
+    QDateTime startedUtc_;   // this run's start, for the report
+    QElapsedTimer took_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ConsoleProfile.h"
+#include "core/DumpReport.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceLock.h"
@@ -161,6 +162,15 @@ WorkerThread::DeviceCall::DeviceCall(WorkerThread &worker) : worker_(worker)
 WorkerThread::DeviceCall::~DeviceCall()
 {
     worker_.deviceCallSince_ = -1;
+}
+
+void WorkerThread::saveReportBeside(const DumpReport &report, const QString &savedFile)
+{
+    QString why;
+    const bool saved = report.saveBeside(savedFile, &why);
+    if (!saved)
+        emit log(tr("The report could not be saved: ") + visibleText(why));
+    emit report_saved(saved ? DumpReport::pathFor(savedFile) : QString());
 }
 
 WorkerThread::Dumper WorkerThread::takeDumper()

@@ -17,6 +17,7 @@
 
 struct ConsoleProfile;
 class DeviceLock;
+class DumpReport;
 
 // Log lines, progress, an end status, and a cancel flag that the front end's
 // thread sets while the worker's thread reads it.
@@ -97,6 +98,10 @@ signals:
     // with its checksum: "checksum_ok", null after Info, which reads too
     // little of the ROM to tell.
     void header(QVariantMap facts);
+    // The saved file's MD5, SHA-1 and SHA-256 in hex, where they were computed.
+    void hashed(QString md5, QString sha1, QString sha256);
+    // The report beside the saved file was saved there (empty: it could not be).
+    void report_saved(QString path);
 
 public slots:
     void canceled();
@@ -136,6 +141,9 @@ protected:
     // Whether the drive still holds the dumper that takeDumper found: the
     // same mount and the same identity block.
     bool sameDumperAsFound();
+    // Saves `report` beside `savedFile`. One that cannot be saved is told
+    // in a log line and fails nothing; the log keeps its shape otherwise.
+    void saveReportBeside(const DumpReport &report, const QString &savedFile);
     // What takeDumper found, as dumper_found told it: for a run's report.
     struct FoundDumper {
         QString drive, label, firmware;

@@ -858,6 +858,10 @@ private slots:
         QCOMPARE(fileBytes(rig.path(saved)), earlier);
         QCOMPARE(o["size"].toInt(), ramBytes);
         QCOMPARE(o["crc32"].toString(), crcHex(earlier));
+        // Its report beside it, as a dump's.
+        QCOMPARE(o["report"].toString(), saved + ".txt");
+        checkReportHashes(rig.path(saved + ".txt"), earlier, saved);
+        QCOMPARE(reportLines(rig.path(saved + ".txt")).value("RAM size"), QString::number(ramBytes));
 
         QByteArray next = earlier;
         std::reverse(next.begin(), next.end());

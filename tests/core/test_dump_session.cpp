@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "EmulatedDumper.h"
+#include "ReportFile.h"
 #include "emulator/SyntheticCartridge.h"
 #include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
@@ -489,6 +490,15 @@ private slots:
         QVERIFY2(!run.lines.filter(named).isEmpty(), qPrintable(run.lines.join('|')));
         QVERIFY2(run.lines.contains("Clean the cartridge's contacts and dump again."), qPrintable(run.lines.join('|')));
         QVERIFY(run.result.suspectLines.join('|').contains(named.section(' ', 2, 2)));
+        // The report beside the dump tells the same: the file's hashes, the
+        // line at fault and every range that read unstably.
+        QCOMPARE(run.result.report, out + ".txt");
+        checkReportHashes(run.result.report, fileBytes(out), "worn.rom");
+        const QMultiMap<QString, QString> report = reportLines(run.result.report);
+        QVERIFY2(report.values("Suspect line").join('|').contains(named.section(' ', 2, 2)),
+                 qPrintable(fileBytes(run.result.report)));
+        QCOMPARE(report.values("Unstable range").size(), run.result.unstable.size());
+        QCOMPARE(report.value("Unstable bytes"), QString::number(run.result.unstableBytes));
         if (fault.startsWith("stuck")) {
             // Every read agrees on the wrong bytes: nothing verifies the dump,
             // and its suspect line keeps it from counting as good.
