@@ -11,6 +11,7 @@ namespace settingskey {
 const QString kKnownDumpLists = QStringLiteral("knownDumps/lists");   // QStringList of file paths
 const QString kVerifyTwice = QStringLiteral("dump/verifyByReadingTwice");   // bool, of earlier runs
 const QString kReadTwice = QStringLiteral("dump/readTwice");                // "auto", "always" or "never"
+const QString kWriteReport = QStringLiteral("dump/writeReport");            // a report beside each dump (default true)
 const QString kLastDumpFolder = QStringLiteral("dump/lastFolder");          // QString
 const QString kLastConsole = QStringLiteral("window/console");              // console short name ("MD", "SMS")
 const QString kWindowGeometry = QStringLiteral("window/geometry");          // QWidget::saveGeometry()

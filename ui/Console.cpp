@@ -1,12 +1,16 @@
 #include "ui/Console.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QMenu>
 #include <QSaveFile>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+
+#include "ui/OpenLocation.h"
 
 Console::Console(QWidget *parent) : QTextEdit(parent)
 {
@@ -16,7 +20,7 @@ Console::Console(QWidget *parent) : QTextEdit(parent)
 
 Console::~Console() = default;
 
-void Console::appendPlain(const QString &text)
+void Console::appendPlain(const QString &text, const QUrl &link)
 {
     QString lines = text;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -29,9 +33,39 @@ void Console::appendPlain(const QString &text)
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     else
         cursor.setBlockFormat(QTextBlockFormat());
-    // insertText turns each '\n' into a paragraph break and never parses markup.
-    cursor.insertText(lines, QTextCharFormat());
+    // insertText turns each '\n' into a paragraph break and never parses
+    // markup; a link is a character format, not markup either.
+    QTextCharFormat format;
+    if (link.isValid()) {
+        format.setAnchor(true);
+        format.setAnchorHref(link.toString(QUrl::FullyEncoded));
+        format.setFontUnderline(true);
+        format.setForeground(palette().link());
+        format.setToolTip(link.isLocalFile() ? QDir::toNativeSeparators(link.toLocalFile()) : link.toString());
+    }
+    cursor.insertText(lines, format);
     scrollToEnd();
+}
+
+QUrl Console::linkAt(const QPoint &viewportPoint) const
+{
+    const QString href = anchorAt(viewportPoint);
+    return href.isEmpty() ? QUrl() : QUrl(href, QUrl::StrictMode);
+}
+
+void Console::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    viewport()->setCursor(linkAt(event->pos()).isValid() ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void Console::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    // A click on a link, not the end of a selection that began elsewhere.
+    const QUrl link = linkAt(event->pos());
+    if (event->button() == Qt::LeftButton && link.isValid() && !textCursor().hasSelection())
+        openLocation(link);
 }
 
 void Console::appendSeparator()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QTextEdit>
+#include <QUrl>
 
 #include <functional>
 
@@ -19,7 +20,10 @@ public:
 
     // Appends outside text as a new paragraph, shown exactly as written:
     // never interpreted as markup. A line break starts a new paragraph.
-    void appendPlain(const QString &text);
+    // With a `link`, the text is shown as a link that a click opens.
+    void appendPlain(const QString &text, const QUrl &link = QUrl());
+    // The link at a point of the viewport (empty: none).
+    QUrl linkAt(const QPoint &viewportPoint) const;
     // Appends the horizontal rule that closes an operation, then a line break.
     void appendSeparator();
 
@@ -34,6 +38,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void scrollToEnd();

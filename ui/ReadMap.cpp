@@ -1,6 +1,8 @@
 #include "ui/ReadMap.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -9,6 +11,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+
+#include "ui/OpenLocation.h"
 
 ReadMapStrip::ReadMapStrip(QWidget *parent) : QWidget(parent)
 {
@@ -107,13 +111,19 @@ bool ReadMapStrip::event(QEvent *event)
     return QWidget::event(event);
 }
 
-VerdictBadge::VerdictBadge(QWidget *parent) : QWidget(parent), icon_(new QLabel(this)), text_(new QLabel(this))
+VerdictBadge::VerdictBadge(QWidget *parent)
+    : QWidget(parent), icon_(new QLabel(this)), text_(new QLabel(this)), report_(new QLabel(this))
 {
     text_->setTextFormat(Qt::PlainText);
+    // The link's target is set by this program alone: the report's own URL.
+    report_->setTextFormat(Qt::RichText);
+    report_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(report_, &QLabel::linkActivated, this, [](const QString &href) { openLocation(QUrl(href)); });
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(icon_);
     layout->addWidget(text_);
+    layout->addWidget(report_);
     layout->addStretch(1);
     clear();
 }
@@ -127,6 +137,8 @@ void VerdictBadge::clear()
 {
     icon_->clear();
     text_->clear();
+    report_->clear();
+    report_->hide();
     hide();
 }
 
@@ -156,5 +168,15 @@ void VerdictBadge::showResult(const DumpSession::Result &result)
     QPalette palette = text_->palette();
     palette.setColor(QPalette::WindowText, colour);
     text_->setPalette(palette);
+    if (!result.report.isEmpty()) {
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(result.report).absoluteFilePath());
+        report_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                             .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), tr("Report").toHtmlEscaped()));
+        report_->setToolTip(QDir::toNativeSeparators(url.toLocalFile()));
+        report_->show();
+    } else {
+        report_->clear();
+        report_->hide();
+    }
     show();
 }

@@ -53,8 +53,11 @@ public:
     void showResult(const DumpSession::Result &result);
     void clear();
     QString text() const;
+    // "Report": opens the report saved beside the dump (hidden when none was).
+    QLabel *reportLink() const { return report_; }
 
 private:
     QLabel *icon_;
     QLabel *text_;
+    QLabel *report_;
 };

@@ -68,9 +68,15 @@ Settings::Settings(QWidget *parent) : QGroupBox(parent)
     auto *readTwiceRow = new QHBoxLayout;
     readTwiceRow->addWidget(readTwiceLabel);
     readTwiceRow->addWidget(readTwiceBox, 1);
+    // A report beside each saved dump or save: on unless turned off.
+    reportBox = new QCheckBox(tr("Write a report beside each dump"));
+    reportBox->setChecked(settings->value(settingskey::kWriteReport, true).toBool());
+    connect(reportBox, &QCheckBox::toggled, this,
+            [](bool on) { openClientSettings()->setValue(settingskey::kWriteReport, on); });
     mainLayout->addLayout(upperRow);
     mainLayout->addLayout(lowerRow);
     mainLayout->addLayout(readTwiceRow);
+    mainLayout->addWidget(reportBox);
     setLayout(mainLayout);
 
     registerConsoles();
@@ -95,6 +101,8 @@ void Settings::describeControls()
         {ramSizeBox, tr("RAM size"), tr("The cartridge's save memory size (Mega Drive only)")},
         {checkBox1, tr("File size check 1"), tr("Not used by the consoles supported")},
         {checkBox2, tr("File size check 2"), tr("Not used by the consoles supported")},
+        {reportBox, tr("Write a report beside each dump"),
+         tr("Saves FILE.txt beside each dump and save: the dumper, the hashes and how the cartridge read")},
         {readTwiceBox, tr("Read twice"),
          tr("When a dump reads the ROM a second time; blocks that differ are read again until they settle by majority")},
     });
@@ -179,6 +187,11 @@ void Settings::selectRomSize(int32_t size)
             return;
         }
     }
+}
+
+bool Settings::writeReport() const
+{
+    return reportBox->isChecked();
 }
 
 DumpWorker::ReadPolicy Settings::readPolicy() const

@@ -48,6 +48,9 @@ public:
     // "Read twice": when a dump reads the ROM a second time.
     QComboBox *readTwiceList() const { return readTwiceBox; }
     DumpWorker::ReadPolicy readPolicy() const;
+    // "Write a report beside each dump" (remembered).
+    QCheckBox *reportCheckBox() const { return reportBox; }
+    bool writeReport() const;
 
 public slots:
     void setMMCType(int position);
@@ -71,6 +74,7 @@ private:
     QCheckBox *checkBox2;
     QComboBox *readTwiceBox;
     QLabel *readTwiceLabel;
+    QCheckBox *reportBox;
     QVBoxLayout *labelColumn;
     QVBoxLayout *listColumn;
     QHBoxLayout *upperRow;

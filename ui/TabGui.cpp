@@ -293,8 +293,13 @@ void TabGui::showDumperStatus(DumperWatch::State state, const QString &label, co
 void TabGui::info(QString text)
 {
     // Session lines carry outside text (labels, identities, titles, paths):
-    // always shown as written.
-    logConsole->appendPlain(text);
+    // always shown as written. The line that tells where the file was saved
+    // opens its folder when clicked.
+    const QString saved = savingTo_.isEmpty() ? QString() : tr("Save file success.") + visibleText(savingTo_);
+    if (!saved.isEmpty() && text == saved)
+        logConsole->appendPlain(text, QUrl::fromLocalFile(QFileInfo(savingTo_).absolutePath()));
+    else
+        logConsole->appendPlain(text);
 }
 
 void TabGui::print_error(int err)
@@ -344,6 +349,8 @@ void TabGui::startOperation(const DumpSession::Request &request)
     enable_buttons(false);
     // The status look keeps off the dumper while an operation has it.
     watch->pause();
+    // Write SRAM's file is read, not saved.
+    savingTo_ = request.operation == DumpSession::Operation::WriteSave ? QString() : request.file;
     if (!session_->start(request))
         enable_buttons(true);
 }
@@ -394,6 +401,7 @@ void TabGui::push_read_rom()
     // The save dialog has asked before replacing a file.
     request.replace = true;
     request.readPolicy = settings->readPolicy();
+    request.writeReport = settings->writeReport();
     readMap_->clear();
     verdictBadge_->clear();
     startSpeedDisplay();
@@ -416,6 +424,7 @@ void TabGui::push_read_ram()
     // The save dialog has asked before replacing a file.
     request.replace = true;
     request.ramSize = saveRamSizeFromPanel();
+    request.writeReport = settings->writeReport();
     startOperation(request);
 }
 

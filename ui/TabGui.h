@@ -130,6 +130,7 @@ private:
     DumperWatch *watch;
     ReadMapStrip *readMap_;
     VerdictBadge *verdictBadge_;
+    QString savingTo_;   // the file the running operation saves: its log line links its folder
     TransferRate rate;
     QElapsedTimer dumpClock;
     qint64 speedShownAtMs = -1;   // when the speed text last changed
