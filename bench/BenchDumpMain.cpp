@@ -39,11 +39,17 @@ const DumpCase kCases[] = {
     {"SMS 1 MiB", "sms", false, 1024 * 1024},
 };
 
+// As the front ends run it: with the report beside the dump, whose hashes
+// are computed while the chunks arrive.
 std::unique_ptr<DumpWorker> makeWorker(bool megaDrive)
 {
+    std::unique_ptr<DumpWorker> worker;
     if (megaDrive)
-        return std::make_unique<mdThreadDump>();
-    return std::make_unique<smsThreadDump>();
+        worker = std::make_unique<mdThreadDump>();
+    else
+        worker = std::make_unique<smsThreadDump>();
+    worker->write_report = true;
+    return worker;
 }
 
 bool fileHolds(const QString &path, const std::vector<uint8_t> &expected)

@@ -1,10 +1,16 @@
 #include "core/ChunkHasher.h"
 
+#include <QThread>
+
 #include <algorithm>
 
-ChunkHasher::ChunkHasher(const uint8_t *data) : data_(data)
+ChunkHasher::ChunkHasher(const uint8_t *data, int parts) : data_(data), hasher_(parts)
 {
-    thread_ = std::thread([this] { hashAsTheyArrive(); });
+    // At full speed the reads move bytes faster than the hashes take them,
+    // and a hashing thread of equal priority slows the reads more than it
+    // gains; what is left is hashed while the file is saved.
+    thread_.reset(QThread::create([this] { hashAsTheyArrive(); }));
+    thread_->start(QThread::IdlePriority);
 }
 
 ChunkHasher::~ChunkHasher()
@@ -14,7 +20,7 @@ ChunkHasher::~ChunkHasher()
         stop_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    thread_->wait();
 }
 
 void ChunkHasher::arrived(size_t end)
@@ -28,8 +34,16 @@ void ChunkHasher::arrived(size_t end)
     changed_.notify_all();
 }
 
+bool ChunkHasher::caughtUp(size_t size)
+{
+    const std::lock_guard<std::mutex> hold(lock_);
+    return available_ >= size && hashed_ >= size;
+}
+
 RomHashes ChunkHasher::result(size_t size)
 {
+    // Someone waits now: no longer only on time left over.
+    thread_->setPriority(QThread::NormalPriority);
     std::unique_lock<std::mutex> hold(lock_);
     // Bytes past the size (a last bank read whole) are not the ROM's.
     available_ = size;

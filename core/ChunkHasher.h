@@ -10,13 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
+#include <memory>
+
+class QThread;
 
 class ChunkHasher {
 public:
     // `data` must stay valid, and its bytes unchanged once they have arrived,
     // for as long as the hasher lives.
-    explicit ChunkHasher(const uint8_t *data);
+    // `parts`: the hashes to compute (RomHasher::Part), all four unless told.
+    // The hashing runs at idle priority, on processor time that the reads
+    // (and the device's own driver) leave over, until result() waits for it.
+    explicit ChunkHasher(const uint8_t *data, int parts = RomHasher::All);
     // Stops hashing (a dump that failed or was cancelled needs no hash).
     ~ChunkHasher();
     ChunkHasher(const ChunkHasher &) = delete;
@@ -24,8 +29,11 @@ public:
 
     // The bytes [0, end) are final.
     void arrived(size_t end);
+    // Whether all of the first `size` bytes have arrived and been hashed:
+    // result() would not wait.
+    bool caughtUp(size_t size);
     // The hashes of the first `size` bytes, all of which are final now;
-    // waits for the hashing to catch up. Call once.
+    // waits for the hashing to catch up, at normal priority. Call once.
     RomHashes result(size_t size);
 
 private:
@@ -39,5 +47,5 @@ private:
     size_t hashed_ = 0;      // bytes hashed so far
     bool last_ = false;      // available_ is the whole size
     bool stop_ = false;
-    std::thread thread_;
+    std::unique_ptr<QThread> thread_;
 };

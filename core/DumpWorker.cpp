@@ -39,8 +39,29 @@ void DumpWorker::logReadError(uint32_t offset)
 
 void DumpWorker::imageFilled(size_t end)
 {
-    if (hasher_)
+    // Only a list's verdict may be wanted before the save (to skip a check
+    // or a second read); without lists, hashing alongside would only slow
+    // the reads, which at full speed move bytes faster than hashes take them.
+    if (readingFirst_ && hasher_ && !known_dumps.isEmpty())
         hasher_->arrived(std::min(end, static_cast<size_t>(rom_size)));
+}
+
+const RomHashes &DumpWorker::takeVerdictHashes()
+{
+    if (hasher_) {
+        verdictHashes_ = hasher_->result(size_t(rom_size));
+        hasher_ = nullptr;
+    }
+    return verdictHashes_;
+}
+
+const RomHashes &DumpWorker::takeCatalogueHashes()
+{
+    if (catalogue_) {
+        catalogueHashes_ = catalogue_->result(size_t(rom_size));
+        catalogue_ = nullptr;
+    }
+    return catalogueHashes_;
 }
 
 void DumpWorker::reportJudgement(const DumpJudgement &judgement, const uint8_t *image, size_t size)
@@ -75,14 +96,6 @@ AlignedBuffer DumpWorker::allocateImage(size_t size)
     return image;
 }
 
-namespace {
-// A list or the built-in table knows the first read, or its header's
-// checksum matches.
-bool vouchesFor(const DumpJudgement &judgement)
-{
-    return !judgement.verdict.name.isEmpty() || judgement.checksum.result == ChecksumCheck::Result::Ok;
-}
-}   // namespace
 
 DumpWorker::ReadOutcome DumpWorker::readAgainAndSettle(uint8_t *image, size_t size)
 {
@@ -113,6 +126,9 @@ DumpWorker::ReadOutcome DumpWorker::settleBlocks(uint8_t *image, size_t size, co
         for (int i = 0; i < it.value().size(); ++i)
             differingBytes += first[i] != uint8_t(it.value().at(i)) ? 1 : 0;
     }
+    // The first read's bytes are about to change: its hashes are done first.
+    takeVerdictHashes();
+    takeCatalogueHashes();
     emit log(tr("Unstable reads: %1 bytes in %2 blocks differed; reading them again.")
                  .arg(differingBytes)
                  .arg(others.size()));
@@ -336,37 +352,60 @@ void DumpWorker::work()
     }
 
     emit set_progress(1, rom_size);
-    // The first read is hashed as it arrives, where a list, the report or
-    // the caller needs the hashes; a second read only compares.
+    // The first read is hashed where a list, the report or the caller needs
+    // its hashes; a second read only compares. Two threads: the CRC-32 and
+    // SHA-1 that a list's verdict needs (as the chunks arrive, when lists
+    // are loaded), and the MD5 and SHA-256 that only the report and the
+    // caller need, while the file is saved. Neither is waited for before the
+    // save unless the verdict decides something there. Both end before the
+    // image does.
     std::unique_ptr<ChunkHasher> hasher;
+    std::unique_ptr<ChunkHasher> catalogue;
     if (report_hashes || write_report || !known_dumps.isEmpty())
-        hasher = std::make_unique<ChunkHasher>(image.data());
+        hasher = std::make_unique<ChunkHasher>(image.data(), RomHasher::Crc32 | RomHasher::Sha1);
+    if (report_hashes || write_report)
+        catalogue = std::make_unique<ChunkHasher>(image.data(), RomHasher::Md5 | RomHasher::Sha256);
     hasher_ = hasher.get();
+    catalogue_ = catalogue.get();
+    verdictHashes_ = RomHashes();
+    catalogueHashes_ = RomHashes();
     wholeReads_ = 0;
     settled_ = false;
     unstableBytes_ = 0;
     unstable_.clear();
     suspects_.clear();
+    readingFirst_ = true;
     ReadOutcome outcome = readCartridge(image.data());
-    hasher_ = nullptr;
-    RomHashes hashes = hasher && outcome == ReadOutcome::Complete ? hasher->result(size) : RomHashes();
-    hasher.reset();
-    QByteArray sha1 = hashes.sha1;
-    // The first read judged once: whether anything vouches for it, and (when
-    // nothing changes it) the verdict of the saved file.
+    readingFirst_ = false;
+    // What vouches for the first read: its header's checksum, told at once,
+    // or a known dump, which needs the hashes: waited for where the policy
+    // depends on them, else taken when they are in already. The first read
+    // is judged once; that judgement stands when nothing changes the bytes.
     DumpJudgement judged;
+    bool judgedFirst = false;
+    bool checksumVouches = false;
     if (outcome == ReadOutcome::Complete) {
         wholeReads_ = 1;
-        if (read_policy == ReadPolicy::WhenNotVerified || !sha1.isEmpty())
-            judged = judgeImage(profile(), known_dumps, image.data(), size,
-                                hashes.computed() ? hashes.crc32 : calcCrc32(image.data(), size),
-                                sha1.isEmpty() ? sha1Of(image.data(), size) : sha1);
+        checksumVouches = profile().checkChecksum(image.data(), size).result == ChecksumCheck::Result::Ok;
+        const bool policyAsks = read_policy == ReadPolicy::WhenNotVerified && !checksumVouches;
+        if (hasher_ && (policyAsks || hasher_->caughtUp(size))) {
+            const RomHashes &first = takeVerdictHashes();
+            judged = judgeImage(profile(), known_dumps, image.data(), size, first.crc32, first.sha1);
+            judgedFirst = true;
+        } else if (policyAsks) {
+            // Nothing hashes this run: the built-in table may still know it.
+            judged = judgeImage(profile(), known_dumps, image.data(), size, calcCrc32(image.data(), size),
+                                sha1Of(image.data(), size));
+        }
+    } else {
+        // Nothing of this read is hashed any further.
+        hasher_ = nullptr;
+        catalogue_ = nullptr;
     }
-    const bool judgedWithAskedHash = outcome == ReadOutcome::Complete && !sha1.isEmpty();
     // A second read where the policy asks for one; blocks that differ settle.
     const bool readAgain = read_policy == ReadPolicy::Always ||
                            (read_policy == ReadPolicy::WhenNotVerified && outcome == ReadOutcome::Complete &&
-                            !vouchesFor(judged));
+                            !checksumVouches && judged.verdict.name.isEmpty());
     if (outcome == ReadOutcome::Complete && readAgain && !cancelRequested())
         outcome = readAgainAndSettle(image.data(), size);
     // A cancel that came after the last read still saves nothing; so does a
@@ -376,14 +415,9 @@ void DumpWorker::work()
     // A first read that equals a known dump byte for byte is that dump,
     // whatever happened since: its start need not be read again, only the
     // dumper's identity checked.
-    const bool knownDump = judgedWithAskedHash && !judged.verdict.name.isEmpty();
+    const bool knownDump = judgedFirst && !judged.verdict.name.isEmpty();
     if (outcome == ReadOutcome::Complete)
         outcome = checkUnchangedSinceStart(image.data(), size, !(knownDump && !settled_));
-    // Settled bytes are no longer the first read's: hash what is saved.
-    if (outcome == ReadOutcome::Complete && settled_ && hashes.computed()) {
-        hashes = romHashesOf(image.data(), size);
-        sha1 = hashes.sha1;
-    }
     emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_, int(settleBlockSize()));
     if (outcome == ReadOutcome::Complete && cancelRequested())
         outcome = ReadOutcome::Cancelled;
@@ -396,6 +430,12 @@ void DumpWorker::work()
     }
     releaseDumper();
 
+    // What is still to hash is hashed while the file is saved, mostly a
+    // wait for the disk.
+    for (ChunkHasher *pending : {hasher_, catalogue_}) {
+        if (pending)
+            pending->arrived(size);
+    }
     std::string why;
     if (!saveFileSafely(file_name.toStdString(), image.data(), size, &why,
                         replace_existing ? Existing::Replace : Existing::Keep)) {
@@ -404,15 +444,27 @@ void DumpWorker::work()
         finish(Outcome::SaveFailed);
         return;
     }
+    // The hashes went on while the file was saved. Settled bytes are no
+    // longer the first read's: what is saved is hashed whole.
+    RomHashes hashes;
+    const bool hashing = hasher || catalogue;
+    if (hashing && settled_) {
+        hashes = romHashesOf(image.data(), size);
+    } else if (hashing) {
+        hashes = takeVerdictHashes();
+        const RomHashes &more = takeCatalogueHashes();
+        hashes.md5 = more.md5;
+        hashes.sha256 = more.sha256;
+    }
+    const QByteArray sha1 = hashes.sha1;
     const uint32_t crc = hashes.computed() ? hashes.crc32 : calcCrc32(image.data(), size);
     emit log(tr("Save file success.") + visibleText(file_name));
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     emit saved(file_name, rom_size, crc);
     reportStuckLines(image.data(), size);
     emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_, int(settleBlockSize()));
-    // The first read's judgement holds when the saved bytes are that read's
-    // and it was made with the hash that was asked for.
-    if (!judgedWithAskedHash || settled_)
+    // The first read's judgement stands when the saved bytes are that read's.
+    if (!judgedFirst || settled_)
         judged = judgeImage(profile(), known_dumps, image.data(), size, crc, sha1);
     reportJudgement(judged, image.data(), size);
     if (hashes.computed())

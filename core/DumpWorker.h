@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/RomHashes.h"
 #include "core/Verdict.h"
 #include "core/WorkerThread.h"
 
 class AlignedBuffer;
 class ChunkHasher;
 struct DumpJudgement;
-struct RomHashes;
 class QDateTime;
 class KnownDumpList;
 
@@ -110,7 +110,16 @@ private:
     void saveReport(const DumpJudgement &judgement, const RomHashes &hashes, const QDateTime &startedUtc,
                     double seconds);
 
-    ChunkHasher *hasher_ = nullptr;   // hashes the first read while it runs
+    // The first read's hashes, waited for (once) where they are needed:
+    // for a verdict, before the image changes, or for the report.
+    const RomHashes &takeVerdictHashes();
+    const RomHashes &takeCatalogueHashes();
+
+    bool readingFirst_ = false;          // readCartridge fills the image the hashers hash
+    ChunkHasher *hasher_ = nullptr;      // the first read's CRC-32 and SHA-1, until taken
+    ChunkHasher *catalogue_ = nullptr;   // its MD5 and SHA-256, until taken
+    RomHashes verdictHashes_;
+    RomHashes catalogueHashes_;
     // This run's reading, for the report and the verdict.
     int wholeReads_ = 0;
     bool settled_ = false;

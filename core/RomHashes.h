@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "core/ShaExtensions.h"
 
 struct RomHashes {
     uint32_t crc32 = 0;
@@ -16,18 +19,27 @@ struct RomHashes {
     bool computed() const { return !sha1.isEmpty(); }
 };
 
-// Takes the bytes in order, in pieces of any size.
+// Takes the bytes in order, in pieces of any size, and computes the hashes
+// asked for (all four unless told). SHA-1 and SHA-256 go through the
+// processor's SHA extensions where it has them.
 class RomHasher {
 public:
-    RomHasher();
+    enum Part { Crc32 = 1, Md5 = 2, Sha1 = 4, Sha256 = 8, All = 15 };
+    explicit RomHasher(int parts = All);
     void add(const uint8_t *data, size_t length);
+    // The hashes asked for; the others stay empty (the CRC-32 0).
     RomHashes result() const;
 
+    // Tests: whether hashers made from now on may use the SHA extensions.
+    static void allowShaExtensions(bool allowed);
+
 private:
+    int parts_;
     uint32_t crc32_ = 0;
-    QCryptographicHash md5_{QCryptographicHash::Md5};
-    QCryptographicHash sha1_{QCryptographicHash::Sha1};
-    QCryptographicHash sha256_{QCryptographicHash::Sha256};
+    std::optional<QCryptographicHash> md5_;
+    // The extensions' streams, or else the portable ones.
+    std::optional<ShaStream> fastSha1_, fastSha256_;
+    std::optional<QCryptographicHash> sha1_, sha256_;
 };
 
 // All four hashes of bytes already whole in memory.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/ChunkHasher.h"
+#include "core/RomHashes.h"
+#include "core/ShaExtensions.h"
 #include "device/DeviceLink.h"
 
 using Arrivals = QList<qulonglong>;   // ends of the chunks, in order
@@ -21,7 +23,51 @@ class ChunkHasherTests : public QObject {
         return bytes;
     }
 
+    static QString hexOf(QCryptographicHash::Algorithm algorithm, const QByteArray &bytes)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, algorithm).toHex());
+    }
+
 private slots:
+    // SHA-1 and SHA-256 on the processor's SHA extensions (where it has
+    // them) and portable, against Qt's: every length around the padding's
+    // edges, and bytes given in odd pieces.
+    void hashesOfEveryLength_data()
+    {
+        QTest::addColumn<bool>("extensions");
+        QTest::newRow("SHA extensions") << true;
+        QTest::newRow("portable") << false;
+    }
+
+    void hashesOfEveryLength()
+    {
+        QFETCH(bool, extensions);
+        if (extensions && !shaExtensionsAvailable())
+            QSKIP("this processor has no SHA extensions");
+        RomHasher::allowShaExtensions(extensions);
+        const std::vector<uint8_t> bytes = rom(70000);
+        QList<size_t> lengths;
+        for (size_t n = 0; n <= 200; ++n)
+            lengths << n;
+        lengths << 4095 << 4096 << 4097 << 65536 << 69999 << 70000;
+        for (size_t length : lengths) {
+            const QByteArray whole(reinterpret_cast<const char *>(bytes.data()), int(length));
+            RomHasher oneGo;
+            oneGo.add(bytes.data(), length);
+            // Pieces of 1, 2, 3, ... bytes: every split of a block.
+            RomHasher pieces;
+            for (size_t at = 0, piece = 1; at < length; at += piece, ++piece)
+                pieces.add(bytes.data() + at, std::min(piece, length - at));
+            for (const RomHashes &hashes : {oneGo.result(), pieces.result()}) {
+                QCOMPARE(QString::fromLatin1(hashes.sha1.toHex()), hexOf(QCryptographicHash::Sha1, whole));
+                QCOMPARE(QString::fromLatin1(hashes.sha256.toHex()), hexOf(QCryptographicHash::Sha256, whole));
+                QCOMPARE(QString::fromLatin1(hashes.md5.toHex()), hexOf(QCryptographicHash::Md5, whole));
+                QCOMPARE(hashes.crc32, calcCrc32(bytes.data(), length));
+            }
+        }
+        RomHasher::allowShaExtensions(true);
+    }
+
     void hashIsTheWholeRomsHash_data()
     {
         QTest::addColumn<qulonglong>("size");

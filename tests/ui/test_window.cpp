@@ -218,7 +218,7 @@ private slots:
         }
         QCOMPARE(names.join(QLatin1Char('|')),
                  QStringLiteral("MD|SMS|MD|MMC type|ROM size|RAM type|RAM size|File size check 1|"
-                                "File size check 2|Read twice|Info|Dump|Flash|Read SRAM|"
+                                "File size check 2|Read twice|Write a report beside each dump|Info|Dump|Flash|Read SRAM|"
                                 "Write SRAM|Known dumps|Log|Cancel"));
         // What is shown rather than pressed is named too.
         TabGui *page = w.dumpTab();
