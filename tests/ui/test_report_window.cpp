@@ -17,6 +17,12 @@
 namespace {
 constexpr int kSize = 131072;
 
+void startCartridge(DumperRig &rig, EmulatorOptions::Console console)
+{
+    std::string error;
+    QVERIFY2(rig.start(testCartridge(console, kSize), emulatorOptions(console), &error), error.c_str());
+}
+
 // Clicks the log's paragraph that begins with `start`.
 void clickLine(Console *log, const QString &start)
 {
@@ -60,10 +66,10 @@ private slots:
     {
         QFETCH(bool, sms);
         REQUIRE_FUSE();
-        const auto console = sms ? EmulatorOptions::Console::MasterSystem : EmulatorOptions::Console::MegaDrive;
         DumperRig rig;
-        std::string error;
-        QVERIFY2(rig.start(testCartridge(console, kSize), emulatorOptions(console), &error), error.c_str());
+        startCartridge(rig, sms ? EmulatorOptions::Console::MasterSystem : EmulatorOptions::Console::MegaDrive);
+        if (QTest::currentTestFailed())
+            return;
         TabGui page;
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -95,9 +101,9 @@ private slots:
     {
         REQUIRE_FUSE();
         DumperRig rig;
-        std::string error;
-        const auto md = EmulatorOptions::Console::MegaDrive;
-        QVERIFY2(rig.start(testCartridge(md, kSize), emulatorOptions(md), &error), error.c_str());
+        startCartridge(rig, EmulatorOptions::Console::MegaDrive);
+        if (QTest::currentTestFailed())
+            return;
         {
             TabGui page;
             page.settingsPanel()->reportCheckBox()->click();
@@ -121,9 +127,9 @@ private slots:
     {
         REQUIRE_FUSE();
         DumperRig rig;
-        std::string error;
-        const auto md = EmulatorOptions::Console::MegaDrive;
-        QVERIFY2(rig.start(testCartridge(md, kSize), emulatorOptions(md), &error), error.c_str());
+        startCartridge(rig, EmulatorOptions::Console::MegaDrive);
+        if (QTest::currentTestFailed())
+            return;
         const QString out = rig.path("blocked.rom");
         QVERIFY(QDir().mkdir(out + ".txt"));
         TabGui page;
