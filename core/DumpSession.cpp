@@ -7,6 +7,8 @@
 #include "core/ConsoleProfile.h"
 #include "core/DumpFileName.h"
 #include "core/DumpJudgement.h"
+#include "core/DumpReport.h"
+#include "core/RomHashes.h"
 #include "core/DumpWorker.h"
 #include "core/InfoWorker.h"
 #include "core/OutsideFile.h"
@@ -484,8 +486,12 @@ void DumpSession::verify()
     const auto *rom = reinterpret_cast<const uint8_t *>(bytes.constData());
     const size_t size = static_cast<size_t>(bytes.size());
 
-    const uint32_t crc = calcCrc32(rom, size);
-    const DumpJudgement judgement = judgeImage(console, lists_.loaded(), rom, size, crc, sha1Of(rom, size));
+    const RomHashes hashes = romHashesOf(rom, size);
+    const uint32_t crc = hashes.crc32;
+    const DumpJudgement judgement = judgeImage(console, lists_.loaded(), rom, size, crc, hashes.sha1);
+    result_.md5 = hexOf(hashes.md5);
+    result_.sha1 = hexOf(hashes.sha1);
+    result_.sha256 = hexOf(hashes.sha256);
     for (const QString &line : headerLines(console.headerNameLines(judgement.header), judgement.header) +
                                    judgement.lines())
         emit logLine(line);

@@ -778,6 +778,25 @@ private slots:
                                                       : QStringLiteral("--Cartridge header--"));
     }
 
+    // verify's --json carries the file's hashes, as a dump's does.
+    void verifyJsonHashes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeImageFile(dir.filePath("game.md").toStdString(), makeMegaDriveImage(131072, 4)));
+        const QByteArray bytes = fileBytes(dir.filePath("game.md"));
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(HARIX_DUMP_PROGRAM), {"--json", "verify", "game.md"});
+        const Result r = Rig::finish(process);
+        QCOMPARE(r.code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(o["crc32"].toString(), crcHex(bytes));
+        for (const auto &[key, algorithm] : {std::pair{"md5", QCryptographicHash::Md5}, {"sha1", QCryptographicHash::Sha1},
+                                             {"sha256", QCryptographicHash::Sha256}})
+            QCOMPARE(o[key].toString(), QString::fromLatin1(QCryptographicHash::hash(bytes, algorithm).toHex()));
+        QVERIFY(o["report"].isNull());   // verify saves nothing
+    }
+
     // Header texts as they stand: Shift-JIS decoded, blanks collapsed,
     // control bytes shown as escapes.
     void headerTextsAsShown()
