@@ -378,9 +378,11 @@ void DumpWorker::work()
     ReadOutcome outcome = readCartridge(image.data());
     readingFirst_ = false;
     // What vouches for the first read: its header's checksum, told at once,
-    // or a known dump, which needs the hashes: waited for where the policy
-    // depends on them, else taken when they are in already. The first read
-    // is judged once; that judgement stands when nothing changes the bytes.
+    // or a known dump, which needs the hashes: waited for where lists are
+    // loaded (hashed as the chunks arrived, they are all but in) or the
+    // policy depends on them, else taken when they are in already. The
+    // first read is judged once; that judgement stands when nothing changes
+    // the bytes.
     DumpJudgement judged;
     bool judgedFirst = false;
     bool checksumVouches = false;
@@ -388,7 +390,7 @@ void DumpWorker::work()
         wholeReads_ = 1;
         checksumVouches = profile().checkChecksum(image.data(), size).result == ChecksumCheck::Result::Ok;
         const bool policyAsks = read_policy == ReadPolicy::WhenNotVerified && !checksumVouches;
-        if (hasher_ && (policyAsks || hasher_->caughtUp(size))) {
+        if (hasher_ && (policyAsks || !known_dumps.isEmpty() || hasher_->caughtUp(size))) {
             const RomHashes &first = takeVerdictHashes();
             judged = judgeImage(profile(), known_dumps, image.data(), size, first.crc32, first.sha1);
             judgedFirst = true;
