@@ -1,5 +1,7 @@
 // Owned, zero-filled, page-aligned memory for unbuffered I/O: both
 // FILE_FLAG_NO_BUFFERING and O_DIRECT want sector-aligned buffer addresses.
+// Buffers of a ROM's size (from 256 KiB) are backed by large pages where
+// the system offers them.
 #pragma once
 
 #include <cstddef>
@@ -34,4 +36,5 @@ private:
 
     uint8_t *data_ = nullptr;
     size_t size_ = 0;
+    size_t alignment_ = kAlignment;   // what it was allocated with
 };

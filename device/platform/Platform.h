@@ -47,6 +47,13 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
 // What checkSaveTarget checks (see DeviceLink.h), in the system's terms.
 bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *error);
 
+// Asks the system to back a large buffer (aligned to kLargePage, a whole
+// number of them) with large pages where it can: a dump's first pass over
+// its freshly read megabytes then takes a page fault every 2 MiB instead of
+// every 4 KiB. Nothing happens where the system cannot.
+constexpr size_t kLargePage = size_t(2) << 20;
+void adviseLargePages(void *memory, size_t length);
+
 // Drive roots that discovery may test, in scan order.
 std::vector<std::string> listDrives();
 bool isRemovableDrive(const std::string &drive);

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <system_error>
@@ -218,6 +219,13 @@ long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length
     if (::fdatasync(fd.get()) != 0 || !fd.close())
         return -1;
     return written;
+}
+
+void adviseLargePages(void *memory, size_t length)
+{
+    // Transparent huge pages in "madvise" mode: only where asked. A refusal
+    // (no huge pages here) leaves ordinary pages, which work the same.
+    ::madvise(memory, length, MADV_HUGEPAGE);
 }
 
 bool isRegularFile(const char *path)

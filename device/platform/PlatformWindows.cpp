@@ -209,6 +209,12 @@ long long writeFileSynced(const char *path, const uint8_t *data, uint32_t length
     return written;
 }
 
+void adviseLargePages(void *, size_t)
+{
+    // Large pages on Windows need a privilege that users lack: ordinary
+    // pages it is.
+}
+
 bool isRegularFile(const char *path)
 {
     const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());

@@ -297,4 +297,24 @@ TEST(AlignedBufferTest, OwnsZeroedPageAlignedMemory)
     EXPECT_FALSE(AlignedBuffer::uninitialized(0).valid());
 }
 
+// A ROM-sized buffer, in large pages where the system has them: as aligned
+// as any, usable to its last byte, and freed as allocated (the sanitizers
+// check the pairing) also after a move.
+TEST(AlignedBufferTest, RomSizedBuffersAreWholeAndAligned)
+{
+    for (size_t size : {size_t(262144), size_t(1) << 20, size_t(5) << 20, (size_t(5) << 20) + 1024}) {
+        AlignedBuffer buffer = AlignedBuffer::uninitialized(size);
+        ASSERT_TRUE(buffer.valid());
+        EXPECT_EQ(buffer.size(), size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data()) % AlignedBuffer::kAlignment, 0u);
+        std::memset(buffer.data(), 0xA5, size);
+        EXPECT_EQ(buffer.data()[size - 1], 0xA5);
+        AlignedBuffer moved;
+        moved = std::move(buffer);
+        EXPECT_EQ(moved.size(), size);
+        AlignedBuffer zeroed(size);
+        EXPECT_EQ(zeroed.data()[size - 1], 0);
+    }
+}
+
 } // namespace
