@@ -34,22 +34,9 @@ CliRun::CliRun(const CliOptions &options, bool showProgress, QObject *parent)
                 report_.setVerdict(name, source, sha1);
             });
     connect(&session_, &DumpSession::finished, this, &CliRun::sessionFinished);
-}
-
-bool CliRun::loadKnownDumps(DumpSession::Operation operation)
-{
-    QString error;
-    if (!session_.loadKnownDumpsFor(operation, options_.dats, options_.savedDats, &error)) {
-        finish(exitcode::kUsage, visibleText(error));
-        return false;
-    }
-    // A remembered list that went bad is passed over, not fatal.
-    for (const KnownDumpLists::Entry &entry : session_.knownDumps().entries()) {
-        if (!entry.list)
-            std::fprintf(stderr, "harix-dump: list of known dumps left out: %s\n",
-                         visibleText(entry.error).toUtf8().constData());
-    }
-    return true;
+    connect(&session_, &DumpSession::knownDumpsLeftOut, this, [](const QString &why) {
+        std::fprintf(stderr, "harix-dump: list of known dumps left out: %s\n", visibleText(why).toUtf8().constData());
+    });
 }
 
 void CliRun::start()
@@ -82,14 +69,15 @@ void CliRun::start()
         break;
     }
     request.ramSize = options_.ramSize;
-    if (!loadKnownDumps(request.operation))
-        return;
-    // A worker of the session may be saving a file: from now on a stop
-    // cancels it through the event loop. verify writes nothing and runs
-    // here at once.
+    request.knownDumpFiles = options_.dats;
+    request.rememberedKnownDumps = options_.savedDats;
+    // Until a worker runs (the lists load first), a stop ends the program
+    // at once: nothing is written before. From then on a worker may be
+    // saving a file, and a stop cancels it through the event loop. verify
+    // writes nothing and has run when start returns.
+    session_.start(request);
     if (request.operation != DumpSession::Operation::Verify)
         StopSignals::setExitAtOnce(false);
-    session_.start(request);
 }
 
 void CliRun::sessionFinished(const DumpSession::Result &result)
@@ -130,6 +118,8 @@ void CliRun::sessionFinished(const DumpSession::Result &result)
         return finish(exitcode::kUsage, QStringLiteral("invalid ROM size"));
     case Outcome::SizeUnknown:
         return finish(exitcode::kUsage, QStringLiteral("the ROM size is not known: give it with --size KB"));
+    case Outcome::ListUnreadable:
+        return finish(exitcode::kUsage, visibleText(result.error));
     case Outcome::Unreadable:
         return finish(exitcode::kFailed,
                       QStringLiteral("%1 cannot be read as a ROM image").arg(visibleText(result.file)));

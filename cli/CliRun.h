@@ -25,11 +25,6 @@ public slots:
     void stop(int signalNumber);
 
 private:
-    // Has the session load the lists of known dumps the operation checks
-    // against (--dat ones, and the remembered ones unless --no-saved-dats)
-    // and tells which remembered ones were left out. False (the run ended)
-    // when a --dat list is unreadable.
-    bool loadKnownDumps(DumpSession::Operation operation);
     void sessionFinished(const DumpSession::Result &result);
     // write-save without --force: asks on the terminal; false (the run has
     // ended) when there is none to ask or the answer is no.

@@ -213,16 +213,24 @@ void DumpSession::loadRememberedKnownDumps()
     loader_->start();
 }
 
-bool DumpSession::loadKnownDumpsFor(Operation operation, const QStringList &given, bool remembered, QString *error)
+bool DumpSession::loadRequestedKnownDumps()
 {
-    if (operation == Operation::Info)
+    if (request_.operation == Operation::Info)
         return true;
-    for (const QString &path : given) {
-        if (!lists_.add(path, false, error))
+    for (const QString &path : request_.knownDumpFiles) {
+        if (!lists_.add(path, false, &result_.error)) {
+            finish(Outcome::ListUnreadable);
             return false;
+        }
     }
-    if (remembered)
-        lists_.loadRemembered();
+    if (!request_.rememberedKnownDumps)
+        return true;
+    lists_.loadRemembered();
+    // A remembered list that went bad is passed over, not fatal.
+    for (const KnownDumpLists::Entry &entry : lists_.entries()) {
+        if (!entry.list)
+            emit knownDumpsLeftOut(entry.error);
+    }
     return true;
 }
 
@@ -255,6 +263,8 @@ bool DumpSession::start(const Request &request)
     running_ = true;
     dumpAfterInfo_ = false;
     emit busyChanged(true);
+    if (!loadRequestedKnownDumps())
+        return true;
 
     switch (request.operation) {
     case Operation::Verify:

@@ -53,6 +53,12 @@ public:
         // ReadSave, WriteSave: the save RAM's size in bytes; 0 takes what the
         // cartridge's header or the console tells.
         int ramSize = 0;
+        // Lists of known dumps loaded, at the start, for this run (every
+        // operation but Info checks against them): these files (one that
+        // cannot be read ends the run with ListUnreadable), and the lists
+        // the user keeps when `rememberedKnownDumps`.
+        QStringList knownDumpFiles;
+        bool rememberedKnownDumps = false;
     };
 
     enum class Outcome {
@@ -66,6 +72,7 @@ public:
         InvalidSize,
         SizeUnknown,   // auto size, and Info found none
         Unreadable,    // Verify: the file is no ROM image that can be read
+        ListUnreadable,   // a list of known dumps given for the run cannot be read; nothing done
     };
 
     struct Result {
@@ -89,6 +96,8 @@ public:
         QString md5, sha1, sha256;
         // The report saved beside the file; empty when none was.
         QString report;
+        // ListUnreadable: the list and why.
+        QString error;
     };
 
     explicit DumpSession(QObject *parent = nullptr);
@@ -102,12 +111,6 @@ public:
     // Loads the lists of known dumps the user keeps, on a thread of their
     // own; the session is busy until they are in (knownDumpsLoaded).
     void loadRememberedKnownDumps();
-    // Loads, here and now, the lists an `operation` checks against: those
-    // `given` for this run (false, with the reason in `error`, at the first
-    // that cannot be read), then the remembered ones when `remembered`;
-    // a remembered list that fails stays an entry without a list. Info
-    // checks against none and loads nothing.
-    bool loadKnownDumpsFor(Operation operation, const QStringList &given, bool remembered, QString *error);
 
     // Starts an operation; false (nothing started) while another runs or a
     // given-up run has not returned. Verify ends before this returns.
@@ -158,6 +161,8 @@ signals:
     void knownDumpsLoading(int done, int total, QString path);
     // The remembered lists are in knownDumps(), loaded or with the reason.
     void knownDumpsLoaded();
+    // A remembered list loaded for a run could not be read: it is left out.
+    void knownDumpsLeftOut(QString why);
 
 private:
     InfoWorker &infoWorker(const ConsoleProfile &console);
@@ -179,6 +184,9 @@ private:
     // with FileExists or SaveFailed.
     bool destinationReady(const QString &path);
     void finish(Outcome outcome);
+    // The lists of known dumps the request asks for; false (the session has
+    // finished) when a given one cannot be read.
+    bool loadRequestedKnownDumps();
     void takeTitle(ConsoleType console, const QString &title);
 
     KnownDumpLists lists_;

@@ -1266,6 +1266,41 @@ private slots:
         }
     }
 
+    // The lists a request names load at its start: one given that cannot
+    // be read ends the run before anything is read; a remembered one that
+    // cannot is left out, told, and the run goes on with the others.
+    void listsLoadedForTheRun()
+    {
+        REQUIRE_FUSE();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(Console::MegaDrive, 131072), emulatorOptions(Console::MegaDrive), &error),
+                 error.c_str());
+        const QString out = dumper.path("listed.md");
+        DumpSession::Request request = dumpRequest(Console::MegaDrive, out, 131072);
+        request.knownDumpFiles = QStringList{dumper.path("missing.dat")};
+        DumpSession session;
+        Run run = runRequest(session, request);
+        QCOMPARE(run.result.outcome, Outcome::ListUnreadable);
+        QVERIFY2(run.result.error.contains("missing.dat"), qPrintable(run.result.error));
+        QVERIFY(run.progress.isEmpty());
+        QVERIFY(!QFileInfo::exists(out));
+
+        const QString good = dumper.path("good.dat");
+        const QString broken = dumper.path("broken.dat");
+        QVERIFY(writeBytes(good, listOf(dumper.imageBytes(131072), "Listed Cart").toUtf8()));
+        QVERIFY(writeBytes(broken, "<datafile><game"));
+        saveKnownDumpLists(QStringList{broken, good});
+        request.knownDumpFiles.clear();
+        request.rememberedKnownDumps = true;
+        QSignalSpy leftOut(&session, &DumpSession::knownDumpsLeftOut);
+        run = runRequest(session, request);
+        saveKnownDumpLists(QStringList{});
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QCOMPARE(leftOut.size(), 1);
+        QVERIFY(run.result.verified);
+    }
+
     // One operation at a time: a second request while one runs is refused
     // and starts nothing.
     void oneOperationAtATime()
