@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchHome.h"
 #include "BenchRow.h"
 #include "BenchStats.h"
 #include "EmulatedDumper.h"
@@ -329,15 +330,10 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // The session keeps settings and learned cartridges: here in folders of
-    // the benchmark's own, removed at the end.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/harix-bench-confidence-XXXXXX"));
-    if (!home.isValid()) {
-        std::fprintf(stderr, "harix-bench-confidence: cannot make a home folder\n");
+    // The session keeps settings and learned cartridges.
+    const std::unique_ptr<QTemporaryDir> home = useOwnUserFolders("harix-bench-confidence");
+    if (!home)
         return 1;
-    }
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
 
     registerConsoles();
     const double oneRead = double(kRomSize) / rate;

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchHome.h"
 #include "BenchRow.h"
 #include "BenchStats.h"
 #include "EmulatedDumper.h"
@@ -435,14 +436,10 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // Write SRAM keeps the cartridge's earlier save in the user's data
-    // folder: here one of the benchmark's own, removed at the end.
-    QTemporaryDir data(QDir::tempPath() + QStringLiteral("/harix-bench-saves-XXXXXX"));
-    if (!data.isValid()) {
-        std::fprintf(stderr, "harix-bench-save-ram: cannot make a data folder\n");
+    // Write SRAM keeps the cartridge's earlier save in the user's data folder.
+    const std::unique_ptr<QTemporaryDir> home = useOwnUserFolders("harix-bench-save-ram");
+    if (!home)
         return 1;
-    }
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
 
     const QString only = parser.value(onlyOption);
     const QString skip = parser.value(skipOption);
