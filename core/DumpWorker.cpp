@@ -126,9 +126,14 @@ DumpWorker::ReadOutcome DumpWorker::settleBlocks(uint8_t *image, size_t size, co
         for (int i = 0; i < it.value().size(); ++i)
             differingBytes += first[i] != uint8_t(it.value().at(i)) ? 1 : 0;
     }
-    // The first read's bytes are about to change: its hashes are done first.
-    takeVerdictHashes();
-    takeCatalogueHashes();
+    // The first read's bytes are about to change, and the settled image is
+    // hashed whole once saved: a hasher that has been reading them (the
+    // verdict's, with lists loaded) ends first; one given nothing yet is
+    // dropped without hashing.
+    if (!known_dumps.isEmpty())
+        takeVerdictHashes();
+    hasher_ = nullptr;
+    catalogue_ = nullptr;
     emit log(tr("Unstable reads: %1 bytes in %2 blocks differed; reading them again.")
                  .arg(differingBytes)
                  .arg(others.size()));
