@@ -102,6 +102,11 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     verdictBadge_ = new VerdictBadge(this);
     dumperStatus = new QLabel(this);
     dumperStatus->setTextFormat(Qt::PlainText);
+    // As tall before the first look ends as after it, so that nothing above
+    // moves when the status appears (an empty label is a pixel shorter).
+    dumperStatus->setText(tr("No dumper found"));
+    dumperStatus->setMinimumHeight(dumperStatus->sizeHint().height());
+    dumperStatus->clear();
     watch = new DumperWatch(this);
     connect(watch, &DumperWatch::seen, this, &TabGui::showDumperStatus);
 

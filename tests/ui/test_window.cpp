@@ -83,10 +83,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QWidget *log = w.dumpTab()->console();
         QWidget *settings = w.dumpTab()->settingsPanel();
+        // Measured before the dumper's status shows: its first line, however
+        // late it comes, takes none of the log's height.
+        w.dumpTab()->dumperWatch()->pause();
+        w.dumpTab()->dumperStatusLabel()->clear();
+        QApplication::processEvents();
         const int logBefore = log->height();
         const int settingsBefore = settings->height();
         w.resize(640, start + 100);
         QTRY_COMPARE(w.height(), start + 100);
+        w.dumpTab()->dumperWatch()->resume();
+        QTRY_VERIFY(!w.dumpTab()->dumperStatusLabel()->text().isEmpty());
         QTRY_VERIFY2(log->height() == logBefore + 100, qPrintable(QString::number(log->height() - logBefore)));
         QCOMPARE(settings->height(), settingsBefore);
     }
