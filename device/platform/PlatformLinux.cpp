@@ -59,6 +59,46 @@ private:
 
 std::string systemMessage(int error) { return std::generic_category().message(error); }
 
+// Fails a step: what failed and the system's reason, where asked for.
+bool failWith(std::string *error, const std::string &what, int code)
+{
+    if (error)
+        *error = what + ": " + systemMessage(code);
+    return false;
+}
+
+// A file to save, split into its folder ("." for a bare name) and its name
+// there: every step of a save names its file relative to the folder.
+struct SaveTarget {
+    std::string folder;
+    std::string name;
+};
+
+SaveTarget splitSaveTarget(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Creates a new file in `dir` named ".harix-<pid>-<middle><n><suffix>",
+// named apart from the target: a name built on it could pass the system's
+// limit on a file name when the target does not. Its descriptor, or -1 with
+// errno set.
+int createUniqueFile(int dir, const char *middle, const char *suffix, mode_t mode, std::string &name)
+{
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = ".harix-" + std::to_string(::getpid()) + "-" + middle + std::to_string(serial++) + suffix;
+        const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 ssize_t preadOnce(int fd, uint8_t *destination, uint32_t length, uint32_t offset)
 {
     ssize_t got;
@@ -236,83 +276,53 @@ bool isRegularFile(const char *path)
 
 bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *error)
 {
-    auto fail = [error](const std::string &what, int code) {
-        if (error)
-            *error = what + ": " + systemMessage(code);
-        return false;
-    };
-    const size_t slash = utf8Path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : utf8Path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return fail("cannot save to " + utf8Path, EISDIR);
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const SaveTarget at = splitSaveTarget(utf8Path);
+    if (at.name.empty() || at.name == "." || at.name == "..")
+        return failWith(error, "cannot save to " + utf8Path, EISDIR);
+    FileDescriptor dir(::open(at.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid())
-        return fail("cannot create a file in " + folder, errno);
+        return failWith(error, "cannot create a file in " + at.folder, errno);
     struct stat target;
-    if (::fstatat(dir.get(), name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(dir.get(), at.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
         struct stat followed;
         if (S_ISDIR(target.st_mode))
-            return fail("cannot save to " + utf8Path, EISDIR);
-        if (S_ISLNK(target.st_mode) && ::fstatat(dir.get(), name.c_str(), &followed, 0) != 0)
-            return fail("cannot save to " + utf8Path + ", a link to nothing", errno);
+            return failWith(error, "cannot save to " + utf8Path, EISDIR);
+        if (S_ISLNK(target.st_mode) && ::fstatat(dir.get(), at.name.c_str(), &followed, 0) != 0)
+            return failWith(error, "cannot save to " + utf8Path + ", a link to nothing", errno);
         if (S_ISLNK(target.st_mode) && S_ISDIR(followed.st_mode))
-            return fail("cannot save to " + utf8Path, EISDIR);
+            return failWith(error, "cannot save to " + utf8Path, EISDIR);
         if (!replace)
-            return fail("will not replace " + utf8Path, EEXIST);
+            return failWith(error, "will not replace " + utf8Path, EEXIST);
     } else if (errno != ENOENT) {
-        return fail("cannot save to " + utf8Path, errno);
+        return failWith(error, "cannot save to " + utf8Path, errno);
     }
     // The folder takes a new file: made and removed at once.
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string probe = ".harix-" + std::to_string(::getpid()) + "-probe-" + std::to_string(serial++);
-        const int fd = ::openat(dir.get(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlinkat(dir.get(), probe.c_str(), 0);
-            return true;
-        }
-        if (errno != EEXIST)
-            return fail("cannot create a file in " + folder, errno);
-    }
-    return fail("cannot create a file in " + folder, EEXIST);
+    std::string probe;
+    const int fd = createUniqueFile(dir.get(), "probe-", "", 0600, probe);
+    if (fd < 0)
+        return failWith(error, "cannot create a file in " + at.folder, errno);
+    ::close(fd);
+    ::unlinkat(dir.get(), probe.c_str(), 0);
+    return true;
 }
 
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
                  std::string *error)
 {
-    auto fail = [error](const std::string &what, int code) {
-        if (error)
-            *error = what + ": " + systemMessage(code);
-        return false;
-    };
-
-    const size_t slash = utf8Path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : utf8Path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
-    if (name.empty())
-        return fail("cannot save to " + utf8Path, EISDIR);
+    const SaveTarget at = splitSaveTarget(utf8Path);
+    if (at.name.empty())
+        return failWith(error, "cannot save to " + utf8Path, EISDIR);
 
     // Every step names its file relative to the folder: the temporary file's
     // name is short, but a path built from it could pass the system's limit
     // where the target's own path does not.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(at.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid())
-        return fail("cannot create a file in " + folder, errno);
-    static std::atomic<unsigned> serial{0};
+        return failWith(error, "cannot create a file in " + at.folder, errno);
     std::string temporary;
-    int fdNumber = -1;
-    for (int attempt = 0; attempt < 100 && fdNumber < 0; ++attempt) {
-        // Named apart from the target: a name built on it could pass the
-        // system's limit on a file name when the target does not.
-        temporary = ".harix-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
-        fdNumber = ::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fdNumber < 0 && errno != EEXIST)
-            return fail("cannot create a file in " + folder, errno);
-    }
+    const int fdNumber = createUniqueFile(dir.get(), "", ".part", 0666, temporary);
     if (fdNumber < 0)
-        return fail("cannot create a file in " + folder, EEXIST);
+        return failWith(error, "cannot create a file in " + at.folder, errno);
 
     FileDescriptor fd(fdNumber);
     int code = 0;
@@ -326,14 +336,14 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     } else if (!fd.close()) {
         code = errno;
         what = "cannot write " + utf8Path;
-    } else if ((replace ? ::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str())
-                        : renameNoReplace(dir.get(), temporary.c_str(), name.c_str())) != 0) {
+    } else if ((replace ? ::renameat(dir.get(), temporary.c_str(), dir.get(), at.name.c_str())
+                        : renameNoReplace(dir.get(), temporary.c_str(), at.name.c_str())) != 0) {
         code = errno;
         what = (replace || code != EEXIST ? "cannot replace " : "will not replace ") + utf8Path;
     }
     if (code != 0) {
         ::unlinkat(dir.get(), temporary.c_str(), 0);
-        return fail(what, code);
+        return failWith(error, what, code);
     }
     // The rename itself lives in the folder.
     ::fsync(dir.get());
