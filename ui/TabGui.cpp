@@ -102,11 +102,6 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     verdictBadge_ = new VerdictBadge(this);
     dumperStatus = new QLabel(this);
     dumperStatus->setTextFormat(Qt::PlainText);
-    // As tall before the first look ends as after it, so that nothing above
-    // moves when the status appears (an empty label is a pixel shorter).
-    dumperStatus->setText(tr("No dumper found"));
-    dumperStatus->setMinimumHeight(dumperStatus->sizeHint().height());
-    dumperStatus->clear();
     watch = new DumperWatch(this);
     connect(watch, &DumperWatch::seen, this, &TabGui::showDumperStatus);
 
@@ -466,7 +461,20 @@ int TabGui::saveRamSizeFromPanel() const
 void TabGui::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    keepStatusLineHeight();
     watchWhileIdle();
+}
+
+void TabGui::keepStatusLineHeight()
+{
+    // One line tall, empty or not, so that nothing above moves when the
+    // status appears: an empty label's height is not a line's (a pixel less
+    // here, more under other styles). Measured once shown, in the font and
+    // style the label is drawn with.
+    const QString shown = dumperStatus->text();
+    dumperStatus->setText(tr("No dumper found"));
+    dumperStatus->setFixedHeight(dumperStatus->sizeHint().height());
+    dumperStatus->setText(shown);
 }
 
 void TabGui::watchWhileIdle()

@@ -93,6 +93,7 @@ private:
     void enable_buttons(bool on);
     // Starts the dumper status looks again, unless hidden or busy.
     void watchWhileIdle();
+    void keepStatusLineHeight();
     void describeControls();
     void setOperationButtonsEnabled(bool on);
     // The separator after a dump's closing line, the bar reset, and a
