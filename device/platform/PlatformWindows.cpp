@@ -170,6 +170,52 @@ bool writeAll(HANDLE h, const uint8_t *data, size_t length)
     return true;
 }
 
+// Fails a step: what failed and the system's reason, where asked for.
+bool failWith(std::string *error, const std::string &what, DWORD code)
+{
+    if (error)
+        *error = what + ": " + systemMessage(code);
+    return false;
+}
+
+// A file to save as the system names it, and its folder (with its last
+// separator; empty for a bare name) and name there. All empty when the
+// path cannot be converted.
+struct SaveTarget {
+    std::wstring path;
+    std::wstring folder;
+    std::wstring name;
+};
+
+SaveTarget splitSaveTarget(const std::string &utf8Path)
+{
+    SaveTarget at;
+    at.path = systemPath(utf8Path);
+    const size_t slash = at.path.find_last_of(L"\\:");
+    at.folder = slash == std::wstring::npos ? L"" : at.path.substr(0, slash + 1);
+    at.name = slash == std::wstring::npos ? at.path : at.path.substr(slash + 1);
+    return at;
+}
+
+// Creates a new file in `folder` named ".harix-<pid>-<middle><n><suffix>",
+// named apart from the target: a name built on it could pass the system's
+// limit on a file name or path when the target does not. Its handle, or
+// INVALID_HANDLE_VALUE with the last error set.
+HANDLE createUniqueFile(const std::wstring &folder, const wchar_t *middle, const wchar_t *suffix, DWORD attributes,
+                        std::wstring &path)
+{
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + L".harix-" + std::to_wstring(GetCurrentProcessId()) + L"-" + middle +
+               std::to_wstring(serial++) + suffix;
+        const HANDLE made = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        if (made != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+            return made;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 long long readUnbuffered(const char *path, uint8_t *destination, uint32_t length, uint32_t offset)
@@ -224,75 +270,36 @@ bool isRegularFile(const char *path)
 
 bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *error)
 {
-    auto fail = [error](const std::string &what, DWORD code) {
-        if (error)
-            *error = what + ": " + systemMessage(code);
-        return false;
-    };
-    const std::wstring target = systemPath(utf8Path);
-    if (target.empty())
-        return fail("cannot save to " + utf8Path, ERROR_INVALID_NAME);
-    const size_t slash = target.find_last_of(L"\\:");
-    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
-    const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
-    if (name.empty())
-        return fail("cannot save to " + utf8Path, ERROR_INVALID_NAME);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const SaveTarget at = splitSaveTarget(utf8Path);
+    if (at.name.empty())
+        return failWith(error, "cannot save to " + utf8Path, ERROR_INVALID_NAME);
+    const DWORD attributes = GetFileAttributesW(at.path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return fail("cannot save to " + utf8Path, ERROR_DIRECTORY);
+            return failWith(error, "cannot save to " + utf8Path, ERROR_DIRECTORY);
         if (!replace)
-            return fail("will not replace " + utf8Path, ERROR_FILE_EXISTS);
+            return failWith(error, "will not replace " + utf8Path, ERROR_FILE_EXISTS);
     }
     // The folder takes a new file: made and removed at once.
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring probe = folder + L".harix-" + std::to_wstring(GetCurrentProcessId()) + L"-probe-" +
-                                   std::to_wstring(serial++);
-        const HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (made != INVALID_HANDLE_VALUE) {
-            CloseHandle(made);
-            return true;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS)
-            return fail("cannot create a file beside " + utf8Path, GetLastError());
-    }
-    return fail("cannot create a file beside " + utf8Path, ERROR_FILE_EXISTS);
+    std::wstring probe;
+    const HANDLE made = createUniqueFile(at.folder, L"probe-", L"",
+                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, probe);
+    if (made == INVALID_HANDLE_VALUE)
+        return failWith(error, "cannot create a file beside " + utf8Path, GetLastError());
+    CloseHandle(made);
+    return true;
 }
 
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
                  std::string *error)
 {
-    auto fail = [error](const std::string &what, DWORD code) {
-        if (error)
-            *error = what + ": " + systemMessage(code);
-        return false;
-    };
-
-    const std::wstring target = systemPath(utf8Path);
-    if (target.empty())
-        return fail("cannot save to " + utf8Path, ERROR_INVALID_NAME);
-    const size_t slash = target.find_last_of(L"\\:");
-    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
-    const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
-    if (name.empty())
-        return fail("cannot save to " + utf8Path, ERROR_INVALID_NAME);
-
-    static std::atomic<unsigned> serial{0};
+    const SaveTarget at = splitSaveTarget(utf8Path);
+    if (at.name.empty())
+        return failWith(error, "cannot save to " + utf8Path, ERROR_INVALID_NAME);
     std::wstring temporary;
-    HANDLE created = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        // Named apart from the target: a name built on it could pass the
-        // system's limit on a file name or path when the target does not.
-        temporary = folder + L".harix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(serial++) + L".part";
-        created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            return fail("cannot create a file beside " + utf8Path, GetLastError());
-    }
+    const HANDLE created = createUniqueFile(at.folder, L"", L".part", FILE_ATTRIBUTE_NORMAL, temporary);
     if (created == INVALID_HANDLE_VALUE)
-        return fail("cannot create a file beside " + utf8Path, ERROR_FILE_EXISTS);
+        return failWith(error, "cannot create a file beside " + utf8Path, GetLastError());
 
     Handle file(created);
     DWORD code = ERROR_SUCCESS;
@@ -303,7 +310,7 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     } else if (!file.close()) {
         code = GetLastError();
         what = "cannot write " + utf8Path;
-    } else if (!MoveFileExW(temporary.c_str(), target.c_str(),
+    } else if (!MoveFileExW(temporary.c_str(), at.path.c_str(),
                             (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
         code = GetLastError();
         what = "cannot replace " + utf8Path;
@@ -312,7 +319,7 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
         if (file.valid())
             file.close();
         DeleteFileW(temporary.c_str());
-        return fail(what, code);
+        return failWith(error, what, code);
     }
     return true;
 }
