@@ -19,14 +19,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,11 +32,10 @@
 #include "BenchHome.h"
 #include "BenchRow.h"
 #include "BenchStats.h"
-#include "EmulatedDumper.h"
+#include "SessionBench.h"
 #include "consoles/Consoles.h"
 #include "core/ConsoleProfile.h"
 #include "core/DumpSession.h"
-#include "core/WorkerThread.h"
 #include "device/DeviceLink.h"
 #include "emulator/SyntheticCartridge.h"
 
@@ -52,24 +49,6 @@ constexpr uint32_t kChunk = 128 * 1024;   // as the client's Mega Drive dump rea
 constexpr int kFlakyLine = 3;
 constexpr double kFlakyRate = 1.0 / 50000;
 constexpr uint64_t kFlakySeed = 20240607;
-
-// Thrown to main(), so that every emulated dumper on the way is unmounted.
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void fail(const std::string &what)
-{
-    throw Failure(what);
-}
-
-const ConsoleProfile &megaDrive()
-{
-    const ConsoleProfile *profile = consoleProfileByKey("md");
-    if (!profile)
-        fail("the Mega Drive is not in this build");
-    return *profile;
-}
 
 enum class Case { Known, Unknown, Flaky };
 
@@ -98,9 +77,6 @@ std::vector<uint8_t> cartridgeImage(Case c)
 
 void startCartridge(EmulatedDumper &dumper, const std::vector<uint8_t> &image, double rate, bool flaky)
 {
-    std::string why;
-    if (!EmulatorMount::fuseAvailable(&why))
-        fail("FUSE is not available here: " + why);
     EmulatorOptions options = emulatorOptions(Console::MegaDrive);
     options.bytesPerSecond = int64_t(rate);
     if (flaky) {
@@ -108,8 +84,7 @@ void startCartridge(EmulatedDumper &dumper, const std::vector<uint8_t> &image, d
         options.flakyRate = kFlakyRate;
         options.seed = kFlakySeed;
     }
-    if (!dumper.start(image, options, &why))
-        fail("cannot mount the emulated dumper: " + why);
+    mountCartridge(dumper, image, options);
 }
 
 // A list of known dumps in the Logiqx format with the image's size and CRC-32.
@@ -125,49 +100,12 @@ DumpSession::Request dumpRequest(const QString &file)
 {
     DumpSession::Request request;
     request.operation = Operation::Dump;
-    request.console = &megaDrive();
+    request.console = &profileOf("md");
     request.file = file;
     request.romSize = kRomSize;
     request.replace = true;
     // request.readPolicy keeps its default: read again when not verified.
     return request;
-}
-
-struct Run {
-    double seconds = 0;
-    DumpSession::Result result;
-};
-
-// Runs `request`, timed from start() to the session's result, and waits for
-// its worker to return before the next run.
-Run timeSession(DumpSession &session, const DumpSession::Request &request, const std::string &what)
-{
-    QEventLoop loop;
-    bool ended = false;
-    Run run;
-    QStringList lines;
-    const auto logs = QObject::connect(&session, &DumpSession::logLine, &loop,
-                                       [&](const QString &line) { lines << line; });
-    double started = 0;
-    const auto done = QObject::connect(&session, &DumpSession::finished, &loop,
-                                       [&](const DumpSession::Result &result) {
-                                           run.seconds = monotonicSeconds() - started;
-                                           run.result = result;
-                                           ended = true;
-                                           loop.quit();
-                                       });
-    started = monotonicSeconds();
-    if (!session.start(request))
-        fail("the session refused the " + what);
-    if (!ended)
-        loop.exec();
-    QObject::disconnect(logs);
-    QObject::disconnect(done);
-    if (WorkerThread *worker = session.worker(*request.console, request.operation))
-        worker->wait();
-    if (run.result.outcome != DumpSession::Outcome::Done)
-        fail("the " + what + " failed: " + lines.join(QLatin1Char('|')).toStdString());
-    return run;
 }
 
 struct CaseFigures {
@@ -203,7 +141,7 @@ CaseFigures dumpCase(Case c, int runs, double rate)
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         QFile::remove(file);
-        const Run r = timeSession(session, request, what);
+        const SessionRun r = timeSession(session, request, what);
         times.push_back(r.seconds);
         figures.reads.push_back(r.result.reads);
         const bool exact = fileBytes(file) == bytes;
@@ -314,9 +252,7 @@ int main(int argc, char **argv)
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Runs of each case, after one to warm up (default 3)."),
                                         QStringLiteral("N"), QStringLiteral("3"));
-    const QCommandLineOption rateOption(QStringLiteral("rate"),
-                                        QStringLiteral("Paced rate of the reads in bytes per second (default 1000000)."),
-                                        QStringLiteral("BYTES"), QStringLiteral("1000000"));
+    const QCommandLineOption rateOption = pacedRateOption();
     const QCommandLineOption capOption(QStringLiteral("cap"),
                                        QStringLiteral("Most whole reads the plain way makes (default 10)."),
                                        QStringLiteral("N"), QStringLiteral("10"));
@@ -324,20 +260,15 @@ int main(int argc, char **argv)
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOption).toInt());
     const int cap = std::max(2, parser.value(capOption).toInt());
-    const double rate = parser.value(rateOption).toDouble();
-    if (rate <= 0) {
-        std::fprintf(stderr, "harix-bench-confidence: the rate must be positive\n");
-        return 2;
-    }
-
     // The session keeps settings and learned cartridges.
     const std::unique_ptr<QTemporaryDir> home = useOwnUserFolders("harix-bench-confidence");
     if (!home)
         return 1;
 
     registerConsoles();
-    const double oneRead = double(kRomSize) / rate;
     try {
+        const double rate = pacedRate(parser, rateOption);
+        const double oneRead = double(kRomSize) / rate;
         const CaseFigures known = dumpCase(Case::Known, runs, rate);
         const CaseFigures unknown = dumpCase(Case::Unknown, runs, rate);
         const CaseFigures flaky = dumpCase(Case::Flaky, runs, rate);

@@ -22,7 +22,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -31,7 +30,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -41,11 +39,10 @@
 #include "BenchHome.h"
 #include "BenchRow.h"
 #include "BenchStats.h"
-#include "EmulatedDumper.h"
+#include "SessionBench.h"
 #include "consoles/Consoles.h"
 #include "core/ConsoleProfile.h"
 #include "core/DumpSession.h"
-#include "core/WorkerThread.h"
 #include "device/DeviceLink.h"
 #include "emulator/SyntheticCartridge.h"
 
@@ -73,24 +70,6 @@ const SaveCase kCases[] = {
     {"SMS 32 KiB", Console::MasterSystem, 256 * 1024, 32 * 1024},
 };
 
-// Thrown to main(), so that every emulated dumper on the way is unmounted.
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void fail(const std::string &what)
-{
-    throw Failure(what);
-}
-
-const ConsoleProfile &profileOf(Console console)
-{
-    const ConsoleProfile *profile = consoleProfileByKey(console == Console::MegaDrive ? "md" : "sms");
-    if (!profile)
-        fail("the console is not in this build");
-    return *profile;
-}
-
 // A save of `bytes` bytes, different for each `seed`.
 QByteArray savePattern(int bytes, int seed)
 {
@@ -116,9 +95,6 @@ QByteArray readFile(const QString &path)
 // Mounts the case's cartridge with its save RAM, which starts as `save`.
 void startCartridge(EmulatedDumper &dumper, const SaveCase &c, int64_t bytesPerSecond, const QByteArray &save)
 {
-    std::string why;
-    if (!EmulatorMount::fuseAvailable(&why))
-        fail("FUSE is not available here: " + why);
     std::vector<uint8_t> image = c.megaDrive() ? makeMegaDriveImage(size_t(c.romSize), 7)
                                                : makeMasterSystemImage(size_t(c.romSize), 11);
     // Odd-byte RAM from 0x200001, as the header's "RA" field declares it.
@@ -131,8 +107,7 @@ void startCartridge(EmulatedDumper &dumper, const SaveCase &c, int64_t bytesPerS
     options.bytesPerSecond = bytesPerSecond;
     options.sramBytes = c.ramBytes;
     options.sramPath = sramFile.toStdString();
-    if (!dumper.start(image, options, &why))
-        fail("cannot mount the emulated dumper: " + why);
+    mountCartridge(dumper, image, options);
 }
 
 // The request as the window and harix-dump make it: a file chosen (the
@@ -142,7 +117,7 @@ DumpSession::Request saveRequest(const SaveCase &c, Operation operation, const Q
 {
     DumpSession::Request request;
     request.operation = operation;
-    request.console = &profileOf(c.console);
+    request.console = &profileOf(c.megaDrive() ? "md" : "sms");
     request.file = file;
     request.replace = true;
     request.ramSize = c.megaDrive() ? 0 : c.ramBytes;
@@ -157,47 +132,19 @@ struct WritePhases {
     double lastByte = 0;
 };
 
-// Runs `request`, timed from start() to the session's result, and waits for
-// its worker to return before the next run.
-double timeSession(DumpSession &session, const DumpSession::Request &request, const std::string &what,
-                   WritePhases *phases = nullptr)
+// Runs `request` timed; a Write SRAM's phases from the session's progress.
+double timeSaveSession(DumpSession &session, const DumpSession::Request &request, const std::string &what,
+                       WritePhases *phases = nullptr)
 {
-    QEventLoop loop;
-    bool ended = false;
-    double seconds = 0;
-    DumpSession::Outcome outcome = DumpSession::Outcome::Failed;
-    QStringList lines;
-    const auto logs = QObject::connect(&session, &DumpSession::logLine, &loop,
-                                       [&](const QString &line) { lines << line; });
-    double started = 0;
-    const auto steps = QObject::connect(&session, &DumpSession::progress, &loop, [&](int done, int total) {
+    const auto steps = [phases](int done, int total, double seconds) {
         if (!phases || total <= 1)
             return;
         if (done > 0 && phases->firstByte == 0)
-            phases->firstByte = monotonicSeconds() - started;
+            phases->firstByte = seconds;
         if (done == total)
-            phases->lastByte = monotonicSeconds() - started;
-    });
-    const auto done = QObject::connect(&session, &DumpSession::finished, &loop,
-                                       [&](const DumpSession::Result &result) {
-                                           seconds = monotonicSeconds() - started;
-                                           outcome = result.outcome;
-                                           ended = true;
-                                           loop.quit();
-                                       });
-    started = monotonicSeconds();
-    if (!session.start(request))
-        fail("the session refused the " + what);
-    if (!ended)
-        loop.exec();
-    QObject::disconnect(logs);
-    QObject::disconnect(steps);
-    QObject::disconnect(done);
-    if (WorkerThread *worker = session.worker(*request.console, request.operation))
-        worker->wait();
-    if (outcome != DumpSession::Outcome::Done)
-        fail("the " + what + " failed: " + lines.join(QLatin1Char('|')).toStdString());
-    return seconds;
+            phases->lastByte = seconds;
+    };
+    return timeSession(session, request, what, steps).seconds;
 }
 
 // The floor of a write: each sector opened, written, synced and closed on
@@ -267,7 +214,7 @@ void readSave(const SaveCase &c, int runs, double rate)
 
     // One run first: the dynamic loader, the worker's thread, the FUSE connection.
     const size_t readsBefore = dumper.emulator.dumpReads().size();
-    timeSession(session, request, what);
+    timeSaveSession(session, request, what);
     std::vector<RecordedDumpRead> reads = dumper.emulator.dumpReads();
     std::string readList;
     double readBytes = 0;
@@ -282,7 +229,7 @@ void readSave(const SaveCase &c, int runs, double rate)
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         QFile::remove(file);
-        times.push_back(timeSession(session, request, what));
+        times.push_back(timeSaveSession(session, request, what));
         if (readFile(file) != save)
             fail(std::string("the ") + c.label + " read did not save the cartridge's save RAM");
         std::printf("# %s read at %.0f B/s, run %d: %.1f ms\n", c.label, rate, run + 1, times.back() * 1e3);
@@ -331,7 +278,7 @@ void writeSave(const SaveCase &c, int runs)
     // One run first, which also gives the sectors the floor sends: every
     // sector the session sent, in its order (the mapping ones too).
     const size_t commandsBefore = dumper.emulator.commands().size();
-    timeSession(session, saveRequest(c, Operation::WriteSave, files[0]), what);
+    timeSaveSession(session, saveRequest(c, Operation::WriteSave, files[0]), what);
     removeBackups();
     std::vector<std::vector<uint8_t>> sectors;
     {
@@ -357,7 +304,7 @@ void writeSave(const SaveCase &c, int runs)
         WritePhases phases;
         auto clientRun = [&] {
             client.push_back(
-                timeSession(session, saveRequest(c, Operation::WriteSave, files[which]), what, &phases));
+                timeSaveSession(session, saveRequest(c, Operation::WriteSave, files[which]), what, &phases));
             removeBackups();
             if (dumper.saveRam() != saves[which])
                 fail(std::string("the ") + c.label + " write did not put the save on the cartridge");
@@ -417,9 +364,7 @@ int main(int argc, char **argv)
         QStringLiteral("write-runs"),
         QStringLiteral("Alternating writes of each size, client and floor, after one to warm up (default 5)."),
         QStringLiteral("N"), QStringLiteral("5"));
-    const QCommandLineOption rateOption(QStringLiteral("rate"),
-                                        QStringLiteral("Paced rate of the reads in bytes per second (default 1000000)."),
-                                        QStringLiteral("BYTES"), QStringLiteral("1000000"));
+    const QCommandLineOption rateOption = pacedRateOption();
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Only the cases whose label holds TEXT (\"SMS\", \"32 KiB\")."),
                                         QStringLiteral("TEXT"));
@@ -430,11 +375,6 @@ int main(int argc, char **argv)
     parser.process(app);
     const int readRuns = std::max(1, parser.value(readRunsOption).toInt());
     const int writeRuns = std::max(1, parser.value(writeRunsOption).toInt());
-    const double rate = parser.value(rateOption).toDouble();
-    if (rate <= 0) {
-        std::fprintf(stderr, "harix-bench-save-ram: the rate must be positive\n");
-        return 2;
-    }
 
     // Write SRAM keeps the cartridge's earlier save in the user's data folder.
     const std::unique_ptr<QTemporaryDir> home = useOwnUserFolders("harix-bench-save-ram");
@@ -447,6 +387,7 @@ int main(int argc, char **argv)
 
     registerConsoles();
     try {
+        const double rate = pacedRate(parser, rateOption);
         for (const SaveCase &c : kCases) {
             if (skip != QLatin1String("read") && chosen(c))
                 readSave(c, readRuns, rate);
