@@ -284,8 +284,10 @@ bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *err
     std::wstring probe;
     const HANDLE made = createUniqueFile(at.folder, L"probe-", L"",
                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, probe);
-    if (made == INVALID_HANDLE_VALUE)
-        return failWith(error, "cannot create a file beside " + utf8Path, GetLastError());
+    if (made == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return failWith(error, "cannot create a file beside " + utf8Path, code);
+    }
     CloseHandle(made);
     return true;
 }
@@ -298,8 +300,10 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
         return failWith(error, "cannot save to " + utf8Path, ERROR_INVALID_NAME);
     std::wstring temporary;
     const HANDLE created = createUniqueFile(at.folder, L"", L".part", FILE_ATTRIBUTE_NORMAL, temporary);
-    if (created == INVALID_HANDLE_VALUE)
-        return failWith(error, "cannot create a file beside " + utf8Path, GetLastError());
+    if (created == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return failWith(error, "cannot create a file beside " + utf8Path, code);
+    }
 
     Handle file(created);
     DWORD code = ERROR_SUCCESS;
