@@ -9,17 +9,26 @@ ChunkHasher::ChunkHasher(const uint8_t *data, int parts) : data_(data), hasher_(
     // At full speed the reads move bytes faster than the hashes take them,
     // and a hashing thread of equal priority slows the reads more than it
     // gains; what is left is hashed while the file is saved.
-    thread_.reset(QThread::create([this] { hashAsTheyArrive(); }));
+    thread_.reset(QThread::create([this] {
+        hashAsTheyArrive();
+        // Told under the lock, as the thread's last touch of this object:
+        // the destructor sees it through a mutex that every checker of
+        // threads sees, not only through the toolkit's own wait.
+        const std::lock_guard<std::mutex> hold(lock_);
+        exited_ = true;
+        changed_.notify_all();
+    }));
     thread_->start(QThread::IdlePriority);
 }
 
 ChunkHasher::~ChunkHasher()
 {
     {
-        const std::lock_guard<std::mutex> hold(lock_);
+        std::unique_lock<std::mutex> hold(lock_);
         stop_ = true;
+        changed_.notify_all();
+        changed_.wait(hold, [this] { return exited_; });
     }
-    changed_.notify_all();
     thread_->wait();
 }
 

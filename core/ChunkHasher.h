@@ -47,5 +47,6 @@ private:
     size_t hashed_ = 0;      // bytes hashed so far
     bool last_ = false;      // available_ is the whole size
     bool stop_ = false;
+    bool exited_ = false;    // the hashing thread is done with this object
     std::unique_ptr<QThread> thread_;
 };
