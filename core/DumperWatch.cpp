@@ -10,34 +10,30 @@
 #include "device/DeviceLink.h"
 
 // One look per start: a short thread without an event loop, started again
-// for each look, so nothing of it lingers between looks.
+// for each look, so nothing of it lingers between looks. It posts nothing:
+// the watch collects what it saw once `idle` is true again, so the whole
+// hand-off is one atomic that tools that check threads see, where Qt's own
+// event queue between threads is not.
 class DumperLooker : public QThread {
-    Q_OBJECT
 public:
     quint64 generation = 0;   // set before start(), read by run()
+    DumperSighting sighting;  // written by run(), read once `idle` is true
     // Set by run() as its last step: what run() did is visible to whoever
-    // reads it true, even where the toolkit's own hand-off is not visible
-    // to tools that check threads.
+    // reads it true.
     std::atomic<bool> idle{true};
-
-signals:
-    void looked(quint64 generation, int state, const QString &label, const QString &firmware);
 
 protected:
     void run() override
     {
-        const DumperSighting seen = lookForDumper();
-        const int state = seen.state == DumperSighting::State::Found   ? DumperWatch::Found
-                          : seen.state == DumperSighting::State::InUse ? DumperWatch::InUse
-                                                                       : DumperWatch::NotFound;
-        emit looked(generation, state, QString::fromUtf8(seen.label.c_str()),
-                    QString::fromUtf8(seen.identity.c_str()));
+        sighting = lookForDumper();
         idle.store(true, std::memory_order_release);
     }
 };
 
 namespace {
 constexpr unsigned long kStopWaitMs = 500;
+// How soon a look's end is collected.
+constexpr int kCollectMs = 25;
 
 // Looks stuck on a drive that does not answer when their watch went.
 // Reachable until the program ends, and never destroyed while they may run.
@@ -51,15 +47,16 @@ std::vector<std::unique_ptr<DumperLooker>> &stuckLooks()
 DumperWatch::DumperWatch(QObject *parent) : QObject(parent), looker_(std::make_unique<DumperLooker>())
 {
     looker_->setObjectName(QStringLiteral("DumperWatch"));
-    connect(looker_.get(), &DumperLooker::looked, this, &DumperWatch::looked, Qt::QueuedConnection);
     timer_.setInterval(kDefaultIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &DumperWatch::look);
+    collect_.setInterval(kCollectMs);
+    connect(&collect_, &QTimer::timeout, this, &DumperWatch::collect);
 }
 
 DumperWatch::~DumperWatch()
 {
     timer_.stop();
-    disconnect(looker_.get(), nullptr, this, nullptr);
+    collect_.stop();
     const bool ended = looker_->wait(kStopWaitMs) && looker_->idle.load(std::memory_order_acquire);
     if (!ended)
         stuckLooks().push_back(std::move(looker_));
@@ -103,13 +100,20 @@ void DumperWatch::look()
     toldNotAnswering_ = false;
     looker_->generation = generation_;
     looker_->start();
+    collect_.start();
 }
 
-void DumperWatch::looked(quint64 generation, int state, const QString &label, const QString &firmware)
+void DumperWatch::collect()
 {
-    if (generation != generation_ || paused_)
+    if (!looker_->idle.load(std::memory_order_acquire))
         return;
-    emit seen(static_cast<State>(state), label, firmware);
+    collect_.stop();
+    // A look begun before a pause is stale.
+    if (looker_->generation != generation_ || paused_)
+        return;
+    const DumperSighting &seen = looker_->sighting;
+    const State state = seen.state == DumperSighting::State::Found   ? Found
+                        : seen.state == DumperSighting::State::InUse ? InUse
+                                                                     : NotFound;
+    emit this->seen(state, QString::fromUtf8(seen.label.c_str()), QString::fromUtf8(seen.identity.c_str()));
 }
-
-#include "DumperWatch.moc"

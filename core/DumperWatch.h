@@ -42,9 +42,11 @@ signals:
 
 private:
     void look();
-    void looked(quint64 generation, int state, const QString &label, const QString &firmware);
+    // Tells what the look that ended saw, unless it is stale.
+    void collect();
 
     QTimer timer_;
+    QTimer collect_;   // runs while a look is under way
     std::unique_ptr<DumperLooker> looker_;
     bool paused_ = true;
     quint64 generation_ = 0;   // advanced by pause(): older looks are stale
