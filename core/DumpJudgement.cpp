@@ -1,6 +1,7 @@
 #include "core/DumpJudgement.h"
 
 #include "core/ConsoleProfile.h"
+#include "core/SizeShown.h"
 
 #include <QCoreApplication>
 
@@ -23,6 +24,22 @@ bool isBlankImage(const uint8_t *image, size_t size)
 bool DumpJudgement::checksumMismatch() const
 {
     return checksum.result == ChecksumCheck::Result::Mismatch && verdict.name.isEmpty();
+}
+
+TrustFacts DumpJudgement::trustFacts(size_t size) const
+{
+    TrustFacts facts;
+    facts.size = uint32_t(size);
+    facts.blank = blank;
+    facts.shownSize = repeatsFrom;
+    facts.checksumMismatch = checksum.result == ChecksumCheck::Result::Mismatch;
+    if (!verdict.name.isEmpty())
+        facts.knownDump = verdict.line;
+    else if (verdict.knownBad)
+        facts.knownBadDump = verdict.line;
+    else if (verdict.sha1Differs)
+        facts.sha1Differs = verdict.line;
+    return facts;
 }
 
 QStringList DumpJudgement::lines() const
@@ -50,6 +67,8 @@ DumpJudgement judgeImage(const ConsoleProfile &console, const QVector<std::share
     // A mismatch is told, not failed: hacks and prototypes carry wrong sums.
     judgement.checksum = console.checkChecksum(image, size);
     judgement.blank = isBlankImage(image, size);
+    if (!judgement.blank)
+        judgement.repeatsFrom = repeatsEvery(image, size, uint32_t(smallestOptionAtLeast(console.romSizes, 1)));
     if (judgement.blank) {
         // No list is asked: a blank window is no cartridge, whatever a list says.
         judgement.verdict.sha1 = sha1.toHex();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/CartridgeHeader.h"
+#include "core/DumpTrust.h"
 #include "core/Verdict.h"
 
 struct ConsoleProfile;
@@ -22,6 +23,9 @@ struct DumpJudgement {
     Verdict verdict;
 
     bool blank = false;   // every byte 0xFF, or every byte 0x00: no cartridge answered
+    // The image repeats itself every this many bytes (a power of two below
+    // its size): it is a smaller ROM and its mirror. 0 when it does not.
+    uint32_t repeatsFrom = 0;
 
     // The checksum line(s), then the verdict line.
     QStringList lines() const;
@@ -31,6 +35,8 @@ struct DumpJudgement {
     // many retail cartridges shipped with a wrong sum, and a known dump that
     // matches the image byte for byte is the stronger proof.
     bool checksumMismatch() const;
+    // What the image itself says for and against it; a dump adds how it was read.
+    TrustFacts trustFacts(size_t size) const;
 };
 
 // Every byte of the image is 0xFF, or every byte 0x00: what the cartridge

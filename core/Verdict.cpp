@@ -40,6 +40,7 @@ Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, si
         // Neither verifies: the name stays empty, and nothing is learned.
         // One arg() for both outside texts, so a "%1" inside a name stays.
         verdict.knownBad = !match.sha1Differs;
+        verdict.sha1Differs = match.sha1Differs;
         const QString shown = match.sha1Differs
                                   ? tr("Not verified: CRC-32 and size match %1 [%2], but the SHA-1 differs.")
                                   : tr("Known bad dump: %1 [%2]");

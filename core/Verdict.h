@@ -21,6 +21,7 @@ struct Verdict {
     QString sourceVersion;   // its list's version (empty when the list gives none)
     bool listed = false;   // verified by a list of known dumps (not the table)
     bool knownBad = false; // a list knows this very ROM as a bad dump
+    bool sha1Differs = false;   // a list knows a ROM of its size and CRC-32 whose SHA-1 differs
     QString line;     // "Verified: ...", "Known bad dump: ..." or "Not verified: ..."
     QByteArray sha1;  // the ROM's SHA-1, hexadecimal
 };

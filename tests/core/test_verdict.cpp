@@ -1,11 +1,16 @@
 // The verdict on a ROM against lists of known dumps and the built-in table:
 // the line both front ends print, and whether it verifies (and may be
-// learned), is a known bad dump, or only shares a CRC-32 and a size.
+// learned), is a known bad dump, or only shares a CRC-32 and a size. Then
+// how far a dump is trusted, from all that speaks for and against it, and
+// what its own bytes say of the cartridge's size.
 #include <QtTest>
 
+#include "core/DumpTrust.h"
 #include "core/KnownDumps.h"
+#include "core/SizeShown.h"
 #include "core/Verdict.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -37,6 +42,10 @@ class VerdictTest : public QObject {
 private slots:
     void judge_data();
     void judge();
+    void trust_data();
+    void trust();
+    void repeats_data();
+    void repeats();
 };
 
 void VerdictTest::judge_data()
@@ -148,6 +157,128 @@ void VerdictTest::judge()
     QCOMPARE(verdict.listed, listed);
     QCOMPARE(verdict.knownBad, knownBad);
     QCOMPARE(verdict.sha1, sha1.toHex());
+}
+
+Q_DECLARE_METATYPE(TrustFacts)
+Q_DECLARE_METATYPE(DumpTrust::Level)
+
+// One value from every fact: a known dump outranks whatever speaks against
+// a read; without one, any fact against it makes the dump doubtful, and its
+// reasons are those facts; with none, it is not verified.
+void VerdictTest::trust_data()
+{
+    QTest::addColumn<TrustFacts>("facts");
+    QTest::addColumn<DumpTrust::Level>("level");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("reasons");
+    using L = DumpTrust::Level;
+    const QString known = QStringLiteral("Verified: Cart [List]");
+    const auto facts = [](const std::function<void(TrustFacts &)> &set) {
+        TrustFacts f;
+        f.size = 262144;
+        set(f);
+        return f;
+    };
+    QTest::newRow("nothing for, nothing against") << facts([](TrustFacts &) {}) << L::NotVerified << "not-verified"
+                                                  << QStringList{"No known dump matches it, and nothing speaks against it."};
+    QTest::newRow("a known dump") << facts([&](TrustFacts &f) { f.knownDump = known; }) << L::Verified << "verified"
+                                  << QStringList{known};
+    QTest::newRow("a known dump outranks everything against")
+        << facts([&](TrustFacts &f) {
+               f.knownDump = known;
+               f.checksumMismatch = true;
+               f.settledBytes = 3;
+               f.suspectLines = QStringList{"Suspect line: D3 (data)."};
+               f.shownSize = 131072;
+           })
+        << L::Verified << "verified" << QStringList{known};
+    QTest::newRow("a blank window, whatever a list says")
+        << facts([&](TrustFacts &f) {
+               f.knownDump = known;
+               f.blank = true;
+           })
+        << L::Doubtful << "doubtful" << QStringList{"The cartridge window reads blank: no cartridge was read."};
+    QTest::newRow("the header checksum") << facts([](TrustFacts &f) { f.checksumMismatch = true; }) << L::Doubtful
+                                         << "doubtful" << QStringList{"The header's checksum does not match the ROM."};
+    QTest::newRow("settled by majority") << facts([](TrustFacts &f) { f.settledBytes = 12; }) << L::Doubtful
+                                         << "doubtful"
+                                         << QStringList{"Settled by majority: 12 bytes read differently."};
+    QTest::newRow("a suspect line") << facts([](TrustFacts &f) { f.suspectLines = QStringList{"Suspect line: D6 (data)."}; })
+                                    << L::Doubtful << "doubtful" << QStringList{"Suspect line: D6 (data)."};
+    QTest::newRow("a known bad dump") << facts([](TrustFacts &f) { f.knownBadDump = "Known bad dump: Cart [List]"; })
+                                      << L::Doubtful << "doubtful" << QStringList{"Known bad dump: Cart [List]"};
+    QTest::newRow("a SHA-1 that differs")
+        << facts([](TrustFacts &f) { f.sha1Differs = "Not verified: CRC-32 and size match Cart [List], but the SHA-1 differs."; })
+        << L::Doubtful << "doubtful"
+        << QStringList{"Not verified: CRC-32 and size match Cart [List], but the SHA-1 differs."};
+    QTest::newRow("a mirror") << facts([](TrustFacts &f) { f.shownSize = 131072; }) << L::Doubtful << "doubtful"
+                              << QStringList{"The cartridge shows 128 KB, but the dump is 256 KB."};
+    QTest::newRow("more past the end")
+        << facts([](TrustFacts &f) {
+               f.shownSize = 524288;
+               f.shownAtLeast = true;
+           })
+        << L::Doubtful << "doubtful" << QStringList{"The cartridge shows at least 512 KB, but the dump is 256 KB."};
+    QTest::newRow("the size it shows is the dump's") << facts([](TrustFacts &f) { f.shownSize = 262144; })
+                                                     << L::NotVerified << "not-verified"
+                                                     << QStringList{"No known dump matches it, and nothing speaks against it."};
+    QTest::newRow("every reason, in order")
+        << facts([](TrustFacts &f) {
+               f.checksumMismatch = true;
+               f.settledBytes = 1;
+               f.suspectLines = QStringList{"Suspect line: A3 (address)."};
+               f.shownSize = 131072;
+           })
+        << L::Doubtful << "doubtful"
+        << QStringList{"The cartridge shows 128 KB, but the dump is 256 KB.", "The header's checksum does not match the ROM.",
+                       "Settled by majority: 1 bytes read differently.", "Suspect line: A3 (address)."};
+}
+
+void VerdictTest::trust()
+{
+    QFETCH(TrustFacts, facts);
+    QFETCH(DumpTrust::Level, level);
+    QFETCH(QString, word);
+    QFETCH(QStringList, reasons);
+    const DumpTrust trust = classifyTrust(facts);
+    QVERIFY(trust.level == level);
+    QCOMPARE(trust.word(), word);
+    QCOMPARE(trust.reasons, reasons);
+
+    const DumpTrust failed = failedTrust(QStringLiteral("Cancelled; nothing was saved."));
+    QCOMPARE(failed.word(), QStringLiteral("failed"));
+    QCOMPARE(failed.title(), QStringLiteral("Failed"));
+    QVERIFY(DumpTrust().word().isEmpty());
+}
+
+// A ROM read past its end shows itself again: the smallest power of two it
+// repeats from, not below the smallest ROM; none where a byte breaks the
+// repeat, or where the image is not a whole number of periods.
+void VerdictTest::repeats_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<uint>("smallest");
+    QTest::addColumn<uint>("period");
+    QByteArray rom(4096, '\0');
+    for (int i = 0; i < rom.size(); ++i)
+        rom[i] = char(i * 7 + i / 256);
+    QByteArray broken = rom + rom;
+    broken[8000] = char(broken[8000] ^ 1);
+    QTest::newRow("no repeat") << rom << 1024u << 0u;
+    QTest::newRow("twice") << rom + rom << 1024u << 4096u;
+    QTest::newRow("four times") << rom + rom + rom + rom << 1024u << 4096u;
+    QTest::newRow("one byte breaks it") << broken << 1024u << 0u;
+    QTest::newRow("three times") << rom + rom + rom << 1024u << 4096u;
+    QTest::newRow("below the smallest ROM") << rom + rom << 8192u << 0u;
+    QTest::newRow("no smallest size") << rom + rom << 0u << 0u;
+}
+
+void VerdictTest::repeats()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(uint, smallest);
+    QFETCH(uint, period);
+    QCOMPARE(repeatsEvery(reinterpret_cast<const uint8_t *>(image.constData()), size_t(image.size()), smallest), period);
 }
 
 QTEST_GUILESS_MAIN(VerdictTest)
