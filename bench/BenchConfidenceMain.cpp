@@ -146,13 +146,13 @@ CaseFigures dumpCase(Case c, int runs, double rate)
         figures.reads.push_back(r.result.reads);
         const bool exact = fileBytes(file) == bytes;
         figures.exact = figures.exact && exact;
-        figures.verified = figures.verified && r.result.verified;
+        figures.verified = figures.verified && (r.result.trust.level == DumpTrust::Level::Verified);
         std::printf("# %s, run %d: %.3f s, %d whole reads, %d bytes settled in %d unstable ranges, "
                     "suspect lines %s, %s, %s\n",
                     labelOf(c), run + 1, r.seconds, r.result.reads, r.result.unstableBytes,
                     int(r.result.unstable.size()),
                     r.result.suspectLines.isEmpty() ? "none" : qPrintable(r.result.suspectLines.join(QLatin1Char(','))),
-                    exact ? "byte-exact" : "NOT the image", r.result.verified ? "verified" : "not verified");
+                    exact ? "byte-exact" : "NOT the image", (r.result.trust.level == DumpTrust::Level::Verified) ? "verified" : "not verified");
     }
     figures.seconds = median(times);
     std::printf("# %s: %.3f to %.3f s, median %.3f s\n", labelOf(c), smallest(times), largest(times),

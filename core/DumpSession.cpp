@@ -125,19 +125,20 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
                     result_.unstableBytes = unstableBytes;
                     result_.suspectLines = lines;
                 });
+        connect(worker, &DumpWorker::trusted, this, [this, worker](int level, const QStringList &reasons) {
+            if (!fromCurrentRun(worker))
+                return;
+            result_.trust.level = DumpTrust::Level(level);
+            result_.trust.reasons = reasons;
+        });
         connect(worker, &DumpWorker::verdict, this,
                 [this, worker](const QString &name, const QString &source, const QString &sha1) {
                     if (!fromCurrentRun(worker))
                         return;
-                    result_.verified = !name.isEmpty();
                     // A list's name for the dump names the next file of this
-                    // cartridge; a known dump that matches byte for byte
-                    // outranks the header's checksum.
-                    if (!name.isEmpty()) {
+                    // cartridge.
+                    if (!name.isEmpty())
                         titles_[worker->console()] = name;
-                        result_.checksumMismatch = false;
-                    }
-                    result_.settledUnverified = name.isEmpty() && result_.unstableBytes > 0;
                     emit verdict(name, source, sha1);
                 });
     }
@@ -177,10 +178,6 @@ void DumpSession::connectWorker(WorkerThread *worker)
         // Without a table's name, the header's title names the file.
         if (titles_.value(worker->console()).isEmpty())
             takeTitle(worker->console(), facts.value(QStringLiteral("title")).toString());
-        // Info's facts carry "checksum_ok" as null: not checked, no mismatch.
-        const QVariant checksumOk = facts.value(QStringLiteral("checksum_ok"));
-        if (!checksumOk.isNull() && !checksumOk.toBool())
-            result_.checksumMismatch = true;
         emit headerFound(facts);
     });
 }
@@ -502,15 +499,21 @@ void DumpSession::verify()
     result_.md5 = hexOf(hashes.md5);
     result_.sha1 = hexOf(hashes.sha1);
     result_.sha256 = hexOf(hashes.sha256);
-    for (const QString &line : headerLines(console.headerNameLines(judgement.header), judgement.header) +
-                                   judgement.lines())
+    // A file that is shorter than its header's ROM is a cut dump; there is
+    // no cartridge here to tell an overstating header.
+    TrustFacts facts = judgement.trustFacts(size);
+    if (facts.shownSize == 0 && judgement.header.found && judgement.header.romSize > size)
+        facts.shownSize = judgement.header.romSize;
+    QStringList lines = headerLines(console.headerNameLines(judgement.header), judgement.header);
+    if (facts.shownSize != 0)
+        lines << sizeDisagreementLine(facts.shownSize, false, uint32_t(size));
+    for (const QString &line : lines + judgement.lines())
         emit logLine(line);
     emit romFile(request_.file, bytes.size(), crc);
     emit verdict(judgement.verdict.name, judgement.verdict.source, QString::fromLatin1(judgement.verdict.sha1));
     if (judgement.header.found)
         emit headerFound(judgement.headerFacts());
-    result_.checksumMismatch = judgement.checksumMismatch();
-    result_.verified = !judgement.verdict.name.isEmpty();
+    result_.trust = classifyTrust(facts);
     finish(Outcome::Done);
 }
 
@@ -520,9 +523,45 @@ void DumpSession::finish(Outcome outcome)
     current_ = nullptr;
     dumpAfterInfo_ = false;
     result_.outcome = outcome;
+    // A Dump or a Verify that ended otherwise saved (or read) nothing that
+    // could be trusted.
+    const bool judges = result_.operation == Operation::Dump || result_.operation == Operation::Verify;
+    if (judges && outcome != Outcome::Done)
+        result_.trust = failedTrust(failureReason(outcome));
+    else if (judges && result_.trust.level == DumpTrust::Level::None)
+        result_.trust = failedTrust(tr("The dump ended without a verdict."));
     emit finished(result_);
     if (!isBusy())
         emit busyChanged(false);
+}
+
+QString DumpSession::failureReason(Outcome outcome) const
+{
+    switch (outcome) {
+    case Outcome::Done:
+        break;
+    case Outcome::Failed:
+        return tr("The dump failed; nothing was saved.");
+    case Outcome::NoDumper:
+        return tr("No dumper was found; nothing was read.");
+    case Outcome::DumperInUse:
+        return tr("The dumper is in use by another program; nothing was read.");
+    case Outcome::SaveFailed:
+        return tr("The file could not be saved.");
+    case Outcome::FileExists:
+        return tr("The file exists and may not be replaced; nothing was read.");
+    case Outcome::Cancelled:
+        return tr("Cancelled; nothing was saved.");
+    case Outcome::InvalidSize:
+        return tr("The ROM size is not valid; nothing was read.");
+    case Outcome::SizeUnknown:
+        return tr("The ROM size is not known; nothing was read.");
+    case Outcome::Unreadable:
+        return tr("The file cannot be read as a ROM image.");
+    case Outcome::ListUnreadable:
+        return tr("A list of known dumps cannot be read; nothing was done.");
+    }
+    return {};
 }
 
 void DumpSession::takeTitle(ConsoleType console, const QString &title)

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/ConsoleType.h"
+#include "core/DumpTrust.h"
 #include "core/DumpWorker.h"
 #include "core/KnownDumpLists.h"
 
@@ -79,8 +80,10 @@ public:
         Operation operation = Operation::Info;
         Outcome outcome = Outcome::Done;
         QString file;                  // the file a Dump saved or was to save
-        bool checksumMismatch = false; // the saved ROM disagrees with its header
-        bool verified = false;         // a known dump matches the saved ROM
+        // How far the saved ROM (a Dump) or the file (a Verify) is trusted,
+        // and why: the one value every front end shows. None for the
+        // operations that judge no ROM.
+        DumpTrust trust;
         // How the ROM was read: whole reads (1 or 2), the ranges that read
         // unstably ({"start", "end", "reads"}) and the bytes settled in them,
         // and the lines at fault.
@@ -90,8 +93,6 @@ public:
         QVariantList unstable;
         int unstableBytes = 0;
         QStringList suspectLines;
-        // Settled by majority, and no known dump verifies it.
-        bool settledUnverified = false;
         // The saved file's hashes in hex, where they were computed.
         QString md5, sha1, sha256;
         // The report saved beside the file; empty when none was.
@@ -184,6 +185,8 @@ private:
     // with FileExists or SaveFailed.
     bool destinationReady(const QString &path);
     void finish(Outcome outcome);
+    // Why a Dump or a Verify that ended with `outcome` is not trusted.
+    QString failureReason(Outcome outcome) const;
     // The lists of known dumps the request asks for; false (the session has
     // finished) when a given one cannot be read.
     bool loadRequestedKnownDumps();

@@ -33,6 +33,12 @@ void DumpWorker::logReadError(uint32_t offset)
     emit log(tr("Read error at ROM offset 0x") + QString::number(offset, 16) + QLatin1Char('.'));
 }
 
+void DumpWorker::readProgress(uint32_t offset)
+{
+    const int64_t reads = std::max(plannedReads_, readIndex_ + 1);
+    emit set_progress(int(int64_t(readIndex_) * rom_size + offset), int(reads * rom_size));
+}
+
 void DumpWorker::imageFilled(size_t end)
 {
     // Only a list's verdict may be wanted before the save (to skip a check
@@ -92,8 +98,8 @@ AlignedBuffer DumpWorker::allocateImage(size_t size)
     return image;
 }
 
-void DumpWorker::saveReport(const DumpJudgement &judgement, const RomHashes &hashes, const QDateTime &startedUtc,
-                            double seconds)
+void DumpWorker::saveReport(const DumpJudgement &judgement, const DumpTrust &trust, const RomHashes &hashes,
+                            const QDateTime &startedUtc, double seconds)
 {
     const size_t size = size_t(rom_size);
     DumpReport report;
@@ -103,6 +109,9 @@ void DumpWorker::saveReport(const DumpJudgement &judgement, const RomHashes &has
     report.addFile(file_name, size, hashes);
 
     report.section(QStringLiteral("Verdict"));
+    report.line(QStringLiteral("Trust"), trust.word());
+    for (const QString &reason : trust.reasons)
+        report.line(QStringLiteral("Reason"), reason);
     report.line(QStringLiteral("Verdict"), judgement.verdict.line);
     if (!judgement.verdict.source.isEmpty()) {
         report.line(QStringLiteral("List"), judgement.verdict.source);
@@ -110,9 +119,6 @@ void DumpWorker::saveReport(const DumpJudgement &judgement, const RomHashes &has
             report.line(QStringLiteral("List version"),
                         judgement.verdict.sourceVersion.isEmpty() ? tr("none given") : judgement.verdict.sourceVersion);
     }
-    if (settled_ && judgement.verdict.name.isEmpty())
-        report.line(QStringLiteral("Warning"),
-                    tr("This dump was settled by majority and nothing verifies it: clean the contacts and dump it again."));
 
     report.section(QStringLiteral("Reads"));
     report.line(QStringLiteral("Read policy"), read_policy == ReadPolicy::Always  ? QStringLiteral("always")
@@ -182,7 +188,11 @@ void DumpWorker::work()
         return;
     }
 
-    emit set_progress(1, rom_size);
+    // A second read is planned unless the policy says never; one that a
+    // known dump makes needless ends the bar early.
+    plannedReads_ = read_policy == ReadPolicy::Never ? 1 : 2;
+    readIndex_ = 0;
+    emit set_progress(1, plannedReads_ * rom_size);
     // The first read is hashed where a list, the report or the caller needs
     // its hashes; a second read only compares. Two threads: the CRC-32 and
     // SHA-1 that a list's verdict needs (as the chunks arrive, when lists
@@ -208,19 +218,18 @@ void DumpWorker::work()
     readingFirst_ = true;
     ReadOutcome outcome = readCartridge(image.data());
     readingFirst_ = false;
-    // What vouches for the first read: its header's checksum, told at once,
-    // or a known dump, which needs the hashes: waited for where lists are
-    // loaded (hashed as the chunks arrived, they are all but in) or the
-    // policy depends on them, else taken when they are in already. The
-    // first read is judged once; that judgement stands when nothing changes
-    // the bytes.
+    // What vouches for the first read: a known dump (a list, the built-in
+    // table), which needs the hashes: waited for where lists are loaded
+    // (hashed as the chunks arrived, they are all but in) or the policy
+    // depends on them, else taken when they are in already. A header
+    // checksum that agrees vouches for nothing: two flips of one data line
+    // in opposite directions cancel in its sum. The first read is judged
+    // once; that judgement stands when nothing changes the bytes.
     DumpJudgement judged;
     bool judgedFirst = false;
-    bool checksumVouches = false;
     if (outcome == ReadOutcome::Complete) {
         wholeReads_ = 1;
-        checksumVouches = profile().checkChecksum(image.data(), size).result == ChecksumCheck::Result::Ok;
-        const bool policyAsks = read_policy == ReadPolicy::WhenNotVerified && !checksumVouches;
+        const bool policyAsks = read_policy == ReadPolicy::WhenNotVerified;
         if (hasher_ && (policyAsks || !known_dumps.isEmpty() || hasher_->caughtUp(size))) {
             const RomHashes &first = takeVerdictHashes();
             judged = judgeImage(profile(), known_dumps, image.data(), size, first.crc32, first.sha1);
@@ -238,7 +247,7 @@ void DumpWorker::work()
     // A second read where the policy asks for one; blocks that differ settle.
     const bool readAgain = read_policy == ReadPolicy::Always ||
                            (read_policy == ReadPolicy::WhenNotVerified && outcome == ReadOutcome::Complete &&
-                            !checksumVouches && judged.verdict.name.isEmpty());
+                            judged.verdict.name.isEmpty());
     if (outcome == ReadOutcome::Complete && readAgain && !cancelRequested())
         outcome = readAgainAndSettle(image.data(), size);
     // A cancel that came after the last read still saves nothing; so does a
@@ -251,6 +260,10 @@ void DumpWorker::work()
     const bool knownDump = judgedFirst && !judged.verdict.name.isEmpty();
     if (outcome == ReadOutcome::Complete)
         outcome = checkUnchangedSinceStart(image.data(), size, !(knownDump && !settled_));
+    shownSize_ = 0;
+    shownAtLeast_ = false;
+    if (outcome == ReadOutcome::Complete && !knownDump)
+        checkSizeShown(image.data(), size);
     emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_, int(settleBlockSize()));
     if (outcome == ReadOutcome::Complete && cancelRequested())
         outcome = ReadOutcome::Cancelled;
@@ -300,9 +313,16 @@ void DumpWorker::work()
     if (!judgedFirst || settled_)
         judged = judgeImage(profile(), known_dumps, image.data(), size, crc, sha1);
     reportJudgement(judged, image.data(), size);
+    TrustFacts facts = judged.trustFacts(size);
+    facts.settledBytes = unstableBytes_;
+    facts.suspectLines = suspects_;
+    facts.shownSize = shownSize_;
+    facts.shownAtLeast = shownAtLeast_;
+    const DumpTrust trust = classifyTrust(facts);
+    emit trusted(int(trust.level), trust.reasons);
     if (hashes.computed())
         emit hashed(hexOf(hashes.md5), hexOf(hashes.sha1), hexOf(hashes.sha256));
     if (write_report)
-        saveReport(judged, hashes, startedUtc, double(took.nsecsElapsed()) / 1e9);
+        saveReport(judged, trust, hashes, startedUtc, double(took.nsecsElapsed()) / 1e9);
     finish(Outcome::Done);
 }

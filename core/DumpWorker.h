@@ -18,6 +18,7 @@
 class AlignedBuffer;
 class ChunkHasher;
 struct DumpJudgement;
+struct DumpTrust;
 class QDateTime;
 class KnownDumpList;
 
@@ -30,9 +31,10 @@ public:
     int rom_size = 0;
     // Whether an existing file of that name may be replaced.
     bool replace_existing = true;
-    // When the ROM is read a second time and compared: when nothing vouches
-    // for the first read (no list, no table, no matching header checksum),
-    // always, or never. Blocks whose reads differ are read again until they
+    // When the ROM is read a second time and compared: when no known dump
+    // (a list, the built-in table) vouches for the first read, always, or
+    // never. A header checksum that agrees vouches for nothing: two flips of
+    // one data line cancel in its sum. Blocks whose reads differ are read again until they
     // settle by majority.
     enum class ReadPolicy { WhenNotVerified, Always, Never };
     ReadPolicy read_policy = ReadPolicy::WhenNotVerified;
@@ -61,6 +63,8 @@ signals:
     // and the bytes in them that needed a majority, and the suspect lines.
     // `blockSize`: the bytes of a block that settles on its own.
     void read_report(int reads, QVariantList unstable, int unstableBytes, QStringList suspectLines, int blockSize);
+    // How far the saved ROM is trusted: a DumpTrust::Level and its reasons.
+    void trusted(int level, QStringList reasons);
 
 protected:
     enum class ReadOutcome { Complete, Failed, Cancelled };
@@ -80,7 +84,16 @@ protected:
     // Reads `length` bytes at ROM offset `offset` into `into`: both whole
     // alignment units, within one block. False when the read failed.
     virtual bool readSpan(uint32_t offset, uint32_t length, uint8_t *into) = 0;
+    // Whether the window past the ROM's end shows only the cartridge's ROM
+    // (mirrored, or blank where nothing answers), so that a sample there
+    // tells whether the cartridge is larger than the dump. Not so where
+    // save RAM or other chips may answer above the ROM.
+    virtual bool windowAboveIsRom() const { return false; }
     void logReadError(uint32_t offset);
+    // readCartridge's progress: the bytes of this whole read that are in.
+    // Told over every whole read the policy plans, so that the bar and the
+    // time left run on through a second read instead of starting again.
+    void readProgress(uint32_t offset);
     // readCartridge's bytes [0, end) of the image are final: they may be
     // hashed while the rest is read.
     void imageFilled(size_t end);
@@ -104,17 +117,29 @@ private:
     // The line at fault from one read: a data line at one level, or an
     // address line that never rose below the ROM's promised end.
     void reportStuckLines(const uint8_t *image, size_t size);
+    // The size the cartridge shows where it disagrees with the dump's: the
+    // dump repeats itself from a smaller size (a mirror), its header states
+    // a larger ROM, or the window past the dump's end holds bytes of its
+    // own. Told in the log; the trust takes it.
+    void checkSizeShown(const uint8_t *image, size_t size);
+    // Samples the window at the powers of two from `size` up (`samples` of
+    // them; 0: up to the largest ROM): the size up to which it holds bytes
+    // of its own, neither the ROM's start again nor blank (0 when it holds
+    // none past `size`).
+    uint32_t dataPastEnd(const uint8_t *image, size_t size, int samples, bool *atLeast);
     void logNothingSaved();
     // The report beside the saved dump; a report that cannot be saved is
     // told and fails nothing.
-    void saveReport(const DumpJudgement &judgement, const RomHashes &hashes, const QDateTime &startedUtc,
-                    double seconds);
+    void saveReport(const DumpJudgement &judgement, const DumpTrust &trust, const RomHashes &hashes,
+                    const QDateTime &startedUtc, double seconds);
 
     // The first read's hashes, waited for (once) where they are needed:
     // for a verdict, before the image changes, or for the report.
     const RomHashes &takeVerdictHashes();
     const RomHashes &takeCatalogueHashes();
 
+    int plannedReads_ = 1;               // whole reads the progress counts on
+    int readIndex_ = 0;                  // the whole read under way (0: the first)
     bool readingFirst_ = false;          // readCartridge fills the image the hashers hash
     ChunkHasher *hasher_ = nullptr;      // the first read's CRC-32 and SHA-1, until taken
     ChunkHasher *catalogue_ = nullptr;   // its MD5 and SHA-256, until taken
@@ -126,4 +151,6 @@ private:
     int unstableBytes_ = 0;
     QVariantList unstable_;
     QStringList suspects_;
+    uint32_t shownSize_ = 0;       // what checkSizeShown found; 0 when the sizes agree
+    bool shownAtLeast_ = false;
 };

@@ -24,6 +24,7 @@ DumpWorker::ReadOutcome DumpWorker::readAgainAndSettle(uint8_t *image, size_t si
     AlignedBuffer second = allocateImage(size);
     if (!second.valid())
         return ReadOutcome::Failed;
+    readIndex_ = wholeReads_;
     const ReadOutcome again = readCartridge(second.data());
     if (again != ReadOutcome::Complete)
         return again;
@@ -179,6 +180,19 @@ DumpWorker::ReadOutcome DumpWorker::checkUnchangedSinceStart(uint8_t *image, siz
     }
     if (differing == 0)
         return ReadOutcome::Complete;
+    if (wholeReads_ < 2) {
+        // The start reads differently, and nothing else of the ROM was ever
+        // read twice: the rest may differ as well. The whole ROM is read
+        // again and compared before anything is settled.
+        emit log(tr("The start of the ROM reads differently now; reading the whole ROM again."));
+        const ReadOutcome again = readAgainAndSettle(image, size);
+        if (again != ReadOutcome::Complete)
+            return again;
+        if (sameDumperAsFound())
+            return ReadOutcome::Complete;
+        emit log(tr("The cartridge or the dumper changed during the dump."));
+        return ReadOutcome::Failed;
+    }
     const uint32_t settleBlock = settleBlockSize();
     QMap<uint32_t, QByteArray> others;
     for (uint32_t offset = 0; offset < length; offset += settleBlock) {

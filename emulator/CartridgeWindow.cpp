@@ -21,9 +21,10 @@ uint64_t CartridgeWindow::fileSize() const
         return kSmsWindowSize;
     // Whole words up to the RAM's last byte, whether it shows now or not: the
     // file does not change size under a reader.
+    const uint64_t rom = std::max<uint64_t>(image_.size(), kMdWindowSize);
     if (mdRam_.wired())
-        return std::max<uint64_t>(image_.size(), (static_cast<uint64_t>(mdRam_.last) | 1) + 1);
-    return image_.size();
+        return std::max<uint64_t>(rom, (static_cast<uint64_t>(mdRam_.last) | 1) + 1);
+    return rom;
 }
 
 // Addresses past the end of a small image mirror it, as the address lines

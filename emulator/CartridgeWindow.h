@@ -19,6 +19,9 @@ public:
     // Master System window: cartridge addresses 0x0000..0xBFFF, two file bytes each.
     static constexpr uint32_t kSmsAddressSpan = 0xC000;
     static constexpr uint32_t kSmsWindowSize = 2 * kSmsAddressSpan;   // 0x18000
+    // The Mega Drive window reads up to the largest ROM a dump may ask for,
+    // whatever the cartridge's size: past a small ROM it mirrors it.
+    static constexpr uint64_t kMdWindowSize = 5 * 1024 * 1024;
     static constexpr uint32_t kSmsBankSize = 0x4000;
     static constexpr uint32_t kSmsPagedSlot = 0x4000;   // where a paged bank shows
     static constexpr uint32_t kSmsBankRegister = 0xFFFF;

@@ -39,7 +39,7 @@ DumpWorker::ReadOutcome mdThreadDump::readCartridge(uint8_t *image)
             return ReadOutcome::Failed;
         }
         imageFilled(offset + wanted);
-        emit set_progress(static_cast<int>(offset), rom_size);
+        readProgress(offset);
     }
     return ReadOutcome::Complete;
 }

@@ -46,7 +46,7 @@ DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
             return ReadOutcome::Failed;
         }
         imageFilled(offset + kSmsBankSize);
-        emit set_progress(static_cast<int>(offset), rom_size);
+        readProgress(offset);
     }
     return ReadOutcome::Complete;
 }
@@ -67,4 +67,11 @@ bool smsThreadDump::readSpan(uint32_t offset, uint32_t length, uint8_t *into)
 {
     return writeByteLane(kSmsPagingRegister, static_cast<int>(offset / kSmsBankSize)) != 0 &&
            readByteLane(kSmsBankWindow + offset % kSmsBankSize, into, length) == static_cast<int>(length);
+}
+
+// The bank window at 0x4000 shows only the ROM, whatever bank is paged in:
+// save RAM maps into the slot above it.
+bool smsThreadDump::windowAboveIsRom() const
+{
+    return true;
 }

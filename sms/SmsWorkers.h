@@ -39,6 +39,7 @@ protected:
     // One bank, paged in and read as the dump reads it.
     uint32_t settleBlockSize() const override;
     bool readSpan(uint32_t offset, uint32_t length, uint8_t *into) override;
+    bool windowAboveIsRom() const override;
 };
 
 // The Master System's save RAM (Sega mapper): bit 3 of the control register

@@ -25,6 +25,7 @@ namespace {
 using Console = EmulatorOptions::Console;
 using Operation = DumpSession::Operation;
 using Outcome = DumpSession::Outcome;
+using Level = DumpTrust::Level;
 
 const ConsoleProfile &profileOf(Console console)
 {
@@ -35,6 +36,16 @@ const ConsoleProfile &profileOf(Console console)
 int progressStep(Console console)
 {
     return console == Console::MegaDrive ? 131072 : 16384;
+}
+
+// The whole reads a dump's progress shows: each starts at a multiple of the
+// ROM's size on a scale of all the reads.
+int readStarts(const QList<QPair<int, int>> &progress, int size)
+{
+    int starts = 0;
+    for (const auto &step : progress)
+        starts += step.second > 1 && step.first != 1 && step.first % size == 0 ? 1 : 0;
+    return starts;
 }
 
 // What one request made the session report.
@@ -163,8 +174,9 @@ private slots:
     void cleanup() { resetDriveQueries(); }
 
     // Every size comes out byte for byte, with the lines both front ends
-    // show, progress per chunk or bank, and (Master System) each bank paged
-    // in through 0xFFFF, bank 0 once more at the end to check the cartridge.
+    // show, progress per chunk or bank over two whole reads, and (Master
+    // System) each bank paged in through 0xFFFF, bank 0 once more at the end
+    // to check the cartridge.
     void dumps_data()
     {
         QTest::addColumn<Console>("console");
@@ -210,14 +222,16 @@ private slots:
         }
         QCOMPARE(run.lines, QStringList({"Reading data from ROM to file:", out, "Save file success." + out,
                                          crcLine(saved), checksum, verdict, ">Success!"}));
-        // A Master System cartridge under 32 KiB has no header to vouch for
-        // its first read: it is read twice.
-        const int passes = console == Console::MasterSystem && size < 32768 ? 2 : 1;
-        QList<QPair<int, int>> progress{{1, size}};
+        // Nothing known vouches for the first read (a header checksum that
+        // agrees does not): it is read twice.
+        const int passes = 2;
+        // Progress runs over both reads: the bar does not start again.
+        const int total = passes * size;
+        QList<QPair<int, int>> progress{{1, total}};
         const int step = progressStep(console);
         for (int pass = 0; pass < passes; ++pass) {
             for (int offset = 0; offset < size; offset += step)
-                progress << qMakePair(offset, size);
+                progress << qMakePair(pass * size + offset, total);
         }
         progress << qMakePair(1, 1);
         QCOMPARE(run.progress, progress);
@@ -229,7 +243,12 @@ private slots:
                     paging << qMakePair(0xFFFFu, uint16_t(bank));
             }
             paging << qMakePair(0xFFFFu, uint16_t(0));
+            // Below the largest ROM, the window past a dump of a power-of-two
+            // size is sampled once: the ROM's start again, so the sizes agree.
+            if ((size & (size - 1)) == 0 && size < profileOf(console).largestRomSize())
+                paging << qMakePair(0xFFFFu, uint16_t(size / step));
             QCOMPARE(busWrites(dumper.emulator), paging);
+            QCOMPARE(run.result.trust.level, Level::NotVerified);
         }
     }
 
@@ -354,28 +373,29 @@ private slots:
         checkFileUntouched(out, previous);
     }
 
-    // The read policy: a second read when nothing vouches for the first
-    // (the synthetic headers' checksums do, unless spoilt), always, or
-    // never; a byte that reads differently once is settled by majority, and
-    // the dump is saved byte for byte with a line that nothing verifies it.
+    // The read policy: a second read when no known dump vouches for the
+    // first (a header checksum that agrees does not: two flips of one data
+    // line cancel in its sum), always, or never; a byte that reads
+    // differently once is settled by majority, and the dump is saved byte
+    // for byte with a line that nothing verifies it.
     void readPolicy_data()
     {
         QTest::addColumn<Console>("console");
         QTest::addColumn<DumpWorker::ReadPolicy>("policy");
-        QTest::addColumn<bool>("vouched");      // the header's checksum matches
+        QTest::addColumn<bool>("checksumOk");   // the header's checksum matches
         QTest::addColumn<int>("flipOnRead");    // the read that flips a byte; 0: none
         QTest::addColumn<int>("wholeReads");
         QTest::addColumn<bool>("settles");
         using P = DumpWorker::ReadPolicy;
         const Console md = Console::MegaDrive;
         const Console sms = Console::MasterSystem;
-        QTest::newRow("MD vouched, once") << md << P::WhenNotVerified << true << 0 << 1 << false;
-        QTest::newRow("MD not vouched, twice") << md << P::WhenNotVerified << false << 0 << 2 << false;
+        QTest::newRow("MD checksum agrees, twice") << md << P::WhenNotVerified << true << 0 << 2 << false;
+        QTest::newRow("MD checksum differs, twice") << md << P::WhenNotVerified << false << 0 << 2 << false;
         QTest::newRow("MD always") << md << P::Always << true << 0 << 2 << false;
         QTest::newRow("MD never") << md << P::Never << false << 0 << 1 << false;
         QTest::newRow("MD a flip settles") << md << P::Always << true << 3 << 2 << true;
-        QTest::newRow("SMS vouched, once") << sms << P::WhenNotVerified << true << 0 << 1 << false;
-        QTest::newRow("SMS not vouched, twice") << sms << P::WhenNotVerified << false << 0 << 2 << false;
+        QTest::newRow("SMS checksum agrees, twice") << sms << P::WhenNotVerified << true << 0 << 2 << false;
+        QTest::newRow("SMS checksum differs, twice") << sms << P::WhenNotVerified << false << 0 << 2 << false;
         QTest::newRow("SMS a flip settles") << sms << P::Always << true << 5 << 2 << true;
     }
 
@@ -383,14 +403,14 @@ private slots:
     {
         QFETCH(Console, console);
         QFETCH(DumpWorker::ReadPolicy, policy);
-        QFETCH(bool, vouched);
+        QFETCH(bool, checksumOk);
         QFETCH(int, flipOnRead);
         QFETCH(int, wholeReads);
         QFETCH(bool, settles);
         REQUIRE_FUSE();
         const int size = console == Console::MegaDrive ? 262144 : 65536;
         std::vector<uint8_t> image = testCartridge(console, size_t(size));
-        if (!vouched)
+        if (!checksumOk)
             image[console == Console::MegaDrive ? 0x18F : 0x7FFA] ^= 0x5A;   // the stored checksum
         EmulatorOptions options = emulatorOptions(console);
         options.flipOnRead = flipOnRead;
@@ -404,7 +424,7 @@ private slots:
         const Run run = runRequest(session, request);
         QCOMPARE(run.result.outcome, Outcome::Done);
         QVERIFY(fileBytes(out) == dumper.imageBytes(size_t(size)));
-        QCOMPARE(run.progress.count(qMakePair(0, size)), wholeReads);
+        QCOMPARE(readStarts(run.progress, size), wholeReads);
         QCOMPARE(run.result.reads, wholeReads);
         QCOMPARE(!run.lines.filter(QRegularExpression("^Unstable reads: 1 bytes in 1 blocks differed; reading them "
                                                      "again\\.$"))
@@ -414,7 +434,111 @@ private slots:
         QCOMPARE(run.lines.contains("This dump was settled by majority and nothing verifies it: clean the contacts "
                                     "and dump it again."),
                  settles);
-        QCOMPARE(run.result.settledUnverified, settles);
+        QCOMPARE(run.result.trust.level, settles || !checksumOk ? Level::Doubtful : Level::NotVerified);
+    }
+
+    // The check before saving reads the start again; where it differs and
+    // the rest of the ROM was read only once (the read policy "never"), the
+    // whole ROM is read again and compared before anything is settled: the
+    // flip in the check's read is outvoted, and nothing is settled from
+    // three reads of one block alone.
+    void aStartThatDiffersReadsTheWholeRomAgain_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("checkRead");   // the DUMP.ROM read of the check before saving
+        QTest::newRow("MD") << Console::MegaDrive << 262144 << 3;     // two chunks, then the check
+        QTest::newRow("SMS") << Console::MasterSystem << 65536 << 5;  // four banks, then the check
+    }
+
+    void aStartThatDiffersReadsTheWholeRomAgain()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, size);
+        QFETCH(int, checkRead);
+        REQUIRE_FUSE();
+        EmulatorOptions options = emulatorOptions(console);
+        options.flipOnRead = checkRead;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size)), options, &error), error.c_str());
+        const QString out = dumper.path("checked.rom");
+        DumpSession::Request request = dumpRequest(console, out, size);
+        request.readPolicy = DumpWorker::ReadPolicy::Never;
+        DumpSession session;
+        const Run run = runRequest(session, request);
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QVERIFY2(run.lines.contains("The start of the ROM reads differently now; reading the whole ROM again."),
+                 qPrintable(run.lines.join('|')));
+        QCOMPARE(run.result.reads, 2);
+        QCOMPARE(readStarts(run.progress, size), 2);
+        QVERIFY2(run.lines.filter("Settled by majority").isEmpty(), qPrintable(run.lines.join('|')));
+        QVERIFY(fileBytes(out) == dumper.imageBytes(size_t(size)));
+        QCOMPARE(run.result.trust.level, Level::NotVerified);
+    }
+
+    // A size that disagrees with the size the cartridge shows makes the dump
+    // doubtful, with a line that gives both: a dump that repeats itself from
+    // a smaller size (the cartridge's mirror), a header that states more
+    // (where the window past the dump holds bytes of its own), a Master
+    // System window that holds banks of its own past the dump's end. The
+    // right size, and a header that overstates, are not doubted.
+    void aSizeTheCartridgeDoesNotShowIsDoubtful_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("cartridge");
+        QTest::addColumn<int>("dumped");
+        QTest::addColumn<bool>("overstated");   // the header states twice the cartridge's size
+        QTest::addColumn<QString>("line");      // empty: the sizes agree
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        QTest::newRow("MD mirror") << md << 262144 << 524288 << false
+                                   << "The cartridge shows 256 KB, but the dump is 512 KB.";
+        QTest::newRow("MD header states more") << md << 524288 << 262144 << false
+                                               << "The cartridge shows 512 KB, but the dump is 256 KB.";
+        QTest::newRow("MD header overstates") << md << 262144 << 262144 << true << QString();
+        QTest::newRow("MD right size") << md << 262144 << 262144 << false << QString();
+        QTest::newRow("SMS mirror") << sms << 262144 << 524288 << false
+                                    << "The cartridge shows 256 KB, but the dump is 512 KB.";
+        QTest::newRow("SMS one bank of many") << sms << 262144 << 16384 << false
+                                              << "The cartridge shows 256 KB, but the dump is 16 KB.";
+        QTest::newRow("SMS header states more") << sms << 262144 << 131072 << false
+                                                << "The cartridge shows 256 KB, but the dump is 128 KB.";
+        QTest::newRow("SMS right size") << sms << 262144 << 262144 << false << QString();
+    }
+
+    void aSizeTheCartridgeDoesNotShowIsDoubtful()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, cartridge);
+        QFETCH(int, dumped);
+        QFETCH(bool, overstated);
+        QFETCH(QString, line);
+        REQUIRE_FUSE();
+        std::vector<uint8_t> image = testCartridge(console, size_t(cartridge));
+        if (overstated) {
+            // A Mega Drive header's ROM end, big-endian at 0x1A4, and its sum
+            // kept right: only the size speaks against the dump.
+            const uint32_t end = uint32_t(2 * cartridge - 1);
+            for (int i = 0; i < 4; ++i)
+                image[0x1A4 + size_t(i)] = uint8_t(end >> (24 - 8 * i));
+        }
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, emulatorOptions(console), &error), error.c_str());
+        const QString out = dumper.path("sized.rom");
+        DumpSession session;
+        const Run run = runRequest(session, dumpRequest(console, out, dumped));
+        QVERIFY2(run.result.outcome == Outcome::Done, qPrintable(run.lines.join('|')));
+        QCOMPARE(fileBytes(out).size(), dumped);
+        if (line.isEmpty()) {
+            QVERIFY2(run.lines.filter("The cartridge shows").isEmpty(), qPrintable(run.lines.join('|')));
+            QCOMPARE(run.result.trust.level, Level::NotVerified);
+            return;
+        }
+        QVERIFY2(run.lines.contains(line), qPrintable(run.lines.join('|')));
+        QCOMPARE(run.result.trust.level, Level::Doubtful);
+        QVERIFY2(run.result.trust.reasons.contains(line), qPrintable(run.result.trust.reasons.join('|')));
     }
 
     // Worn contacts, on both consoles: a flaky data or address line is
@@ -502,7 +626,7 @@ private slots:
         if (fault.startsWith("stuck")) {
             // Every read agrees on the wrong bytes: nothing verifies the dump,
             // and its suspect line keeps it from counting as good.
-            QVERIFY(!run.result.verified);
+            QCOMPARE(run.result.trust.level, Level::Doubtful);
             QVERIFY(fileBytes(out) != dumper.imageBytes(size_t(size)));
             return;
         }
@@ -512,8 +636,7 @@ private slots:
                  qPrintable(run.lines.join('|')));
         QVERIFY(!run.result.unstable.isEmpty());
         QVERIFY(fileBytes(out) == dumper.imageBytes(size_t(size)));
-        QCOMPARE(run.result.verified, listed);
-        QCOMPARE(run.result.settledUnverified, !listed);
+        QCOMPARE(run.result.trust.level, listed ? Level::Verified : Level::Doubtful);
         if (listed)
             QVERIFY(run.lines.contains("Verified: Worn Cart [Test Dumps]"));
     }
@@ -550,7 +673,7 @@ private slots:
             QVERIFY2(session.knownDumps().add(list, false, &why), qPrintable(why));
             const Run run = runRequest(session, dumpRequest(console, dumper.path("a.rom"), size));
             QCOMPARE(run.result.outcome, Outcome::Done);
-            QVERIFY(run.result.verified);
+            QCOMPARE(run.result.trust.level, Level::Verified);
             QVERIFY2(run.lines.contains("Verified: Synthetic Cart [Test Dumps]"), qPrintable(run.lines.join('|')));
             // A list given for one session is not remembered.
             QVERIFY(savedKnownDumpLists().isEmpty());
@@ -565,7 +688,7 @@ private slots:
                  QStringLiteral("/dumps/Synthetic Cart.") + profileOf(console).dumpExtension());
         // Without a list, nothing verifies the same dump.
         const Run unlisted = runRequest(later, dumpRequest(console, dumper.path("b.rom"), size));
-        QVERIFY(!unlisted.result.verified);
+        QCOMPARE(unlisted.result.trust.level, Level::NotVerified);
         QVERIFY(unlisted.lines.filter("Verified:").isEmpty());
     }
 
@@ -757,7 +880,7 @@ private slots:
         const QString out = dumper.path("blank.rom");
         const Run dump = runRequest(session, dumpRequest(console, out, size));
         QCOMPARE(dump.result.outcome, Outcome::Done);
-        QVERIFY(!dump.result.verified);
+        QCOMPARE(dump.result.trust.level, Level::Doubtful);
         QCOMPARE(fileBytes(out), QByteArray(size, char(fill)));
         QVERIFY2(dump.lines.contains(QStringLiteral("Not verified: the cartridge window reads blank (every byte 0x%1): "
                                                     "no cartridge was read.")
@@ -853,14 +976,14 @@ private slots:
         QCOMPARE(run.lines.filter("Header checksum: MISMATCH").size(), 1);
         QCOMPARE(run.lines.contains("Header checksum: the known dump carries the same mismatch."), listed);
         QCOMPARE(run.lines.contains("Verified: Wrong Sum Cart [Test Dumps]"), listed);
-        QCOMPARE(run.result.checksumMismatch, !listed);
+        QCOMPARE(run.result.trust.level, listed ? Level::Verified : Level::Doubtful);
 
         // verify judges the saved file alike.
         DumpSession::Request request;
         request.operation = Operation::Verify;
         request.console = &profileOf(console);
         request.file = dumper.path("a.rom");
-        QCOMPARE(runRequest(session, request).result.checksumMismatch, !listed);
+        QCOMPARE(runRequest(session, request).result.trust.level, listed ? Level::Verified : Level::Doubtful);
     }
 
     // A learn that fails is told, and the dump is good all the same.
@@ -889,7 +1012,7 @@ private slots:
         const Run run = runRequest(session, dumpRequest(console, dumper.path("a.rom"), size));
         QVERIFY(QDir().rmdir(learnedCartridgesPath()));
         QCOMPARE(run.result.outcome, Outcome::Done);
-        QVERIFY(run.result.verified);
+        QCOMPARE(run.result.trust.level, Level::Verified);
         QVERIFY2(!run.lines.filter(QRegularExpression("^The cartridge could not be remembered for later Info runs: .+"))
                       .isEmpty(),
                  qPrintable(run.lines.join('|')));
@@ -1246,7 +1369,7 @@ private slots:
         DumpSession session;
         const Run run = runRequest(session, request);
         QCOMPARE(run.result.outcome, Outcome::Done);
-        QCOMPARE(run.result.checksumMismatch, spoilt);
+        QCOMPARE(run.result.trust.level, spoilt ? Level::Doubtful : Level::NotVerified);
         QCOMPARE(run.lines.first(), QStringLiteral("--Cartridge header--"));
         QCOMPARE(run.lines.filter(spoilt ? "Header checksum: MISMATCH" : "Header checksum: OK").size(), 1);
         QVERIFY(run.lines.last().startsWith("Not verified: "));
@@ -1298,7 +1421,7 @@ private slots:
         saveKnownDumpLists(QStringList{});
         QCOMPARE(run.result.outcome, Outcome::Done);
         QCOMPARE(leftOut.size(), 1);
-        QVERIFY(run.result.verified);
+        QCOMPARE(run.result.trust.level, Level::Verified);
     }
 
     // One operation at a time: a second request while one runs is refused

@@ -3,6 +3,7 @@
 // both consoles. Commands reach the model as CMD.CMD writes, as on the drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -477,7 +478,9 @@ TEST(EmuMegaDriveSaveRam, WindowShowsTheRamOnItsLanes)
         ASSERT_EQ(dumper.model.saveRamError(), "");
         for (const auto &[address, value] : c.writes)
             dumper.busWord(address, value);
-        ASSERT_EQ(dumper.model.dumpFileSize(), c.fileSize);
+        // The window reads to the largest ROM a dump may ask for, and
+        // further where the RAM's range ends higher.
+        ASSERT_EQ(dumper.model.dumpFileSize(), std::max<uint64_t>(c.fileSize, 5u << 20));
 
         // The ROM below 2 MiB reads as ever.
         const size_t romPart = std::min<size_t>(c.romSize, k2M);

@@ -361,10 +361,11 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("rereadNumber");   // the DUMP.ROM read that takes the first block again
         QTest::addColumn<bool>("swapped");       // that read differs in every byte, not in one
-        QTest::newRow("MD, two chunks, a worn contact") << false << 262144 << 3 << false;
-        QTest::newRow("SMS, four banks, a worn contact") << true << 65536 << 5 << false;
-        QTest::newRow("MD, two chunks, another cartridge") << false << 262144 << 3 << true;
-        QTest::newRow("SMS, four banks, another cartridge") << true << 65536 << 5 << true;
+        // Two whole reads come first: nothing known vouches for the first.
+        QTest::newRow("MD, two chunks, a worn contact") << false << 262144 << 5 << false;
+        QTest::newRow("SMS, four banks, a worn contact") << true << 65536 << 9 << false;
+        QTest::newRow("MD, two chunks, another cartridge") << false << 262144 << 5 << true;
+        QTest::newRow("SMS, four banks, another cartridge") << true << 65536 << 9 << true;
     }
 
     // The same dumper, and the first block reads differently at the end of
