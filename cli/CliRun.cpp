@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "cli/CliEnding.h"
 #include "cli/ExitCodes.h"
 #include "cli/StopSignals.h"
 #include "core/ConsoleProfile.h"
@@ -85,56 +86,9 @@ void CliRun::sessionFinished(const DumpSession::Result &result)
     if (result.operation == DumpSession::Operation::Dump)
         report_.setReading(result.reads, result.unstableBytes, result.unstable, result.suspectLines);
     report_.setHashes(result.md5, result.sha256, result.report);
-    using Outcome = DumpSession::Outcome;
-    const bool verify = result.operation == DumpSession::Operation::Verify;
-    switch (result.outcome) {
-    case Outcome::Done:
-        if (result.operation == DumpSession::Operation::Info || result.operation == DumpSession::Operation::ReadSave ||
-            result.operation == DumpSession::Operation::WriteSave)
-            return finish(exitcode::kDone);
-        if (result.checksumMismatch)
-            return finish(exitcode::kBadChecksum, verify ? QStringLiteral("the header's checksum does not match the file")
-                                                         : QStringLiteral("the header's checksum does not match the dump"));
-        if (result.settledUnverified)
-            return finish(exitcode::kBadChecksum,
-                          QStringLiteral("the dump was settled by majority and nothing verifies it"));
-        if (!result.verified && !result.suspectLines.isEmpty())
-            return finish(exitcode::kBadChecksum,
-                          QStringLiteral("a line of the cartridge is suspect and nothing verifies the dump"));
-        if (options_.requireVerified && !result.verified)
-            return finish(exitcode::kBadChecksum,
-                          verify ? QStringLiteral("the file is no known dump") : QStringLiteral("the dump is no known dump"));
-        return finish(exitcode::kDone);
-    case Outcome::NoDumper:
-        return finish(exitcode::kNoDumper, QStringLiteral("no dumper found"));
-    case Outcome::DumperInUse:
-        return finish(exitcode::kNoDumper, QStringLiteral("the dumper is in use by another program"));
-    case Outcome::SaveFailed:
-        return finish(exitcode::kNotSaved, QStringLiteral("the file could not be saved"));
-    case Outcome::FileExists:
-        return finish(exitcode::kNotSaved,
-                      QStringLiteral("%1 exists; give --force to replace it").arg(visibleText(result.file)));
-    case Outcome::InvalidSize:
-        return finish(exitcode::kUsage, QStringLiteral("invalid ROM size"));
-    case Outcome::SizeUnknown:
-        return finish(exitcode::kUsage, QStringLiteral("the ROM size is not known: give it with --size KB"));
-    case Outcome::ListUnreadable:
-        return finish(exitcode::kUsage, visibleText(result.error));
-    case Outcome::Unreadable:
-        return finish(exitcode::kFailed,
-                      QStringLiteral("%1 cannot be read as a ROM image").arg(visibleText(result.file)));
-    case Outcome::Cancelled:
-        return finish(stopSignal_ ? stoppedCode() : exitcode::kFailed,
-                      result.operation == DumpSession::Operation::Dump && !result.file.isEmpty()
-                          ? QStringLiteral("cancelled; nothing was saved")
-                          : QStringLiteral("cancelled"));
-    case Outcome::Failed:
-        break;
-    }
-    const bool save = result.operation == DumpSession::Operation::ReadSave ||
-                      result.operation == DumpSession::Operation::WriteSave;
-    finish(exitcode::kFailed, save ? QStringLiteral("the save RAM operation failed")
-                                   : QStringLiteral("the dump failed; nothing was saved"));
+    report_.setTrust(result.trust);
+    const CliEnding ending = cliEnding(result, options_.requireVerified, stopSignal_);
+    finish(ending.code, ending.error);
 }
 
 void CliRun::stop(int signalNumber)

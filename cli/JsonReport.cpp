@@ -54,6 +54,11 @@ void JsonReport::setHashes(const QString &md5, const QString &sha256, const QStr
     reportFile_ = reportFile;
 }
 
+void JsonReport::setTrust(const DumpTrust &trust)
+{
+    trust_ = trust;
+}
+
 QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
 {
     QJsonObject object{{"console", console_},
@@ -62,6 +67,9 @@ QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
                        {"header", orNull(header_)}};
     for (const char *key : {"file", "size", "crc32"})
         object.insert(QLatin1String(key), saved_.isEmpty() ? QJsonValue(QJsonValue::Null) : saved_.value(QLatin1String(key)));
+    object.insert(QStringLiteral("trust"),
+                  trust_.level == DumpTrust::Level::None ? QJsonValue(QJsonValue::Null) : QJsonValue(trust_.word()));
+    object.insert(QStringLiteral("trust_reasons"), QJsonArray::fromStringList(trust_.reasons));
     object.insert(QStringLiteral("verified"), orNull(verified_));
     const auto textOrNull = [](const QString &text) { return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); };
     object.insert(QStringLiteral("sha1"), textOrNull(sha1_));

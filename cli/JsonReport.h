@@ -7,6 +7,10 @@
 //              "serial", "region", "size", "checksum", "checksum_ok"}, the last
 //              null after info alone; null without a header
 //   file       the saved file, size its bytes, crc32 eight lower-case hex digits
+//   trust      how far the dump or the file is trusted: "verified", "not-verified",
+//              "doubtful" or "failed"; null for a run that judges no ROM
+//   trust_reasons  why: what vouches for it, what speaks against it, or why
+//              nothing was saved (a list of sentences)
 //   verified   {"name", "source"} of the known dump the ROM is, or null
 //   sha1       the saved ROM's SHA-1, or null
 //   md5, sha256  the saved file's MD5 and SHA-256, or null
@@ -22,6 +26,8 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include "core/DumpTrust.h"
 
 
 class JsonReport {
@@ -40,6 +46,8 @@ public:
     // when there is none).
     void setHashes(const QString &md5, const QString &sha256, const QString &reportFile);
 
+    void setTrust(const DumpTrust &trust);
+
     QJsonObject toJson(int exitCode, const QString &error) const;
 
 private:
@@ -56,4 +64,5 @@ private:
     int reads_ = 0;
     QJsonObject unstable_;
     QStringList suspectLines_;
+    DumpTrust trust_;
 };

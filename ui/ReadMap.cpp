@@ -133,10 +133,16 @@ QString VerdictBadge::text() const
     return text_->text();
 }
 
+QColor VerdictBadge::colour() const
+{
+    return text_->palette().color(QPalette::WindowText);
+}
+
 void VerdictBadge::clear()
 {
     icon_->clear();
     text_->clear();
+    setToolTip(QString());
     report_->clear();
     report_->hide();
     hide();
@@ -144,25 +150,28 @@ void VerdictBadge::clear()
 
 void VerdictBadge::showResult(const DumpSession::Result &result)
 {
-    QStyle::StandardPixmap icon = QStyle::SP_DialogApplyButton;
-    QString words;
-    QColor colour;
-    if (result.outcome != DumpSession::Outcome::Done) {
-        icon = QStyle::SP_MessageBoxCritical;
-        words = tr("Failed");
-        colour = QColor(200, 50, 50);
-    } else if (result.verified) {
-        words = tr("Verified");
+    const DumpTrust &trust = result.trust;
+    QStyle::StandardPixmap icon = QStyle::SP_MessageBoxInformation;
+    QColor colour(90, 90, 90);
+    switch (trust.level) {
+    case DumpTrust::Level::Verified:
+        icon = QStyle::SP_DialogApplyButton;
         colour = QColor(40, 130, 60);
-    } else if (result.unstableBytes > 0) {
+        break;
+    case DumpTrust::Level::Doubtful:
         icon = QStyle::SP_MessageBoxWarning;
-        words = tr("Settled, not verified");
         colour = QColor(200, 120, 20);
-    } else {
-        icon = QStyle::SP_MessageBoxInformation;
-        words = tr("Not verified");
-        colour = QColor(90, 90, 90);
+        break;
+    case DumpTrust::Level::Failed:
+        icon = QStyle::SP_MessageBoxCritical;
+        colour = QColor(200, 50, 50);
+        break;
+    case DumpTrust::Level::NotVerified:
+    case DumpTrust::Level::None:
+        break;
     }
+    const QString words = trust.title();
+    setToolTip(trust.reasons.join(QLatin1Char('\n')));
     icon_->setPixmap(style()->standardIcon(icon).pixmap(16, 16));
     text_->setText(words);
     QPalette palette = text_->palette();

@@ -43,8 +43,8 @@ private:
     int romSize_ = 0;
 };
 
-// The verdict of the last dump: verified, not verified, settled but not
-// verified, or failed.
+// How far the last dump is trusted, as the session classified it: its word
+// in a colour, an icon, and the reasons as its tool tip.
 class VerdictBadge : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +53,7 @@ public:
     void showResult(const DumpSession::Result &result);
     void clear();
     QString text() const;
+    QColor colour() const;
     // "Report": opens the report saved beside the dump (hidden when none was).
     QLabel *reportLink() const { return report_; }
 

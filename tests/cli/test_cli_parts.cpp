@@ -1,9 +1,16 @@
 // The command line's pure parts: the options, the name a dump gets from a
-// title, and the text of the progress line.
+// title, the text of the progress line, and how a session's result ends a
+// run (its exit code, its error and its JSON).
 #include <QCommandLineParser>
 #include <QtTest>
 
+#include <QJsonArray>
+
+#include <csignal>
+
+#include "cli/CliEnding.h"
 #include "cli/CliOptions.h"
+#include "cli/JsonReport.h"
 #include "cli/ProgressLine.h"
 #include "consoles/Consoles.h"
 #include "core/ConsoleProfile.h"
@@ -122,6 +129,99 @@ private slots:
         QFETCH(double, speed);
         QFETCH(QString, text);
         QCOMPARE(ProgressLine::text(done, total, speed), text);
+    }
+
+    // A result to its exit code and the error on stderr: the trust decides
+    // a finished dump's or verify's code; every other outcome has its own.
+    void endings_data()
+    {
+        using Op = DumpSession::Operation;
+        using Out = DumpSession::Outcome;
+        using L = DumpTrust::Level;
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("trust");
+        QTest::addColumn<bool>("requireVerified");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");   // empty: none
+        const auto row = [](const char *name, Op op, Out out, L level, bool require, int signal, int code,
+                            const QString &error) {
+            QTest::newRow(name) << int(op) << int(out) << int(level) << require << signal << code << error;
+        };
+        row("info", Op::Info, Out::Done, L::None, false, 0, 0, "");
+        row("dump verified", Op::Dump, Out::Done, L::Verified, true, 0, 0, "");
+        row("dump not verified", Op::Dump, Out::Done, L::NotVerified, false, 0, 0, "");
+        row("dump not verified, required", Op::Dump, Out::Done, L::NotVerified, true, 0, 5, "the dump is no known dump");
+        row("dump doubtful", Op::Dump, Out::Done, L::Doubtful, false, 0, 5, "the dump is doubtful: Why. Also why.");
+        row("verify doubtful", Op::Verify, Out::Done, L::Doubtful, false, 0, 5, "the file is doubtful: Why. Also why.");
+        row("verify not verified, required", Op::Verify, Out::Done, L::NotVerified, true, 0, 5,
+            "the file is no known dump");
+        row("read-save, required", Op::ReadSave, Out::Done, L::None, true, 0, 0, "");
+        row("dump failed", Op::Dump, Out::Failed, L::Failed, false, 0, 1, "the dump failed; nothing was saved");
+        row("read-save failed", Op::ReadSave, Out::Failed, L::None, false, 0, 1, "the save RAM operation failed");
+        row("no dumper", Op::Dump, Out::NoDumper, L::Failed, false, 0, 3, "no dumper found");
+        row("dumper in use", Op::Info, Out::DumperInUse, L::None, false, 0, 3, "the dumper is in use by another program");
+        row("not saved", Op::Dump, Out::SaveFailed, L::Failed, false, 0, 4, "the file could not be saved");
+        row("exists", Op::Dump, Out::FileExists, L::Failed, false, 0, 4, "out.md exists; give --force to replace it");
+        row("invalid size", Op::Dump, Out::InvalidSize, L::Failed, false, 0, 2, "invalid ROM size");
+        row("size unknown", Op::Dump, Out::SizeUnknown, L::Failed, false, 0, 2,
+            "the ROM size is not known: give it with --size KB");
+        row("list unreadable", Op::Dump, Out::ListUnreadable, L::Failed, false, 0, 2, "list.dat: broken");
+        row("unreadable file", Op::Verify, Out::Unreadable, L::Failed, false, 0, 1, "out.md cannot be read as a ROM image");
+        row("cancelled", Op::Dump, Out::Cancelled, L::Failed, false, 0, 1, "cancelled; nothing was saved");
+        row("Ctrl-C", Op::Dump, Out::Cancelled, L::Failed, false, SIGINT, 130, "cancelled; nothing was saved");
+        row("SIGTERM", Op::Info, Out::Cancelled, L::None, false, SIGTERM, 143, "cancelled");
+    }
+
+    void endings()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, outcome);
+        QFETCH(int, trust);
+        QFETCH(bool, requireVerified);
+        QFETCH(int, signal);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        DumpSession::Result result;
+        result.operation = DumpSession::Operation(operation);
+        result.outcome = DumpSession::Outcome(outcome);
+        result.file = QStringLiteral("out.md");
+        result.error = QStringLiteral("list.dat: broken");
+        result.trust.level = DumpTrust::Level(trust);
+        result.trust.reasons = QStringList{"Why.", "Also why."};
+        const CliEnding ending = cliEnding(result, requireVerified, signal);
+        QCOMPARE(ending.code, code);
+        QCOMPARE(ending.error, error);
+    }
+
+    // Outside text in a reason reaches stderr escaped, one line.
+    void endingsEscapeReasons()
+    {
+        DumpSession::Result result;
+        result.operation = DumpSession::Operation::Dump;
+        result.trust.level = DumpTrust::Level::Doubtful;
+        result.trust.reasons = QStringList{"Known bad dump: A\nB [L]"};
+        const CliEnding ending = cliEnding(result, false, 0);
+        QVERIFY2(!ending.error.contains('\n'), qPrintable(ending.error));
+    }
+
+    // --json carries the trust's word and its reasons; null and empty for a
+    // run that judges no ROM.
+    void jsonTrust()
+    {
+        JsonReport report(QStringLiteral("md"));
+        QVERIFY(report.toJson(0, {}).value("trust").isNull());
+        QCOMPARE(report.toJson(0, {}).value("trust_reasons").toArray().size(), 0);
+        DumpTrust trust;
+        trust.level = DumpTrust::Level::Doubtful;
+        trust.reasons = QStringList{"The header's checksum does not match the ROM."};
+        report.setTrust(trust);
+        const QJsonObject object = report.toJson(5, QStringLiteral("the dump is doubtful"));
+        QCOMPARE(object.value("trust").toString(), QStringLiteral("doubtful"));
+        QCOMPARE(object.value("trust_reasons").toArray(),
+                 QJsonArray{QStringLiteral("The header's checksum does not match the ROM.")});
+        QCOMPARE(object.value("exit_code").toInt(), 5);
     }
 };
 

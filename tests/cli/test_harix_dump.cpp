@@ -365,7 +365,9 @@ private slots:
         QCOMPARE(report.value("Firmware"), QString("HX-FW 2.10"));
         QVERIFY(QDateTime::fromString(report.value("Date"), Qt::ISODate).isValid());
         QCOMPARE(report.value("Verdict"), r.lines.value(reading + 5));
-        QCOMPARE(report.value("Whole reads"), QString("1"));   // the header checksum vouches
+        // Nothing known vouches for the first read (the header checksum does not).
+        QCOMPARE(report.value("Whole reads"), QString("2"));
+        QCOMPARE(report.value("Trust"), QString("not-verified"));
         QCOMPARE(report.value("Read policy"), QString("when not verified"));
     }
 
@@ -392,11 +394,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("earlier");
         QTest::addColumn<int>("size");
-        QTest::addColumn<int>("code");   // 5: the header states 64 KiB, more than is dumped
+        QTest::addColumn<int>("code");   // 5: the cartridge shows 64 KiB, more than is dumped
         const QStringList dump64{"--size", "64", "dump", "first.sms"};
         QTest::newRow("32 KiB after a 64 KiB dump") << dump64 << 32768 << 5;
         QTest::newRow("48 KiB after Info") << QStringList{"info"} << 49152 << 5;
-        QTest::newRow("8 KiB after a 64 KiB dump") << dump64 << 8192 << 0;
+        QTest::newRow("8 KiB after a 64 KiB dump") << dump64 << 8192 << 5;
     }
 
     // The dumper keeps its paging from one program run to the next: a
@@ -572,7 +574,8 @@ private slots:
                 QCOMPARE(r.out, QString());
                 continue;
             }
-            QVERIFY2(r.out.contains(QRegularExpression("\r +\\d+%  \\d+\\.\\d of 1\\.0 MiB")), qPrintable(r.out));
+            // Two whole reads of 1 MiB: nothing known vouches for the first.
+            QVERIFY2(r.out.contains(QRegularExpression("\r +\\d+%  \\d+\\.\\d of 2\\.0 MiB")), qPrintable(r.out));
             QVERIFY2(r.out.contains(QRegularExpression("KiB/s  \\d+:\\d\\d left")), qPrintable(r.out));
             QVERIFY2(r.out.endsWith("\r\033[K"), qPrintable(r.out));   // cleared at the end
             // No more redraws than ten a second and the first one allow.
@@ -688,8 +691,9 @@ private slots:
         QTest::newRow("SMS told, spoilt") << "game.rom" << QStringList{"--console", "sms"} << "spoil" << 5
                                           << "Header checksum: MISMATCH";
         QTest::newRow("no header") << "game.bin" << QStringList{} << "no header" << 0 << "Header checksum: no header";
-        // A dump larger than the ROM its header states: the sum covers the ROM.
-        QTest::newRow("MD saved at twice its size") << "game.md" << QStringList{} << "doubled" << 0
+        // A dump larger than the ROM its header states: the sum covers the
+        // ROM and agrees, but the file is the ROM and its mirror.
+        QTest::newRow("MD saved at twice its size") << "game.md" << QStringList{} << "doubled" << 5
                                                     << "Header checksum: OK";
         // 48K: the documented range or the one with the header left out.
         QTest::newRow("SMS 48K, documented range") << "game.sms" << QStringList{} << "48K documented" << 0
@@ -969,7 +973,9 @@ private slots:
             arguments.prepend("--dat");
         }
         const Result r = rig.run(arguments);
-        QCOMPARE(r.code, 0);
+        // A list that knows the image as bad, or knows another SHA-1 for it, speaks against it.
+        const bool doubtful = line.startsWith("Known bad") || line.endsWith("SHA-1 differs.");
+        QCOMPARE(r.code, doubtful ? 5 : 0);
         const int verdict = r.lines.size() - 2;   // the line before ">Success!"
         QVERIFY2(r.lines.value(verdict).startsWith(line), qPrintable(r.out));
         if (!line.startsWith("Not verified: no known dump has"))
@@ -1054,7 +1060,7 @@ private slots:
             // the dump, so it exits 5, with the file saved.
             QCOMPARE(r.code, 5);
             QVERIFY2(r.lines.contains("Settled by majority: 1 bytes."), qPrintable(r.out));
-            QVERIFY2(r.err.contains("settled by majority"), qPrintable(r.err));
+            QVERIFY2(r.err.contains("Settled by majority"), qPrintable(r.err));
             QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(262144));
             // --json tells the same of a dumper fresh from the box.
             Rig again;

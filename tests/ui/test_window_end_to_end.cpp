@@ -11,7 +11,13 @@
 
 #include <sys/mount.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "DumperRig.h"
+#include "KnownDumpsXml.h"
+#include "ReportFile.h"
 #include "core/ConsoleType.h"
 #include "core/ClientSettings.h"
 #include "emulator/SyntheticCartridge.h"
@@ -135,6 +141,91 @@ private slots:
         QCOMPARE(dump.lines.mid(0, closing + 1).join(QLatin1Char('|')),
                  commandLine({"--size", QString::number(size / 1024), "dump", out}).join(QLatin1Char('|')));
         QCOMPARE(fileBytes(out), rig.imageBytes(size_t(size)));
+    }
+
+    // How far a dump is trusted is one value: for one dump of each class,
+    // the window's verdict (its word, colour and tool tip), harix-dump's
+    // --json trust and exit code, and the report beside each file say the
+    // same.
+    void oneTrustEverywhere_data()
+    {
+        QTest::addColumn<QString>("cartridge");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("code");
+        QTest::newRow("verified") << "listed" << "verified" << "Verified" << 0;
+        QTest::newRow("not verified") << "plain" << "not-verified" << "Not verified" << 0;
+        QTest::newRow("doubtful") << "wrong checksum" << "doubtful" << "Doubtful" << 5;
+        QTest::newRow("failed") << "pulled" << "failed" << "Failed" << 1;
+    }
+
+    void oneTrustEverywhere()
+    {
+        QFETCH(QString, cartridge);
+        QFETCH(QString, word);
+        QFETCH(QString, title);
+        QFETCH(int, code);
+        REQUIRE_FUSE();
+#if defined(__SANITIZE_THREAD__)
+        QSKIP("harix-dump runs under AddressSanitizer only");
+#endif
+        const int size = 131072;
+        std::vector<uint8_t> image = testCartridge(EmulatorOptions::Console::MegaDrive, size_t(size));
+        if (cartridge == "wrong checksum")
+            image[0x18F] ^= 0x5A;
+        EmulatorOptions options = md();
+        if (cartridge == "pulled")
+            options.failReadsFromOffset = size / 2;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(image, options, &error), error.c_str());
+        const QString list = rig.path("list.dat");
+        QVERIFY(writeBytes(list, knownDumpsXml(rig.imageBytes(size_t(size)), "Trusted Cart", true)));
+        const QStringList lists = cartridge == "listed" ? QStringList{list} : QStringList{};
+        saveKnownDumpLists(lists);
+
+        // The window.
+        QString windowReasons;
+        {
+            TabGui page;
+            const Operation dump = runDump(page, rig.path("window.md"), size);
+            QVERIFY(!dump.lines.isEmpty());
+            QVERIFY(page.verdictBadge()->isVisibleTo(&page));
+            QCOMPARE(page.verdictBadge()->text(), title);
+            windowReasons = page.verdictBadge()->toolTip();
+            QVERIFY(!windowReasons.isEmpty());
+        }
+        saveKnownDumpLists({});
+
+        // harix-dump, on the same cartridge.
+        QStringList arguments{"--drive", rig.mountPoint(), "--console", "md", "--no-saved-dats", "--json",
+                              "--size", QString::number(size / 1024)};
+        for (const QString &given : lists)
+            arguments << "--dat" << given;
+        QProcess program;
+        program.start(QStringLiteral(HARIX_DUMP_PROGRAM), arguments + QStringList{"dump", rig.path("cli.md")});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), code);
+        const QJsonObject json = QJsonDocument::fromJson(program.readAllStandardOutput()).object();
+        QCOMPARE(json.value("trust").toString(), word);
+        QStringList cliReasons;
+        for (const QJsonValue &reason : json.value("trust_reasons").toArray())
+            cliReasons << reason.toString();
+        QCOMPARE(cliReasons.join('\n'), windowReasons);
+
+        // The reports beside both files; a failed dump saved neither file nor report.
+        for (const QString &file : {rig.path("window.md"), rig.path("cli.md")}) {
+            QCOMPARE(QFileInfo::exists(file + ".txt"), word != "failed");
+            if (word == "failed")
+                continue;
+            const QMultiMap<QString, QString> report = reportLines(file + ".txt");
+            QCOMPARE(report.value("Trust"), word);
+            QStringList reasons = report.values("Reason");
+            QStringList shown = windowReasons.split('\n');
+            reasons.sort();
+            shown.sort();
+            QCOMPARE(reasons, shown);
+        }
     }
 
     // Read SRAM and Write SRAM through the page's buttons, with the panel's
@@ -338,7 +429,7 @@ private slots:
         QCOMPARE(page.readMap()->rangeOf(settled),
                  QStringLiteral("0x%1-0x%2").arg(settled * 8192, 0, 16).arg(settled * 8192 + 8191, 0, 16));
         QVERIFY(page.verdictBadge()->isVisibleTo(&page));
-        QCOMPARE(page.verdictBadge()->text(), QStringLiteral("Settled, not verified"));
+        QCOMPARE(page.verdictBadge()->text(), QStringLiteral("Doubtful"));
         QVERIFY(ReadMapStrip::colourOf(ReadMapStrip::Cell::Settled) != ReadMapStrip::colourOf(ReadMapStrip::Cell::Agreed));
     }
 
