@@ -32,6 +32,7 @@
 #include "BenchHome.h"
 #include "BenchRow.h"
 #include "BenchStats.h"
+#include "KnownDumpsXml.h"
 #include "SessionBench.h"
 #include "consoles/Consoles.h"
 #include "core/ConsoleProfile.h"
@@ -87,15 +88,6 @@ void startCartridge(EmulatedDumper &dumper, const std::vector<uint8_t> &image, d
     mountCartridge(dumper, image, options);
 }
 
-// A list of known dumps in the Logiqx format with the image's size and CRC-32.
-QString listOf(const QByteArray &image)
-{
-    return QStringLiteral("<datafile><header><name>Bench Dumps</name></header><game name=\"Bench Cart\">"
-                          "<rom name=\"a.bin\" size=\"%1\" crc=\"%2\"/></game></datafile>")
-        .arg(image.size())
-        .arg(crcHex(image));
-}
-
 DumpSession::Request dumpRequest(const QString &file)
 {
     DumpSession::Request request;
@@ -124,7 +116,7 @@ CaseFigures dumpCase(Case c, int runs, double rate)
     DumpSession session;
     if (c != Case::Unknown) {
         const QString list = dumper.path(QStringLiteral("list.dat"));
-        if (!writeBytes(list, listOf(bytes).toUtf8()))
+        if (!writeBytes(list, knownDumpsXml(QStringLiteral("Bench Dumps"), {KnownRom{QStringLiteral("Bench Cart"), bytes}})))
             fail("cannot write the list of known dumps");
         QString why;
         if (!session.knownDumps().add(list, false, &why))

@@ -23,6 +23,8 @@
 
 #include <zlib.h>
 
+#include "KnownDumpsXml.h"
+#include "PrivateHome.h"
 #include "core/ClientSettings.h"
 #include "core/LearnedCartridges.h"
 #include "device/DeviceLock.h"
@@ -115,20 +117,6 @@ public:
     }
 };
 
-// A list of known dumps named `listName` that knows one ROM.
-QByteArray knownDumpList(const QString &listName, const QString &game, int size, quint32 crc)
-{
-    return QStringLiteral("<?xml version=\"1.0\"?><datafile><header><name>%1</name></header><game name=\"%2\">"
-                          "<rom name=\"a.bin\" size=\"%3\" crc=\"%4\"/></game></datafile>")
-        .arg(listName, game, QString::number(size), QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')))
-        .toUtf8();
-}
-
-quint32 crcOf(const QByteArray &bytes)
-{
-    return quint32(crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
-}
-
 // Runs harix-dump with stdout on a pipe whose reader has gone, as a reader
 // like `head -1` leaves it, and SIGPIPE at its default whatever this test
 // inherited. The exit code, or 128 + the signal that ended the program
@@ -199,8 +187,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(home_.isValid());
-        qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", QDir(home_.path()).filePath("data").toUtf8());
     }
 
     // Each test starts with no remembered list and nothing learned.
@@ -960,15 +946,12 @@ private slots:
         const int size = list == "other size" ? 65536 : 131072;
         QStringList arguments{"--size", "128", "dump", "out.rom"};
         if (!list.isEmpty()) {
-            QVERIFY(writeBytes(rig.path("list.dat"),
-                               QStringLiteral("<?xml version=\"1.0\"?><datafile><header><name>Test Dumps</name></header>"
-                                              "<game name=\"Synthetic Cart\"><rom name=\"a.bin\" size=\"%1\" crc=\"%2\""
-                                              " sha1=\"%3\"%4/></game></datafile>")
-                                   .arg(size)
-                                   .arg(qulonglong(crc), 8, 16, QChar('0'))
-                                   .arg(QString::fromLatin1(sha1))
-                                   .arg(list == "baddump" ? QStringLiteral(" status=\"baddump\"") : QString())
-                                   .toUtf8()));
+            KnownRom known{"Synthetic Cart", image};
+            known.sha1 = sha1;
+            known.size = size;
+            if (list == "baddump")
+                known.status = QStringLiteral("baddump");
+            QVERIFY(writeBytes(rig.path("list.dat"), knownDumpsXml("Test Dumps", {known})));
             arguments.prepend(rig.path("list.dat"));
             arguments.prepend("--dat");
         }
@@ -1190,9 +1173,11 @@ private slots:
         REQUIRE_FUSE();
         Rig rig;
         QVERIFY(rig.start(kMd, 131072));
-        const quint32 crc = crcOf(rig.imageBytes(131072));
-        QVERIFY(writeBytes(rig.path("match.dat"), knownDumpList("match", "Synthetic Cart", 131072, crc)));
-        QVERIFY(writeBytes(rig.path("other.dat"), knownDumpList("other", "Another Cart", 131072, crc ^ 1)));
+        const QByteArray image = rig.imageBytes(131072);
+        QByteArray another = image;
+        another[0] = char(another[0] ^ 1);
+        QVERIFY(writeBytes(rig.path("match.dat"), knownDumpsXml("match", {KnownRom{"Synthetic Cart", image}})));
+        QVERIFY(writeBytes(rig.path("other.dat"), knownDumpsXml("other", {KnownRom{"Another Cart", another}})));
         QStringList saved;
         for (const QString &name : remembered)
             saved << rig.path(name + ".dat");
@@ -1335,7 +1320,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir home_;
+    PrivateHome home_;
 };
 
 QTEST_GUILESS_MAIN(HarixDumpTests)

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include "EmulatedDumper.h"
+#include "KnownDumpsXml.h"
+#include "PrivateHome.h"
 #include "ReportFile.h"
 #include "emulator/SyntheticCartridge.h"
 #include "consoles/Consoles.h"
@@ -136,14 +138,6 @@ void checkFileUntouched(const QString &path, const QByteArray &previous)
     QVERIFY2(files.filter(QStringLiteral(".part")).isEmpty(), qPrintable(files.join('|')));
 }
 
-QString listOf(const QByteArray &image, const QString &name)
-{
-    return QStringLiteral("<datafile><header><name>Test Dumps</name></header><game name=\"%1\">"
-                          "<rom name=\"a.bin\" size=\"%2\" crc=\"%3\"/></game></datafile>")
-        .arg(name)
-        .arg(image.size())
-        .arg(crcHex(image));
-}
 }   // namespace
 
 Q_DECLARE_METATYPE(Console)
@@ -157,8 +151,7 @@ private slots:
     {
         registerConsoles();
         // Settings and learned cartridges of this run only, never the user's.
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        QVERIFY(home.isValid());
     }
 
     void init()
@@ -604,7 +597,7 @@ private slots:
         DumpSession session;
         if (listed) {
             const QString list = dumper.path("list.dat");
-            QVERIFY(writeBytes(list, listOf(dumper.imageBytes(size_t(size)), "Worn Cart").toUtf8()));
+            QVERIFY(writeBytes(list, knownDumpsXml(dumper.imageBytes(size_t(size)), "Worn Cart")));
             QString why;
             QVERIFY2(session.knownDumps().add(list, false, &why), qPrintable(why));
         }
@@ -666,7 +659,7 @@ private slots:
         std::string error;
         QVERIFY2(dumper.start(testCartridge(console, size_t(size)), emulatorOptions(console), &error), error.c_str());
         const QString list = dumper.path("list.dat");
-        QVERIFY(writeBytes(list, listOf(dumper.imageBytes(size_t(size)), "Synthetic Cart").toUtf8()));
+        QVERIFY(writeBytes(list, knownDumpsXml(dumper.imageBytes(size_t(size)), "Synthetic Cart")));
         {
             DumpSession session;
             QString why;
@@ -966,7 +959,7 @@ private slots:
         std::string error;
         QVERIFY2(dumper.start(image, emulatorOptions(console), &error), error.c_str());
         const QString list = dumper.path("list.dat");
-        QVERIFY(writeBytes(list, listOf(dumper.imageBytes(size_t(size)), "Wrong Sum Cart").toUtf8()));
+        QVERIFY(writeBytes(list, knownDumpsXml(dumper.imageBytes(size_t(size)), "Wrong Sum Cart")));
         DumpSession session;
         QString why;
         if (listed)
@@ -1003,7 +996,7 @@ private slots:
         std::string error;
         QVERIFY2(dumper.start(testCartridge(console, size_t(size)), emulatorOptions(console), &error), error.c_str());
         const QString list = dumper.path("list.dat");
-        QVERIFY(writeBytes(list, listOf(dumper.imageBytes(size_t(size)), "Synthetic Cart").toUtf8()));
+        QVERIFY(writeBytes(list, knownDumpsXml(dumper.imageBytes(size_t(size)), "Synthetic Cart")));
         // The learned-cartridges file cannot be written: a folder stands in its place.
         QVERIFY(QDir().mkpath(learnedCartridgesPath()));
         DumpSession session;
@@ -1411,7 +1404,7 @@ private slots:
 
         const QString good = dumper.path("good.dat");
         const QString broken = dumper.path("broken.dat");
-        QVERIFY(writeBytes(good, listOf(dumper.imageBytes(131072), "Listed Cart").toUtf8()));
+        QVERIFY(writeBytes(good, knownDumpsXml(dumper.imageBytes(131072), "Listed Cart")));
         QVERIFY(writeBytes(broken, "<datafile><game"));
         saveKnownDumpLists(QStringList{broken, good});
         request.knownDumpFiles.clear();
@@ -1447,7 +1440,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir home;
+    PrivateHome home;
 };
 
 QTEST_GUILESS_MAIN(DumpSessionTests)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "PrivateHome.h"
 #include "core/LearnedCartridges.h"
 
 #include <cstdio>
@@ -103,13 +104,12 @@ public:
 private slots:
     void initTestCase()
     {
-        QVERIFY(dataHome.isValid());
-        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-        QVERIFY(learnedCartridgesPath().startsWith(dataHome.path()));
+        QVERIFY(home.isValid());
+        QVERIFY(learnedCartridgesPath().startsWith(home.data()));
     }
 
     // Each test starts without the data folder.
-    void init() { QVERIFY(QDir(dataHome.path() + QStringLiteral("/Harix")).removeRecursively()); }
+    void init() { QVERIFY(QDir(home.data() + QStringLiteral("/Harix")).removeRecursively()); }
 
     void rows_data()
     {
@@ -366,7 +366,7 @@ private slots:
 
         const QString lock = lockPath();
         QVERIFY(QDir().mkpath(QFileInfo(lock).path()));
-        const QString target = dataHome.filePath(QStringLiteral("link-target"));
+        const QString target = QDir(home.data()).filePath(QStringLiteral("link-target"));
         QVERIFY(writeFile(target, "not a lock"));
         if (kind == QLatin1String("link"))
             QVERIFY(QFile::link(target, lock));
@@ -480,7 +480,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir dataHome;
+    PrivateHome home;
 };
 
 int main(int argc, char **argv)

@@ -11,18 +11,26 @@
 #include "FileBytes.h"
 
 struct KnownRom {
+    KnownRom(const QString &gameName, const QByteArray &romImage) : game(gameName), image(romImage) {}
+
     QString game;
     QByteArray image;
     bool withSha1 = false;
     QString status;   // empty: none given
+    QByteArray sha1;  // hexadecimal: given instead of the image's own (withSha1 unneeded)
+    int size = -1;    // given instead of the image's own
 };
 
 inline QByteArray knownDumpsXml(const QString &listName, const QVector<KnownRom> &roms)
 {
     QString games;
     for (const KnownRom &rom : roms) {
-        QString attributes = QStringLiteral("size=\"%1\" crc=\"%2\"").arg(rom.image.size()).arg(crcHex(rom.image));
-        if (rom.withSha1)
+        QString attributes = QStringLiteral("size=\"%1\" crc=\"%2\"")
+                                 .arg(rom.size >= 0 ? rom.size : rom.image.size())
+                                 .arg(crcHex(rom.image));
+        if (!rom.sha1.isEmpty())
+            attributes += QStringLiteral(" sha1=\"%1\"").arg(QString::fromLatin1(rom.sha1));
+        else if (rom.withSha1)
             attributes += QStringLiteral(" sha1=\"%1\"").arg(QString::fromLatin1(
                                                              QCryptographicHash::hash(rom.image, QCryptographicHash::Sha1).toHex()));
         if (!rom.status.isEmpty())
@@ -38,5 +46,8 @@ inline QByteArray knownDumpsXml(const QString &listName, const QVector<KnownRom>
 inline QByteArray knownDumpsXml(const QByteArray &image, const QString &game, bool withSha1 = false,
                                 const QString &status = QString())
 {
-    return knownDumpsXml(QStringLiteral("Test Dumps"), {KnownRom{game, image, withSha1, status}});
+    KnownRom rom(game, image);
+    rom.withSha1 = withSha1;
+    rom.status = status;
+    return knownDumpsXml(QStringLiteral("Test Dumps"), {rom});
 }

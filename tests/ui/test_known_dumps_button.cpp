@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include "LogLines.h"
+#include "KnownDumpsXml.h"
+#include "PrivateHome.h"
 #include "core/ClientSettings.h"
 #include "core/DumpSession.h"
 #include "core/KnownDumps.h"
@@ -17,16 +19,7 @@
 namespace {
 QByteArray listNamed(const QString &name)
 {
-    return QStringLiteral("<datafile><header><name>%1</name></header><game name=\"Cart\"><rom name=\"a\" size=\"1024\""
-                          " crc=\"1234abcd\"/></game></datafile>")
-        .arg(name)
-        .toUtf8();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return knownDumpsXml(name, {KnownRom{QStringLiteral("Cart"), QByteArray(1024, 'c')}});
 }
 
 // The texts of the menu's entries below "Add a list..." and the section.
@@ -62,7 +55,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(home_.isValid());
-        qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
     }
 
     void init() { openClientSettings()->clear(); }
@@ -164,7 +156,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir home_;
+    PrivateHome home_;
 };
 
 QTEST_MAIN(KnownDumpsButtonTests)

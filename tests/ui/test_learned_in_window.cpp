@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "DumperRig.h"
+#include "PrivateHome.h"
 #include "core/ClientSettings.h"
 #include "core/LearnedCartridges.h"
 
@@ -17,8 +18,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(home_.isValid());
-        qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", QDir(home_.path()).filePath("data").toUtf8());
     }
 
     void init()
@@ -62,7 +61,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir home_;
+    PrivateHome home_;
 };
 
 QTEST_MAIN(LearnedInWindowTests)

@@ -362,10 +362,7 @@ private slots:
         QVERIFY2(rig.start(cartridge(131072), md(), &error), error.c_str());
         const QByteArray image = rig.imageBytes(131072);
         const QString list = rig.path("list.dat");
-        QVERIFY(writeBytes(list, QStringLiteral("<datafile><header><name>Test Dumps</name></header><game name=\"Synthetic "
-                                                "Cart\"><rom name=\"a.bin\" size=\"131072\" crc=\"%1\"/></game></datafile>")
-                                     .arg(crcLine(image).mid(12))
-                                     .toUtf8()));
+        QVERIFY(writeBytes(list, knownDumpsXml(image, "Synthetic Cart")));
         KnownDumpsButton::setOpenDialog([list](QWidget *) { return list; });
         {
             TabGui page;
