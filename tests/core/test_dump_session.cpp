@@ -1166,6 +1166,52 @@ private slots:
         QVERIFY(target != "dangling" || dumper.emulator.dumpReads().empty());
     }
 
+    // Only a regular file is ever replaced: a FIFO in the place of the file,
+    // or of its report, refuses the dump before the cartridge is read, even
+    // where the file may be replaced, and stays a FIFO. Without a report its
+    // place is not looked at.
+    void nonRegularDestination_data()
+    {
+        QTest::addColumn<QString>("fifo");   // what is a FIFO: "file" or "report"
+        QTest::addColumn<bool>("writeReport");
+        QTest::newRow("the file") << "file" << true;
+        QTest::newRow("the report's place") << "report" << true;
+        QTest::newRow("the report's place, no report") << "report" << false;
+    }
+
+    void nonRegularDestination()
+    {
+        QFETCH(QString, fifo);
+        QFETCH(bool, writeReport);
+        REQUIRE_FUSE();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(Console::MegaDrive, 131072), emulatorOptions(Console::MegaDrive), &error),
+                 error.c_str());
+        const QString out = dumper.path("out.md");
+        const QString fifoPath = fifo == "file" ? out : out + ".txt";
+        QCOMPARE(mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+        DumpSession::Request request = dumpRequest(Console::MegaDrive, out, 131072);
+        request.writeReport = writeReport;
+        DumpSession session;
+        const Run run = runRequest(session, request);
+        struct stat info;
+        QCOMPARE(lstat(QFile::encodeName(fifoPath).constData(), &info), 0);
+        QVERIFY2(S_ISFIFO(info.st_mode), "the FIFO was replaced");
+        if (!writeReport) {
+            QCOMPARE(run.result.outcome, Outcome::Done);
+            QVERIFY(fileBytes(out) == dumper.imageBytes(131072));
+            return;
+        }
+        QCOMPARE(run.result.outcome, Outcome::SaveFailed);
+        QCOMPARE(run.lines, QStringList({"Save file error." + out,
+                                         "cannot save to " + fifoPath + ": it is a FIFO, not a regular file",
+                                         ">Operation failure."}));
+        QVERIFY(dumper.emulator.dumpReads().empty());
+        QCOMPARE(QDir(dumper.path(".")).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList({"cartridge.bin", QFileInfo(fifoPath).fileName()}));
+    }
+
     // A size outside the console's list is refused before the dumper is
     // looked for; nothing is saved.
     void invalidRomSize_data()
