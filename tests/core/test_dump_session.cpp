@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "EmulatedDumper.h"
@@ -19,6 +21,7 @@
 #include "core/ConsoleProfile.h"
 #include "core/DumpSession.h"
 #include "core/LearnedCartridges.h"
+#include "core/SaveRamWorker.h"
 #include "device/DeviceLink.h"
 
 namespace {
@@ -138,6 +141,7 @@ QString listOf(const QByteArray &image, const QString &name)
 Q_DECLARE_METATYPE(Console)
 Q_DECLARE_METATYPE(DumpSession::Outcome)
 Q_DECLARE_METATYPE(DumpWorker::ReadPolicy)
+Q_DECLARE_METATYPE(DumpSession::Operation)
 
 class DumpSessionTests : public QObject {
     Q_OBJECT
@@ -1210,6 +1214,110 @@ private slots:
         QVERIFY(dumper.emulator.dumpReads().empty());
         QCOMPARE(QDir(dumper.path(".")).entryList(QDir::Files | QDir::System | QDir::Hidden),
                  QStringList({"cartridge.bin", QFileInfo(fifoPath).fileName()}));
+    }
+
+    // A file that replaces an earlier one takes the earlier one's report with
+    // it: the report is removed once the file is saved, whatever becomes of
+    // a new one, and the log says so. A new report takes its place where one
+    // can be written; one that cannot be removed is told to be stale.
+    void replacedFileTakesItsReport_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("report");   // "written", "none", "fails" or "stuck"
+        QTest::newRow("dump, report written") << Operation::Dump << "written";
+        QTest::newRow("dump, no report") << Operation::Dump << "none";
+        QTest::newRow("dump, report cannot be written") << Operation::Dump << "fails";
+        QTest::newRow("dump, earlier report cannot be removed") << Operation::Dump << "stuck";
+        QTest::newRow("Read SRAM, no report") << Operation::ReadSave << "none";
+        QTest::newRow("Read SRAM, report cannot be written") << Operation::ReadSave << "fails";
+    }
+
+    void replacedFileTakesItsReport()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QString, report);
+        REQUIRE_FUSE();
+        const bool dump = operation == Operation::Dump;
+        std::vector<uint8_t> image = testCartridge(Console::MegaDrive, 131072);
+        QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x200001 + 2 * 8192 - 2));
+        EmulatorOptions options = emulatorOptions(Console::MegaDrive);
+        options.sramBytes = 8192;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        const QString file = dumper.path(dump ? "game.md" : "game.srm");
+        const QString reportPath = file + ".txt";
+        const QByteArray earlierReport("[File]\nCRC-32: 12345678\n");
+        QVERIFY(writeBytes(file, "the earlier file"));
+        QVERIFY(writeBytes(reportPath, earlierReport));
+
+        DumpSession::Request request = dumpRequest(Console::MegaDrive, file, 131072);
+        request.operation = operation;
+        request.writeReport = report != "none";
+        DumpSession session;
+        // "fails": from the moment the file is saved, no file of this process
+        // may grow past 100 bytes, as on a disk that is full.
+        rlimit unlimited{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        const auto limitFileSize = [unlimited](rlim_t bytes) {
+            rlimit limit = unlimited;
+            limit.rlim_cur = std::min(bytes, unlimited.rlim_cur);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const std::unique_ptr<void, std::function<void(void *)>> restore(&session, [&](void *) {
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        if (report == "fails") {
+            // Told on the worker's thread, before it goes on to the report.
+            const auto onSaved = [&](const QString &, int, uint) { limitFileSize(100); };
+            WorkerThread *worker = session.worker(profileOf(Console::MegaDrive), operation);
+            if (dump)
+                connect(static_cast<DumpWorker *>(worker), &DumpWorker::saved, worker, onSaved, Qt::DirectConnection);
+            else
+                connect(static_cast<SaveRamWorker *>(worker), &SaveRamWorker::saved, worker, onSaved,
+                        Qt::DirectConnection);
+        }
+        // "stuck": the earlier report is a mount point (bound onto itself),
+        // which can be neither removed nor renamed over.
+        const QByteArray stuck = QFile::encodeName(reportPath);
+        if (report == "stuck" && mount(stuck.constData(), stuck.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("a file cannot be bound onto itself here (needs root)");
+        const std::unique_ptr<void, std::function<void(void *)>> unmount(
+            report == "stuck" ? &session : nullptr, [&](void *) { umount2(stuck.constData(), MNT_DETACH); });
+
+        const Run run = runRequest(session, request);
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QVERIFY(fileBytes(file) != "the earlier file");
+        const QString removed = "Removed the earlier report: " + reportPath;
+        const QStringList lines = run.lines.filter(QRegularExpression("report"));
+        if (report == "written") {
+            QCOMPARE(lines, QStringList{removed});
+            QCOMPARE(run.result.report, reportPath);
+            checkReportHashes(reportPath, fileBytes(file), QFileInfo(file).fileName());
+        } else if (report == "none") {
+            QCOMPARE(lines, QStringList{removed});
+            QVERIFY(!QFile::exists(reportPath));
+        } else if (report == "fails") {
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines.first(), removed);
+            QVERIFY2(lines.last().startsWith("The report could not be saved: cannot write " + reportPath),
+                     qPrintable(lines.last()));
+            QVERIFY(!QFile::exists(reportPath));
+            QVERIFY(run.result.report.isEmpty());
+        } else {
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines.first().startsWith("The report could not be saved: "), qPrintable(lines.first()));
+            QVERIFY2(QRegularExpression("^The earlier report could not be removed \\(.+\\); it is stale and does not "
+                                        "match this file: " + QRegularExpression::escape(reportPath) + "$")
+                         .match(lines.last())
+                         .hasMatch(),
+                     qPrintable(lines.last()));
+            QCOMPARE(fileBytes(reportPath), earlierReport);
+        }
+        QCOMPARE(run.lines.last(), QStringLiteral(">Success!"));
     }
 
     // A size outside the console's list is refused before the dumper is
