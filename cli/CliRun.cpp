@@ -10,6 +10,7 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/StopSignals.h"
+#include "cli/YesAnswer.h"
 #include "core/ConsoleProfile.h"
 #include "core/VisibleText.h"
 
@@ -157,8 +158,8 @@ bool CliRun::confirmWriteSave()
     }
     std::fprintf(stderr, "Replace the save on the cartridge? [y/N] ");
     std::fflush(stderr);
-    char answer[16] = {};
-    if (!std::fgets(answer, sizeof answer, stdin) || (answer[0] != 'y' && answer[0] != 'Y')) {
+    char answer[64] = {};
+    if (!std::fgets(answer, sizeof answer, stdin) || !answersYes(answer)) {
         finish(exitcode::kFailed, QStringLiteral("the save on the cartridge was left as it was"));
         return false;
     }
