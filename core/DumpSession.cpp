@@ -13,9 +13,9 @@
 #include "core/InfoWorker.h"
 #include "core/OutsideFile.h"
 #include "core/SaveRamWorker.h"
+#include "core/UserFolders.h"
 
 #include <QDateTime>
-#include <QStandardPaths>
 #include "core/KnownDumpsLoader.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
@@ -50,8 +50,7 @@ WorkerThread *DumpSession::worker(const ConsoleProfile &console, Operation opera
 
 QString DumpSession::savesFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Harix/harix-dumper/saves");
+    return userDataFolder() + QStringLiteral("/Harix/harix-dumper/saves");
 }
 
 SaveRamWorker &DumpSession::saveRamWorker(const ConsoleProfile &console)
