@@ -419,11 +419,12 @@ private slots:
         Result r = rig.run({"--no-report", "--size", "128", "dump", "plain.md"});
         QCOMPARE(r.code, 0);
         QCOMPARE(rig.savedFiles(), QStringList{"plain.md"});
-        // A folder where the report should go: it cannot be saved.
-        QVERIFY(QDir(rig.path("")).mkdir("blocked.md.txt"));
-        r = rig.run({"--size", "128", "dump", "blocked.md"});
+        // A name so long that the report's, four characters more, passes
+        // the file system's limit: the report cannot be saved.
+        const QString blocked = QString(252, 'b') + ".md";
+        r = rig.run({"--size", "128", "dump", blocked});
         QCOMPARE(r.code, 0);
-        QVERIFY(fileBytes(rig.path("blocked.md")) == rig.imageBytes(131072));
+        QVERIFY(fileBytes(rig.path(blocked)) == rig.imageBytes(131072));
         QVERIFY2(!r.lines.filter(QRegularExpression("^The report could not be saved: .+")).isEmpty(), qPrintable(r.out));
         QCOMPARE(r.lines.last(), QString(">Success!"));
     }
