@@ -11,6 +11,7 @@
 #include "cli/CliEnding.h"
 #include "cli/ExitCodes.h"
 #include "cli/StopSignals.h"
+#include "cli/YesAnswer.h"
 #include "core/ConsoleProfile.h"
 #include "core/VisibleText.h"
 
@@ -111,8 +112,8 @@ bool CliRun::confirmWriteSave()
     }
     std::fprintf(stderr, "Replace the save on the cartridge? [y/N] ");
     std::fflush(stderr);
-    char answer[16] = {};
-    if (!std::fgets(answer, sizeof answer, stdin) || (answer[0] != 'y' && answer[0] != 'Y')) {
+    char answer[64] = {};
+    if (!std::fgets(answer, sizeof answer, stdin) || !answersYes(answer)) {
         finish(exitcode::kFailed, QStringLiteral("the save on the cartridge was left as it was"));
         return false;
     }

@@ -16,7 +16,16 @@ class QSocketNotifier;
 class StopSignals : public QObject {
     Q_OBJECT
 public:
+    // Installs the handlers; the first thing main does, before anything that
+    // a stop could interrupt, since until then a stop ends the program by
+    // the signal itself instead of with its exit code. A stop that whoever
+    // started the program held back (blocked) arrives now, and ends it.
+    static void install();
+
+    // Hands stops to the event loop from now on (installing the handlers
+    // where install() has not); needs the application object.
     explicit StopSignals(QObject *parent = nullptr);
+    // Stops no longer reach the event loop; the handlers stay installed.
     ~StopSignals() override;
 
     // False when the pipe or the handlers could not be set up.

@@ -19,6 +19,7 @@
 
 namespace {
 std::atomic<bool> exitAtOnce{true};
+std::atomic<bool> handlerAdded{false};
 std::mutex instanceMutex;
 StopSignals *instance = nullptr;   // the one that receives stops, under instanceMutex
 
@@ -58,16 +59,18 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 }
 }   // namespace
 
+void StopSignals::install()
+{
+    static const bool added = ::SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
+    handlerAdded = added;
+}
+
 StopSignals::StopSignals(QObject *parent) : QObject(parent)
 {
-    {
-        std::lock_guard<std::mutex> lock(instanceMutex);
+    install();
+    std::lock_guard<std::mutex> lock(instanceMutex);
+    if (handlerAdded)
         instance = this;
-    }
-    if (!::SetConsoleCtrlHandler(onConsoleEvent, TRUE)) {
-        std::lock_guard<std::mutex> lock(instanceMutex);
-        instance = nullptr;
-    }
 }
 
 bool StopSignals::installed() const
@@ -83,7 +86,8 @@ void StopSignals::setExitAtOnce(bool atOnce)
 
 StopSignals::~StopSignals()
 {
-    ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    // The handler stays; without an instance it leaves a stop to the
+    // system's own handler, unless the program is to end at once.
     std::lock_guard<std::mutex> lock(instanceMutex);
     instance = nullptr;
 }

@@ -28,6 +28,9 @@ int usageError(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // Before anything else: a stop from now on ends the program with its
+    // exit code (130, 143), not by the signal, also one that came before.
+    StopSignals::install();
     // A reader that goes away (`harix-dump dump | head -1`) must not kill a
     // dump that is saving its file: writes to stdout then fail quietly and
     // the exit code stays the operation's.
@@ -38,7 +41,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("harix-dump"));
     QCoreApplication::setApplicationVersion(QStringLiteral(HARIX_VERSION));
 
-    // Until the session runs a worker, a stop ends the program at once.
+    // Until the session runs a worker, a stop ends the program at once; from
+    // then on it reaches the run through the event loop.
     StopSignals stops;
     registerConsoles();
     QCommandLineParser parser;

@@ -13,9 +13,9 @@
 #include "core/InfoWorker.h"
 #include "core/OutsideFile.h"
 #include "core/SaveRamWorker.h"
+#include "core/UserFolders.h"
 
 #include <QDateTime>
-#include <QStandardPaths>
 #include "core/KnownDumpsLoader.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
@@ -50,8 +50,7 @@ WorkerThread *DumpSession::worker(const ConsoleProfile &console, Operation opera
 
 QString DumpSession::savesFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Harix/harix-dumper/saves");
+    return userDataFolder() + QStringLiteral("/Harix/harix-dumper/saves");
 }
 
 SaveRamWorker &DumpSession::saveRamWorker(const ConsoleProfile &console)
@@ -466,10 +465,12 @@ bool DumpSession::destinationReady(const QString &path)
         finish(Outcome::FileExists);
         return false;
     }
-    // A folder, a missing folder or a link to nothing is told now, not
-    // after minutes of reading; the save checks again.
+    // A folder, a missing folder, a link to nothing, or a device, FIFO or
+    // socket (in the file's place or in its report's) is told now, not after
+    // minutes of reading; the saves check again.
     std::string why;
-    if (checkSaveTarget(path.toStdString(), request_.replace ? Existing::Replace : Existing::Keep, &why))
+    if (checkSaveTarget(path.toStdString(), request_.replace ? Existing::Replace : Existing::Keep, &why) &&
+        (!request_.writeReport || checkReplaceable(DumpReport::pathFor(path).toStdString(), &why)))
         return true;
     emit logLine(tr("Save file error.") + visibleText(path));
     emit logLine(visibleText(QString::fromStdString(why)));

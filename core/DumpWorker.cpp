@@ -143,7 +143,7 @@ void DumpWorker::saveReport(const DumpJudgement &judgement, const DumpTrust &tru
         report.line(QStringLiteral("Suspect line"), suspect.mid(suspect.indexOf(QLatin1Char(':')) + 2));
 
     report.addTiming(seconds, size);
-    saveReportBeside(report, file_name);
+    reportBeside(file_name, &report);
 }
 
 void DumpWorker::logNothingSaved()
@@ -283,8 +283,7 @@ void DumpWorker::work()
             pending->arrived(size);
     }
     std::string why;
-    if (!saveFileSafely(file_name.toStdString(), image.data(), size, &why,
-                        replace_existing ? Existing::Replace : Existing::Keep)) {
+    if (!saveRunFile(file_name, image.data(), size, replace_existing, &why)) {
         emit log(tr("Save file error.") + visibleText(file_name));
         emit log(visibleText(QString::fromStdString(why)));
         finish(Outcome::SaveFailed);
@@ -324,5 +323,7 @@ void DumpWorker::work()
         emit hashed(hexOf(hashes.md5), hexOf(hashes.sha1), hexOf(hashes.sha256));
     if (write_report)
         saveReport(judged, trust, hashes, startedUtc, double(took.nsecsElapsed()) / 1e9);
+    else
+        reportBeside(file_name, nullptr);
     finish(Outcome::Done);
 }

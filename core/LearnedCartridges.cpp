@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "core/OutsideFile.h"
+#include "core/UserFolders.h"
 
 #ifdef _WIN32
 #include <QLockFile>
@@ -222,8 +222,7 @@ std::optional<QByteArray> withLearnedRow(const QByteArray &text, const LearnedCa
 
 QString learnedCartridgesPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Harix/harix-dumper/learned-cartridges.txt");
+    return userDataFolder() + QStringLiteral("/Harix/harix-dumper/learned-cartridges.txt");
 }
 
 std::optional<LearnedCartridge> findLearnedCartridge(const QString &console, quint32 key, quint32 maxSize)

@@ -145,8 +145,7 @@ void SaveRamWorker::readJob(const QByteArray &ram)
 {
     std::string why;
     const auto *bytes = reinterpret_cast<const uint8_t *>(ram.constData());
-    if (!saveFileSafely(file_name.toStdString(), bytes, size_t(ram.size()), &why,
-                        replace_existing ? Existing::Replace : Existing::Keep)) {
+    if (!saveRunFile(file_name, bytes, size_t(ram.size()), replace_existing, &why)) {
         emit log(tr("Save file error.") + visibleText(file_name));
         emit log(visibleText(QString::fromStdString(why)));
         setOutcome(Outcome::SaveFailed);
@@ -159,6 +158,8 @@ void SaveRamWorker::readJob(const QByteArray &ram)
     emit hashed(hexOf(hashes.md5), hexOf(hashes.sha1), hexOf(hashes.sha256));
     if (write_report)
         saveReport(ram, hashes);
+    else
+        reportBeside(file_name, nullptr);
 }
 
 void SaveRamWorker::saveReport(const QByteArray &ram, const RomHashes &hashes)
@@ -172,7 +173,7 @@ void SaveRamWorker::saveReport(const QByteArray &ram, const RomHashes &hashes)
     report.line(QStringLiteral("Reads agreed"), QStringLiteral("yes"));
     report.addFile(file_name, size_t(ram.size()), hashes);
     report.addTiming(double(took_.nsecsElapsed()) / 1e9, size_t(ram.size()));
-    saveReportBeside(report, file_name);
+    reportBeside(file_name, &report);
 }
 
 bool SaveRamWorker::writeJob(const QByteArray &ram, const QByteArray &save)

@@ -1,9 +1,16 @@
 #include "core/VisibleText.h"
 
 namespace {
+// Bidirectional controls turn the text around them: a name with a
+// right-to-left override shows its end first ("dmp.exe" as "exe.pmd").
+bool isBidiControl(char16_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool needsEscape(char16_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || isBidiControl(c);
 }
 
 QString hex(uint value, int digits)

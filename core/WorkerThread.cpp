@@ -1,6 +1,8 @@
 #include "core/WorkerThread.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -164,13 +166,41 @@ WorkerThread::DeviceCall::~DeviceCall()
     worker_.deviceCallSince_ = -1;
 }
 
-void WorkerThread::saveReportBeside(const DumpReport &report, const QString &savedFile)
+bool WorkerThread::saveRunFile(const QString &path, const uint8_t *data, size_t length, bool replace,
+                               std::string *why)
 {
-    QString why;
-    const bool saved = report.saveBeside(savedFile, &why);
-    if (!saved)
-        emit log(tr("The report could not be saved: ") + visibleText(why));
-    emit report_saved(saved ? DumpReport::pathFor(savedFile) : QString());
+    // Without `replace` the save fails rather than take an existing file's place.
+    replacedFile_ = replace && QFileInfo(path).isFile();
+    const bool saved = saveFileSafely(path.toStdString(), data, length, why, replace ? Existing::Replace : Existing::Keep);
+    replacedFile_ = replacedFile_ && saved;
+    return saved;
+}
+
+void WorkerThread::reportBeside(const QString &savedFile, const DumpReport *report)
+{
+    const QString path = DumpReport::pathFor(savedFile);
+    QString stale;   // why the earlier report is still there
+    bool removed = false;
+    if (replacedFile_ && QFileInfo(path).isFile()) {
+        QFile earlier(path);
+        removed = earlier.remove();
+        if (!removed)
+            stale = earlier.errorString();
+    }
+    bool saved = false;
+    if (report) {
+        QString why;
+        saved = report->saveBeside(savedFile, &why);
+        if (!saved)
+            emit log(tr("The report could not be saved: ") + visibleText(why));
+        emit report_saved(saved ? path : QString());
+    }
+    // Told where no new report takes the earlier one's place.
+    if (removed && !saved)
+        emit log(tr("Removed the earlier report: ") + visibleText(path));
+    if (!stale.isEmpty() && !saved)
+        emit log(tr("The earlier report could not be removed (%1); it is stale and does not match this file: %2")
+                     .arg(visibleText(stale), visibleText(path)));
 }
 
 WorkerThread::Dumper WorkerThread::takeDumper()

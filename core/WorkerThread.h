@@ -141,9 +141,18 @@ protected:
     // Whether the drive still holds the dumper that takeDumper found: the
     // same mount and the same identity block.
     bool sameDumperAsFound();
-    // Saves `report` beside `savedFile`. One that cannot be saved is told
-    // in a log line and fails nothing; the log keeps its shape otherwise.
-    void saveReportBeside(const DumpReport &report, const QString &savedFile);
+    // Saves the run's file as saveFileSafely does (replacing an existing one
+    // only when `replace` is set), and remembers whether it took the place of
+    // an existing file: the report beside that file tells of bytes that are
+    // gone.
+    bool saveRunFile(const QString &path, const uint8_t *data, size_t length, bool replace, std::string *why);
+    // What goes beside the file that saveRunFile saved: first, when that
+    // save replaced a file, the report the earlier file left there is
+    // removed (told in the log), whatever becomes of a new one; then
+    // `report`, when there is one, is saved there. A report that cannot be
+    // saved, or an earlier one that cannot be removed, is told in a log line
+    // and fails nothing; the log keeps its shape otherwise.
+    void reportBeside(const QString &savedFile, const DumpReport *report);
     // What takeDumper found, as dumper_found told it: for a run's report.
     struct FoundDumper {
         QString drive, label, firmware;
@@ -171,4 +180,5 @@ private:
     std::string foundMount_;
     FoundDumper found_;
     QString lockFailure_;   // why the lock could not be taken
+    bool replacedFile_ = false;   // worker's thread: saveRunFile replaced a file
 };

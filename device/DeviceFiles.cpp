@@ -132,6 +132,14 @@ bool checkSaveTarget(const std::string &utf8Path, Existing existing, std::string
     return platform::checkSaveTarget(utf8Path, existing == Existing::Replace, error);
 }
 
+bool checkReplaceable(const std::string &utf8Path, std::string *error)
+{
+    const std::string refusal = platform::refusalToReplace(utf8Path);
+    if (!refusal.empty() && error)
+        *error = refusal;
+    return refusal.empty();
+}
+
 bool saveFileSafely(const std::string &utf8Path, const uint8_t *data, size_t length,
                     std::string *error, Existing existing)
 {

@@ -84,12 +84,21 @@ int writeWholeFile(const char *path, const uint8_t *data, uint32_t length);
 enum class Existing { Replace, Keep };
 bool saveFileSafely(const std::string &utf8Path, const uint8_t *data, size_t length,
                     std::string *error = nullptr, Existing existing = Existing::Replace);
+// Only a regular file is ever replaced by a save: saveFileSafely refuses,
+// before anything has that name, a target that is a folder, a device (such
+// as /dev/null or NUL), a FIFO, a pipe or a socket, or a link to one of them.
+//
 // Whether saveFileSafely could save to `utf8Path` now, checked before a dump
-// reads for minutes: the target is no folder and no link to nothing, its
-// folder exists and takes a new file (a probe file is made and removed),
-// and with Existing::Keep no file of that name exists. False with the reason
-// in `error`; the save checks all of it again.
+// reads for minutes: the target is nothing, a regular file or a link to one
+// (not a link to nothing), its folder exists and takes a new file (a probe
+// file is made and removed), and with Existing::Keep no file of that name
+// exists. False with the reason in `error`; the save checks all of it again.
 bool checkSaveTarget(const std::string &utf8Path, Existing existing, std::string *error = nullptr);
+// Whether a save could replace what has the name `utf8Path` now: true when
+// nothing, a regular file or a link to one (or to nothing) has it. False,
+// with the reason in `error`, for the others above. For a file that another
+// step saves beside the first one (its report).
+bool checkReplaceable(const std::string &utf8Path, std::string *error = nullptr);
 
 // ---- Discovery --------------------------------------------------------------
 

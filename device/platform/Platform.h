@@ -46,6 +46,10 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
                  std::string *error);
 // What checkSaveTarget checks (see DeviceLink.h), in the system's terms.
 bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *error);
+// Why a regular file saved at `utf8Path` may not take the place of what has
+// that name now (see checkReplaceable in DeviceLink.h); empty when it may.
+// checkSaveTarget and replaceFile refuse for the same reason.
+std::string refusalToReplace(const std::string &utf8Path);
 
 // Asks the system to back a large buffer (aligned to kLargePage, a whole
 // number of them) with large pages where it can: a dump's first pass over

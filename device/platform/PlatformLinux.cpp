@@ -175,6 +175,49 @@ int renameNoReplace(int folder, const char *from, const char *to)
     return ::renameat(folder, from, folder, to);
 }
 
+// What a file of this kind is, in words; a regular file is none of these.
+const char *kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+// Why a regular file saved as `name` in `dir` may not take the place of what
+// has that name now; empty when it may. A rename would put the file in the
+// place of a device node, a FIFO or a socket (or fail on a folder): only a
+// regular file may be replaced. A link is judged by what it points at; a
+// link to nothing is left to the caller.
+std::string refusalToReplaceAt(int dir, const std::string &name, const std::string &utf8Path)
+{
+    struct stat entry;
+    if (::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    struct stat followed = entry;
+    const bool link = S_ISLNK(entry.st_mode);
+    if (link && ::fstatat(dir, name.c_str(), &followed, 0) != 0)
+        return {};
+    if (S_ISREG(followed.st_mode))
+        return {};
+    return "cannot save to " + utf8Path + ": it is " + (link ? "a link to " : "") + kindOf(followed.st_mode) +
+           ", not a regular file";
+}
+
+bool refuse(std::string *error, const std::string &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
 std::vector<MountEntry> currentMounts()
 {
     std::ifstream file("/proc/self/mountinfo");
@@ -285,12 +328,11 @@ bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *err
     struct stat target;
     if (::fstatat(dir.get(), at.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
         struct stat followed;
-        if (S_ISDIR(target.st_mode))
-            return failWith(error, "cannot save to " + utf8Path, EISDIR);
         if (S_ISLNK(target.st_mode) && ::fstatat(dir.get(), at.name.c_str(), &followed, 0) != 0)
             return failWith(error, "cannot save to " + utf8Path + ", a link to nothing", errno);
-        if (S_ISLNK(target.st_mode) && S_ISDIR(followed.st_mode))
-            return failWith(error, "cannot save to " + utf8Path, EISDIR);
+        const std::string refusal = refusalToReplaceAt(dir.get(), at.name, utf8Path);
+        if (!refusal.empty())
+            return refuse(error, refusal);
         if (!replace)
             return failWith(error, "will not replace " + utf8Path, EEXIST);
     } else if (errno != ENOENT) {
@@ -304,6 +346,15 @@ bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *err
     ::close(fd);
     ::unlinkat(dir.get(), probe.c_str(), 0);
     return true;
+}
+
+std::string refusalToReplace(const std::string &utf8Path)
+{
+    const SaveTarget at = splitSaveTarget(utf8Path);
+    FileDescriptor dir(::open(at.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid() || at.name.empty())
+        return {};
+    return refusalToReplaceAt(dir.get(), at.name, utf8Path);
 }
 
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
@@ -327,23 +378,22 @@ bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length
     FileDescriptor fd(fdNumber);
     int code = 0;
     std::string what;
-    if (!writeAll(fd.get(), data, length)) {
+    if (!writeAll(fd.get(), data, length) || ::fsync(fd.get()) != 0 || !fd.close()) {
         code = errno;
         what = "cannot write " + utf8Path;
-    } else if (::fsync(fd.get()) != 0) {
-        code = errno;
-        what = "cannot write " + utf8Path;
-    } else if (!fd.close()) {
-        code = errno;
-        what = "cannot write " + utf8Path;
-    } else if ((replace ? ::renameat(dir.get(), temporary.c_str(), dir.get(), at.name.c_str())
-                        : renameNoReplace(dir.get(), temporary.c_str(), at.name.c_str())) != 0) {
-        code = errno;
-        what = (replace || code != EEXIST ? "cannot replace " : "will not replace ") + utf8Path;
+    } else {
+        // What has the target's name is looked at as late as can be, just
+        // before the rename.
+        what = refusalToReplaceAt(dir.get(), at.name, utf8Path);
+        if (what.empty() && (replace ? ::renameat(dir.get(), temporary.c_str(), dir.get(), at.name.c_str())
+                                     : renameNoReplace(dir.get(), temporary.c_str(), at.name.c_str())) != 0) {
+            code = errno;
+            what = (replace || code != EEXIST ? "cannot replace " : "will not replace ") + utf8Path;
+        }
     }
-    if (code != 0) {
+    if (!what.empty()) {
         ::unlinkat(dir.get(), temporary.c_str(), 0);
-        return failWith(error, what, code);
+        return code != 0 ? failWith(error, what, code) : refuse(error, what);
     }
     // The rename itself lives in the folder.
     ::fsync(dir.get());

@@ -197,6 +197,31 @@ SaveTarget splitSaveTarget(const std::string &utf8Path)
     return at;
 }
 
+// Why a regular file saved at `at` may not take the place of what has that
+// name now; empty when it may. Only a file on a disk may be replaced: a
+// folder refuses the move, and a device (NUL, CON, COM1, \\.\NUL, which
+// carry no attribute that says so) or a pipe would be written to or named
+// over. A link is judged by what it points at.
+std::string refusalAt(const SaveTarget &at, const std::string &utf8Path)
+{
+    const DWORD attributes = GetFileAttributesW(at.path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "cannot save to " + utf8Path + ": it is a folder, not a regular file";
+    // Opened for no access at all, only to ask the system what it is.
+    Handle existing(CreateFileW(at.path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (existing.valid() && GetFileType(existing.get()) != FILE_TYPE_DISK)
+        return "cannot save to " + utf8Path + ": it is a device or a pipe, not a regular file";
+    return {};
+}
+
+bool refuse(std::string *error, const std::string &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
 // Creates a new file in `folder` named ".harix-<pid>-<middle><n><suffix>",
 // named apart from the target: a name built on it could pass the system's
 // limit on a file name or path when the target does not. Its handle, or
@@ -273,13 +298,11 @@ bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *err
     const SaveTarget at = splitSaveTarget(utf8Path);
     if (at.name.empty())
         return failWith(error, "cannot save to " + utf8Path, ERROR_INVALID_NAME);
-    const DWORD attributes = GetFileAttributesW(at.path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return failWith(error, "cannot save to " + utf8Path, ERROR_DIRECTORY);
-        if (!replace)
-            return failWith(error, "will not replace " + utf8Path, ERROR_FILE_EXISTS);
-    }
+    const std::string refusal = refusalAt(at, utf8Path);
+    if (!refusal.empty())
+        return refuse(error, refusal);
+    if (!replace && GetFileAttributesW(at.path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return failWith(error, "will not replace " + utf8Path, ERROR_FILE_EXISTS);
     // The folder takes a new file: made and removed at once.
     std::wstring probe;
     const HANDLE made = createUniqueFile(at.folder, L"probe-", L"",
@@ -292,12 +315,22 @@ bool checkSaveTarget(const std::string &utf8Path, bool replace, std::string *err
     return true;
 }
 
+std::string refusalToReplace(const std::string &utf8Path)
+{
+    const SaveTarget at = splitSaveTarget(utf8Path);
+    return at.name.empty() ? std::string() : refusalAt(at, utf8Path);
+}
+
 bool replaceFile(const std::string &utf8Path, const uint8_t *data, size_t length, bool replace,
                  std::string *error)
 {
     const SaveTarget at = splitSaveTarget(utf8Path);
     if (at.name.empty())
         return failWith(error, "cannot save to " + utf8Path, ERROR_INVALID_NAME);
+    // Nothing is written, not even a temporary file, beside a device or a pipe.
+    const std::string refusal = refusalAt(at, utf8Path);
+    if (!refusal.empty())
+        return refuse(error, refusal);
     std::wstring temporary;
     const HANDLE created = createUniqueFile(at.folder, L"", L".part", FILE_ATTRIBUTE_NORMAL, temporary);
     if (created == INVALID_HANDLE_VALUE) {

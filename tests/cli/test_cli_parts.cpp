@@ -1,6 +1,6 @@
 // The command line's pure parts: the options, the name a dump gets from a
-// title, the text of the progress line, and how a session's result ends a
-// run (its exit code, its error and its JSON).
+// title, the text of the progress line, the answer to a [y/N] question, and
+// how a session's result ends a run (its exit code, its error and its JSON).
 #include <QCommandLineParser>
 #include <QtTest>
 
@@ -12,6 +12,7 @@
 #include "cli/CliOptions.h"
 #include "cli/JsonReport.h"
 #include "cli/ProgressLine.h"
+#include "cli/YesAnswer.h"
 #include "consoles/Consoles.h"
 #include "core/ConsoleProfile.h"
 #include "core/DumpFileName.h"
@@ -222,6 +223,40 @@ private slots:
         QCOMPARE(object.value("trust_reasons").toArray(),
                  QJsonArray{QStringLiteral("The header's checksum does not match the ROM.")});
         QCOMPARE(object.value("exit_code").toInt(), 5);
+    }
+
+    // Only "y" or "yes" (any case, blanks around it) and the line's end is
+    // yes; everything else leaves the save on the cartridge as it is.
+    void yesAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("y") << QByteArray("y\n") << true;
+        QTest::newRow("Y") << QByteArray("Y\n") << true;
+        QTest::newRow("yes") << QByteArray("yes\n") << true;
+        QTest::newRow("YeS") << QByteArray("YeS\n") << true;
+        QTest::newRow("blanks around") << QByteArray(" \t y \t\n") << true;
+        QTest::newRow("a terminal's carriage return") << QByteArray("yes\r\n") << true;
+        QTest::newRow("yy") << QByteArray("yy\n") << false;
+        QTest::newRow("ye") << QByteArray("ye\n") << false;
+        QTest::newRow("yess") << QByteArray("yess\n") << false;
+        QTest::newRow("yes please") << QByteArray("yes please\n") << false;
+        QTest::newRow("y es") << QByteArray("y es\n") << false;
+        QTest::newRow("y, then a NUL") << QByteArray("y\0\n", 3) << false;
+        QTest::newRow("n") << QByteArray("n\n") << false;
+        QTest::newRow("no") << QByteArray("no\n") << false;
+        QTest::newRow("empty line") << QByteArray("\n") << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+        QTest::newRow("input ended without a line break") << QByteArray("y") << false;
+        QTest::newRow("too long for the buffer") << QByteArray(63, 'y') << false;
+        QTest::newRow("yes, then more than the buffer holds") << QByteArray("yes") + QByteArray(60, ' ') << false;
+    }
+
+    void yesAnswer()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, yes);
+        QCOMPARE(answersYes(std::string_view(line.constData(), size_t(line.size()))), yes);
     }
 };
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <functional>
 #include <future>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,6 +118,75 @@ public:
     }
 };
 
+// How a program ended: its exit code, or the signal that ended it; neither
+// when it could not be run or did not end.
+struct Ending {
+    bool exited = false;
+    int code = -1;
+    int signal = 0;
+};
+
+// What posix_spawn is to do to the program it starts, undone at the end.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup &) = delete;
+    SpawnSetup &operator=(const SpawnSetup &) = delete;
+};
+
+// Starts harix-dump with `arguments` as `setup` asks; -1 when it cannot.
+pid_t spawnHarixDump(const QStringList &arguments, const SpawnSetup &setup)
+{
+    std::vector<QByteArray> texts{QByteArray(HARIX_DUMP_PROGRAM)};
+    for (const QString &argument : arguments)
+        texts.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, HARIX_DUMP_PROGRAM, &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+// Waits for the program `pid` to end. A thread blocks in waitpid() until it
+// does; this one waits for that answer for up to a minute, then kills the
+// program, which ends the blocked wait.
+Ending waitForEnd(pid_t pid)
+{
+    int status = 0;
+    std::future<pid_t> ended = std::async(std::launch::async, [pid, &status] {
+        pid_t reaped;
+        do
+            reaped = ::waitpid(pid, &status, 0);
+        while (reaped < 0 && errno == EINTR);
+        return reaped;
+    });
+    Ending ending;
+    if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ::kill(pid, SIGKILL);
+        ended.get();
+        return ending;
+    }
+    if (ended.get() != pid)
+        return ending;
+    ending.exited = WIFEXITED(status);
+    ending.code = ending.exited ? WEXITSTATUS(status) : -1;
+    ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return ending;
+}
+
 // Runs harix-dump with stdout on a pipe whose reader has gone, as a reader
 // like `head -1` leaves it, and SIGPIPE at its default whatever this test
 // inherited. The exit code, or 128 + the signal that ended the program
@@ -127,50 +197,20 @@ int runWithStdoutClosed(const QStringList &arguments)
     if (::pipe(fds) != 0)
         return -1;
     ::close(fds[0]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
+    SpawnSetup setup;
+    posix_spawn_file_actions_adddup2(&setup.actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&setup.actions, fds[1]);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    std::vector<QByteArray> texts{QByteArray(HARIX_DUMP_PROGRAM)};
-    for (const QString &argument : arguments)
-        texts.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, HARIX_DUMP_PROGRAM, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
+    const pid_t pid = spawnHarixDump(arguments, setup);
     ::close(fds[1]);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0)
+    if (pid < 0)
         return -1;
-    // A thread blocks in waitpid() until the program ends; this one waits
-    // for that answer for up to a minute, then kills the program, which
-    // ends the blocked wait.
-    int status = 0;
-    std::future<pid_t> ended = std::async(std::launch::async, [pid, &status] {
-        pid_t reaped;
-        do
-            reaped = ::waitpid(pid, &status, 0);
-        while (reaped < 0 && errno == EINTR);
-        return reaped;
-    });
-    if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ::kill(pid, SIGKILL);
-        ended.get();
-        return -1;
-    }
-    if (ended.get() != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    const Ending ending = waitForEnd(pid);
+    return ending.exited ? ending.code : ending.signal ? 128 + ending.signal : -1;
 }
 
 const QStringList kDeviceLines{"--Device information--", "Driver label: HARIX", "Device firmware: HX-FW 2.10", "",
@@ -367,11 +407,12 @@ private slots:
         Result r = rig.run({"--no-report", "--size", "128", "dump", "plain.md"});
         QCOMPARE(r.code, 0);
         QCOMPARE(rig.savedFiles(), QStringList{"plain.md"});
-        // A folder where the report should go: it cannot be saved.
-        QVERIFY(QDir(rig.path("")).mkdir("blocked.md.txt"));
-        r = rig.run({"--size", "128", "dump", "blocked.md"});
+        // A name so long that the report's, four characters more, passes
+        // the file system's limit: the report cannot be saved.
+        const QString blocked = QString(252, 'b') + ".md";
+        r = rig.run({"--size", "128", "dump", blocked});
         QCOMPARE(r.code, 0);
-        QVERIFY(fileBytes(rig.path("blocked.md")) == rig.imageBytes(131072));
+        QVERIFY(fileBytes(rig.path(blocked)) == rig.imageBytes(131072));
         QVERIFY2(!r.lines.filter(QRegularExpression("^The report could not be saved: .+")).isEmpty(), qPrintable(r.out));
         QCOMPARE(r.lines.last(), QString(">Success!"));
     }
@@ -523,6 +564,48 @@ private slots:
         QCOMPARE(r.code, code);
         QVERIFY2(r.out.contains("Dump cancelled."), qPrintable(r.out));
         QCOMPARE(rig.savedFiles(), QStringList{});
+    }
+
+    // A stop that comes before the program has done anything still ends it
+    // with its exit code, never by the signal. The signal is sent the moment
+    // the program is started; the program starts with it held back (blocked,
+    // as whoever starts a program may leave it), so that it arrives before
+    // anything else runs in every one of the runs, not now and then: the
+    // program must be ready for it first thing, and then let it in.
+    void stopAtTheStart_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("code");
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
+
+    void stopAtTheStart()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SpawnSetup setup;
+        posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        posix_spawnattr_setsigmask(&setup.attributes, &stops);
+        posix_spawnattr_setsigdefault(&setup.attributes, &stops);
+        posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // Without a stop the program would end at once: no dumper there.
+        const QStringList arguments{"--drive", dir.filePath("no-dumper"), "info"};
+        for (int run = 0; run < 50; ++run) {
+            const pid_t pid = spawnHarixDump(arguments, setup);
+            QVERIFY(pid > 0);
+            ::kill(pid, signalNumber);
+            const Ending ending = waitForEnd(pid);
+            QVERIFY2(ending.exited, qPrintable(QStringLiteral("run %1: ended by signal %2").arg(run).arg(ending.signal)));
+            QVERIFY2(ending.code == code, qPrintable(QStringLiteral("run %1: exit code %2").arg(run).arg(ending.code)));
+        }
     }
 
     // On a terminal the progress line is drawn on stderr, never stdout, at

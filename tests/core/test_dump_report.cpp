@@ -14,12 +14,12 @@ private slots:
     {
         DumpReport report;
         report.addRun({QDateTime(QDate(2026, 12, 16), QTime(18, 30, 5), Qt::UTC), "/media/x\n[File]",
-                       "HARIX\r\nSize: 1", "FW\x07", "Mega Drive"});
+                       "HARIX\r\nSize: 1", QStringLiteral("FW\x07") + QChar(0x202E) + "01.2", "Mega Drive"});
         const QStringList lines = QString::fromUtf8(report.utf8()).split('\n');
         QCOMPARE(lines.filter(QRegularExpression("^\\[")), (QStringList{"[Program]", "[Dumper]"}));
         QVERIFY(lines.contains("Drive: /media/x\\n[File]"));
         QVERIFY(lines.contains("Label: HARIX\\r\\nSize: 1"));
-        QVERIFY(lines.contains("Firmware: FW\\x07"));
+        QVERIFY(lines.contains("Firmware: FW\\x07\\u202e01.2"));
         QVERIFY(lines.contains("Date: 2026-12-16T18:30:05Z"));
         QVERIFY(lines.filter(QRegularExpression("^Size")).isEmpty());
     }

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "EmulatedDumper.h"
@@ -21,6 +23,7 @@
 #include "core/ConsoleProfile.h"
 #include "core/DumpSession.h"
 #include "core/LearnedCartridges.h"
+#include "core/SaveRamWorker.h"
 #include "device/DeviceLink.h"
 
 namespace {
@@ -143,6 +146,7 @@ void checkFileUntouched(const QString &path, const QByteArray &previous)
 Q_DECLARE_METATYPE(Console)
 Q_DECLARE_METATYPE(DumpSession::Outcome)
 Q_DECLARE_METATYPE(DumpWorker::ReadPolicy)
+Q_DECLARE_METATYPE(DumpSession::Operation)
 
 class DumpSessionTests : public QObject {
     Q_OBJECT
@@ -1280,6 +1284,157 @@ private slots:
         for (const RecordedDumpRead &read : dumper.emulator.dumpReads())
             QVERIFY(read.length <= 32768);
         QVERIFY(target != "dangling" || dumper.emulator.dumpReads().empty());
+    }
+
+    // Only a regular file is ever replaced: a FIFO in the place of the file,
+    // or of its report, refuses the dump before the cartridge is read, even
+    // where the file may be replaced, and stays a FIFO. Without a report its
+    // place is not looked at.
+    void nonRegularDestination_data()
+    {
+        QTest::addColumn<QString>("fifo");   // what is a FIFO: "file" or "report"
+        QTest::addColumn<bool>("writeReport");
+        QTest::newRow("the file") << "file" << true;
+        QTest::newRow("the report's place") << "report" << true;
+        QTest::newRow("the report's place, no report") << "report" << false;
+    }
+
+    void nonRegularDestination()
+    {
+        QFETCH(QString, fifo);
+        QFETCH(bool, writeReport);
+        REQUIRE_FUSE();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(Console::MegaDrive, 131072), emulatorOptions(Console::MegaDrive), &error),
+                 error.c_str());
+        const QString out = dumper.path("out.md");
+        const QString fifoPath = fifo == "file" ? out : out + ".txt";
+        QCOMPARE(mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+        DumpSession::Request request = dumpRequest(Console::MegaDrive, out, 131072);
+        request.writeReport = writeReport;
+        DumpSession session;
+        const Run run = runRequest(session, request);
+        struct stat info;
+        QCOMPARE(lstat(QFile::encodeName(fifoPath).constData(), &info), 0);
+        QVERIFY2(S_ISFIFO(info.st_mode), "the FIFO was replaced");
+        if (!writeReport) {
+            QCOMPARE(run.result.outcome, Outcome::Done);
+            QVERIFY(fileBytes(out) == dumper.imageBytes(131072));
+            return;
+        }
+        QCOMPARE(run.result.outcome, Outcome::SaveFailed);
+        QCOMPARE(run.lines, QStringList({"Save file error." + out,
+                                         "cannot save to " + fifoPath + ": it is a FIFO, not a regular file",
+                                         ">Operation failure."}));
+        QVERIFY(dumper.emulator.dumpReads().empty());
+        QCOMPARE(QDir(dumper.path(".")).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList({"cartridge.bin", QFileInfo(fifoPath).fileName()}));
+    }
+
+    // A file that replaces an earlier one takes the earlier one's report with
+    // it: the report is removed once the file is saved, whatever becomes of
+    // a new one, and the log says so. A new report takes its place where one
+    // can be written; one that cannot be removed is told to be stale.
+    void replacedFileTakesItsReport_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("report");   // "written", "none", "fails" or "stuck"
+        QTest::newRow("dump, report written") << Operation::Dump << "written";
+        QTest::newRow("dump, no report") << Operation::Dump << "none";
+        QTest::newRow("dump, report cannot be written") << Operation::Dump << "fails";
+        QTest::newRow("dump, earlier report cannot be removed") << Operation::Dump << "stuck";
+        QTest::newRow("Read SRAM, no report") << Operation::ReadSave << "none";
+        QTest::newRow("Read SRAM, report cannot be written") << Operation::ReadSave << "fails";
+    }
+
+    void replacedFileTakesItsReport()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QString, report);
+        REQUIRE_FUSE();
+        const bool dump = operation == Operation::Dump;
+        std::vector<uint8_t> image = testCartridge(Console::MegaDrive, 131072);
+        QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x200001 + 2 * 8192 - 2));
+        EmulatorOptions options = emulatorOptions(Console::MegaDrive);
+        options.sramBytes = 8192;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        const QString file = dumper.path(dump ? "game.md" : "game.srm");
+        const QString reportPath = file + ".txt";
+        const QByteArray earlierReport("[File]\nCRC-32: 12345678\n");
+        QVERIFY(writeBytes(file, "the earlier file"));
+        QVERIFY(writeBytes(reportPath, earlierReport));
+
+        DumpSession::Request request = dumpRequest(Console::MegaDrive, file, 131072);
+        request.operation = operation;
+        request.writeReport = report != "none";
+        DumpSession session;
+        // "fails": from the moment the file is saved, no file of this process
+        // may grow past 100 bytes, as on a disk that is full.
+        rlimit unlimited{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        const auto limitFileSize = [unlimited](rlim_t bytes) {
+            rlimit limit = unlimited;
+            limit.rlim_cur = std::min(bytes, unlimited.rlim_cur);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const std::unique_ptr<void, std::function<void(void *)>> restore(&session, [&](void *) {
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        if (report == "fails") {
+            // Told on the worker's thread, before it goes on to the report.
+            const auto onSaved = [&](const QString &, int, uint) { limitFileSize(100); };
+            WorkerThread *worker = session.worker(profileOf(Console::MegaDrive), operation);
+            if (dump)
+                connect(static_cast<DumpWorker *>(worker), &DumpWorker::saved, worker, onSaved, Qt::DirectConnection);
+            else
+                connect(static_cast<SaveRamWorker *>(worker), &SaveRamWorker::saved, worker, onSaved,
+                        Qt::DirectConnection);
+        }
+        // "stuck": the earlier report is a mount point (bound onto itself),
+        // which can be neither removed nor renamed over.
+        const QByteArray stuck = QFile::encodeName(reportPath);
+        if (report == "stuck" && mount(stuck.constData(), stuck.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("a file cannot be bound onto itself here (needs root)");
+        const std::unique_ptr<void, std::function<void(void *)>> unmount(
+            report == "stuck" ? &session : nullptr, [&](void *) { umount2(stuck.constData(), MNT_DETACH); });
+
+        const Run run = runRequest(session, request);
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QVERIFY(fileBytes(file) != "the earlier file");
+        const QString removed = "Removed the earlier report: " + reportPath;
+        const QStringList lines = run.lines.filter(QRegularExpression("report"));
+        if (report == "written") {
+            // The new report takes the earlier one's place: nothing to tell.
+            QVERIFY2(lines.isEmpty(), qPrintable(lines.join('|')));
+            QCOMPARE(run.result.report, reportPath);
+            checkReportHashes(reportPath, fileBytes(file), QFileInfo(file).fileName());
+        } else if (report == "none") {
+            QCOMPARE(lines, QStringList{removed});
+            QVERIFY(!QFile::exists(reportPath));
+        } else if (report == "fails") {
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines.first().startsWith("The report could not be saved: cannot write " + reportPath),
+                     qPrintable(lines.first()));
+            QCOMPARE(lines.last(), removed);
+            QVERIFY(!QFile::exists(reportPath));
+            QVERIFY(run.result.report.isEmpty());
+        } else {
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines.first().startsWith("The report could not be saved: "), qPrintable(lines.first()));
+            QVERIFY2(QRegularExpression("^The earlier report could not be removed \\(.+\\); it is stale and does not "
+                                        "match this file: " + QRegularExpression::escape(reportPath) + "$")
+                         .match(lines.last())
+                         .hasMatch(),
+                     qPrintable(lines.last()));
+            QCOMPARE(fileBytes(reportPath), earlierReport);
+        }
+        QCOMPARE(run.lines.last(), QStringLiteral(">Success!"));
     }
 
     // A size outside the console's list is refused before the dumper is

@@ -18,7 +18,10 @@
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -341,6 +344,97 @@ TEST(SaveFileTest, APathNearTheSystemsLimit)
         ASSERT_TRUE(saveFileSafely(file.u8string(), data.data(), data.size(), &error)) << name.size() << ": " << error;
         EXPECT_EQ(readBytes(file), data);
         EXPECT_EQ(folderEntries(deep), std::vector<std::string>{name});
+    }
+}
+
+// A unix socket bound at `path`, left there after its descriptor is closed.
+bool bindSocket(const fs::path &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path)
+        return false;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+// A twin of /dev/null (character device 1:3), made as root.
+bool makeNullDevice(const fs::path &path)
+{
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+mode_t entryType(const fs::path &path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+// Only a regular file, or a link to one, is replaced by a save: anything
+// else of that name is refused by the check before a dump, by the check of
+// a report's place and by the save itself, with a reason that names it, and
+// stays what it was, with nothing left beside it.
+TEST(SaveFileTest, OnlyARegularFileIsReplaced)
+{
+    struct Case {
+        const char *what;
+        const char *reason;   // what the refusal calls it; null: replaced
+        std::function<bool(const fs::path &)> make;
+    };
+    const auto linkTo = [](std::function<bool(const fs::path &)> make) {
+        return [make](const fs::path &path) {
+            const fs::path target = path.parent_path() / "target";
+            return make(target) && ::symlink("target", path.c_str()) == 0;
+        };
+    };
+    const auto fifo = [](const fs::path &path) { return ::mkfifo(path.c_str(), 0600) == 0; };
+    const auto regular = [](const fs::path &path) {
+        writeBytes(path, {'o', 'l', 'd'});
+        return fs::is_regular_file(path);
+    };
+    const Case cases[] = {
+        {"FIFO", "it is a FIFO, not a regular file", fifo},
+        {"character device", "it is a character device, not a regular file", makeNullDevice},
+        {"socket", "it is a socket, not a regular file", bindSocket},
+        {"folder", "it is a folder, not a regular file",
+         [](const fs::path &path) { return fs::create_directory(path); }},
+        {"link to a device", "it is a link to a character device, not a regular file", linkTo(makeNullDevice)},
+        {"link to a FIFO", "it is a link to a FIFO, not a regular file", linkTo(fifo)},
+        {"regular file", nullptr, regular},
+        {"link to a regular file", nullptr, linkTo(regular)},
+    };
+    const std::vector<uint8_t> data = patternBytes(3000);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path path = folder.path() / "game.md";
+        ASSERT_TRUE(c.make(path)) << std::strerror(errno);
+        const mode_t type = entryType(path);
+        const std::vector<std::string> entries = folderEntries(folder.path());
+        std::string checked, replaceable, saved;
+        const bool checkPasses = checkSaveTarget(path.u8string(), Existing::Replace, &checked);
+        const bool mayReplace = checkReplaceable(path.u8string(), &replaceable);
+        const bool saves = saveFileSafely(path.u8string(), data.data(), data.size(), &saved);
+        if (!c.reason) {
+            EXPECT_TRUE(checkPasses) << checked;
+            EXPECT_TRUE(mayReplace) << replaceable;
+            EXPECT_TRUE(saves) << saved;
+            EXPECT_EQ(readBytes(path), data);
+            continue;
+        }
+        const std::string reason = "cannot save to " + path.u8string() + ": " + c.reason;
+        EXPECT_FALSE(checkPasses);
+        EXPECT_EQ(checked, reason);
+        EXPECT_FALSE(mayReplace);
+        EXPECT_EQ(replaceable, reason);
+        EXPECT_FALSE(saves);
+        EXPECT_EQ(saved, reason);
+        EXPECT_EQ(entryType(path), type) << "the " << c.what << " was replaced";
+        EXPECT_EQ(folderEntries(folder.path()), entries) << "something was left beside it";
     }
 }
 

@@ -163,6 +163,34 @@ TEST_F(WindowsPlatformTest, DevicesAreNotDeviceFiles)
     EXPECT_EQ(writeWholeFile("NUL", sector.data(), 512), 0);
 }
 
+// Only a file on a disk is replaced by a save: a device (NUL in any folder,
+// \\.\NUL) or a folder is refused by the check before a dump, by the check
+// of a report's place and by the save itself, and nothing is left beside it.
+TEST_F(WindowsPlatformTest, OnlyAFileOnADiskIsReplaced)
+{
+    const std::vector<uint8_t> data = patternBytes(3000);
+    const fs::path taken = folder.path() / "taken";
+    ASSERT_TRUE(fs::create_directory(taken));
+    for (const std::string &path :
+         {std::string("NUL"), std::string("\\\\.\\NUL"), (folder.path() / "NUL").u8string(), taken.u8string()}) {
+        SCOPED_TRACE(path);
+        std::string checked, replaceable, saved;
+        EXPECT_FALSE(checkSaveTarget(path, Existing::Replace, &checked));
+        EXPECT_FALSE(checkReplaceable(path, &replaceable));
+        EXPECT_FALSE(saveFileSafely(path, data.data(), data.size(), &saved));
+        for (const std::string &why : {checked, replaceable, saved})
+            EXPECT_NE(why.find(path + ": it is a "), std::string::npos) << why;
+    }
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"taken"});
+
+    const fs::path file = folder.path() / "game.md";
+    writeBytes(file, {1, 2, 3});
+    std::string error;
+    EXPECT_TRUE(checkReplaceable(file.u8string(), &error)) << error;
+    ASSERT_TRUE(saveFileSafely(file.u8string(), data.data(), data.size(), &error)) << error;
+    EXPECT_EQ(readBytes(file), data);
+}
+
 TEST_F(WindowsPlatformTest, ADumperFolderWithAnyCharactersInItsName)
 {
     const fs::path drive = folder.path() / fs::u8path("dr\xC3\xAFve-\xC3\xBC \xE5\x90\x8D");

@@ -309,6 +309,17 @@ private slots:
         QTest::newRow("C1 control") << QString(QChar(0x85)) << QStringLiteral("\\x85");
         QTest::newRow("Unicode separators") << QString(QChar(0x2028)) + QChar(0x2029)
                                             << QStringLiteral("\\u2028\\u2029");
+        // A right-to-left override shows what follows it backwards.
+        QTest::newRow("right-to-left override") << QStringLiteral("Sonic") + QChar(0x202E) + QStringLiteral("dm.")
+                                                << QStringLiteral("Sonic\\u202edm.");
+        QTest::newRow("marks, embeddings, isolates")
+            << QString(QChar(0x061C)) + QChar(0x200E) + QChar(0x200F) + QChar(0x202A) + QChar(0x202B) +
+                   QChar(0x202C) + QChar(0x202D) + QChar(0x2066) + QChar(0x2067) + QChar(0x2068) + QChar(0x2069)
+            << QStringLiteral("\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069");
+        QTest::newRow("neighbours of the controls stay") << QString(QChar(0x061B)) + QChar(0x200D) + QChar(0x202F) +
+                                                                QChar(0x2065) + QChar(0x206A)
+                                                         << QString(QChar(0x061B)) + QChar(0x200D) + QChar(0x202F) +
+                                                                QChar(0x2065) + QChar(0x206A);
         QTest::newRow("printable text stays") << QString::fromUtf8("ガンスター Ω <b> \\ ü")
                                               << QString::fromUtf8("ガンスター Ω <b> \\ ü");
     }

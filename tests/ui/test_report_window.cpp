@@ -121,8 +121,10 @@ private slots:
         page.settingsPanel()->reportCheckBox()->click();   // back on for the other cases
     }
 
-    // A folder where the report should go: the dump stands, the report's
-    // failure is one line, and nothing links a report.
+    // A report that cannot be saved (the dump's name is so long that the
+    // report's, four characters more, passes the file system's limit): the
+    // dump stands, the report's failure is one line, and nothing links a
+    // report.
     void reportThatCannotBeSaved()
     {
         REQUIRE_FUSE();
@@ -130,8 +132,7 @@ private slots:
         startCartridge(rig, EmulatorOptions::Console::MegaDrive);
         if (QTest::currentTestFailed())
             return;
-        const QString out = rig.path("blocked.rom");
-        QVERIFY(QDir().mkdir(out + ".txt"));
+        const QString out = rig.path(QString(251, 'b') + ".rom");
         TabGui page;
         QVERIFY(page.settingsPanel()->reportCheckBox()->isChecked());
         const Operation dump = runDump(page, out, kSize);
