@@ -225,6 +225,14 @@ private slots:
         QCOMPARE(object.value("exit_code").toInt(), 5);
     }
 
+    // The CRC-32 in --json is eight lower-case digits, leading zeros kept.
+    void jsonCrcHasEightDigits()
+    {
+        JsonReport report(QStringLiteral("md"));
+        report.setSaved(QStringLiteral("out.md"), 131072, 0x00C0FFEEu);
+        QCOMPARE(report.toJson(0, {}).value("crc32").toString(), QStringLiteral("00c0ffee"));
+    }
+
     // Only "y" or "yes" (any case, blanks around it) and the line's end is
     // yes; everything else leaves the save on the cartridge as it is.
     void yesAnswer_data()

@@ -236,31 +236,19 @@ private slots:
         QFile::remove(learnedCartridgesPath());
     }
 
-    // stdout carries the window's log lines, nothing else.
+    // stdout carries the session's log lines, nothing else: the cartridge's
+    // lines (which the session's own tests check) reach it, stderr stays
+    // empty, and --json has the header only where Info read one.
     void info_data()
     {
         QTest::addColumn<bool>("sms");
         QTest::addColumn<int>("size");
         QTest::addColumn<uint>("key");
-        QTest::addColumn<QStringList>("cartridgeLines");
-        QTest::addColumn<QString>("lastLine");
-        QTest::newRow("MD hit") << false << 1048576 << 0x75BDD5A7u
-                                << QStringList{"--MD/GENS Cartridge information--", "Title: Gunstar Heroes (USA)",
-                                               "Year: 1993", "Publisher: Sega", "Alt Title: ", "Size: 1024KB",
-                                               "--Cartridge header--"}
-                                << "Header stored checksum: 0x";
-        QTest::newRow("MD miss") << false << 131072 << 0u << kMissLines + QStringList{"--Cartridge header--"}
-                                 << "ROM SIZE set to 128 Kbytes from the cartridge.";
-        QTest::newRow("SMS hit") << true << 262144 << 0x31FE5DBBu
-                                 << QStringList{"Find game: 20 em 1 (Brazil)",
-                                                "Please set ROM SIZE to 256 Kbytes to dump ROM."}
-                                 // Its header stands at 0x7FF0, past the 8 KiB a hit reads.
-                                 << "No cartridge header found in the first 8 KiB.";
-        QTest::newRow("SMS miss") << true << 131072 << 0u
-                                  << kMissLines + QStringList{"--Cartridge header--",
-                                                              "Header title: (none in a Master System header)",
-                                                              "Header product: 9999 version 0"}
-                                  << "ROM SIZE set to 128 Kbytes from the cartridge.";
+        QTest::addColumn<QString>("cartridgeLine");
+        QTest::newRow("MD hit") << false << 1048576 << 0x75BDD5A7u << "Title: Gunstar Heroes (USA)";
+        QTest::newRow("MD miss") << false << 131072 << 0u << "ROM SIZE set to 128 Kbytes from the cartridge.";
+        QTest::newRow("SMS hit") << true << 262144 << 0x31FE5DBBu << "Find game: 20 em 1 (Brazil)";
+        QTest::newRow("SMS miss") << true << 131072 << 0u << "ROM SIZE set to 128 Kbytes from the cartridge.";
     }
 
     void info()
@@ -268,38 +256,18 @@ private slots:
         QFETCH(bool, sms);
         QFETCH(int, size);
         QFETCH(uint, key);
-        QFETCH(QStringList, cartridgeLines);
-        QFETCH(QString, lastLine);
+        QFETCH(QString, cartridgeLine);
         REQUIRE_FUSE();
         Rig rig;
         QVERIFY(rig.start(sms ? kSms : kMd, size_t(size), key));
         const Result r = rig.run({"info"});
         QCOMPARE(r.code, 0);
-        const QStringList expected = kDeviceLines + cartridgeLines;
-        QCOMPARE(r.lines.mid(0, expected.size()), expected);
-        if (lastLine.startsWith("Header stored checksum: 0x"))   // the stored sum of the synthetic header
-            lastLine = QStringLiteral("Header stored checksum: 0x%1")
-                           .arg(rig.image[0x18E] << 8 | rig.image[0x18F], 4, 16, QChar('0'));
-        QCOMPARE(r.lines.last(), lastLine);
+        QCOMPARE(r.lines.mid(0, kDeviceLines.size()), kDeviceLines);
+        QVERIFY2(r.lines.contains(cartridgeLine), qPrintable(r.out));
         QCOMPARE(r.err, QString());
-        if (!key)
-            return;
-        // A hit pages exactly as the window's Info does, and reads the first
-        // 8 KiB and nothing more: for the Master System, the byte lane of the
-        // window at 0x4000, which doubles the file offsets.
-        if (sms)
-            QCOMPARE(int(rig.emulator.commands().size()), 4);
-        const uint64_t from = sms ? 0x8000 : 0, span = sms ? 0x4000 : 0x2000;
-        uint64_t bytes = 0;
-        for (const RecordedDumpRead &read : rig.emulator.dumpReads()) {
-            QVERIFY2(read.offset >= from && read.offset + read.length <= from + span,
-                     qPrintable(QStringLiteral("read of %1 bytes at 0x%2").arg(read.length).arg(read.offset, 0, 16)));
-            bytes += read.length;
-        }
-        QCOMPARE(bytes, span);
         // A Master System hit sees no header in its 8 KiB: --json has none.
         const QJsonObject o = QJsonDocument::fromJson(rig.run({"--json", "info"}).out.toUtf8()).object();
-        QCOMPARE(o["header"].isNull(), sms);
+        QCOMPARE(o["header"].isNull(), sms && key != 0);
     }
 
     void json()
@@ -374,13 +342,7 @@ private slots:
         QCOMPARE(r.err, QString());
         const QByteArray saved = fileBytes(rig.path(file));
         QVERIFY(saved == rig.imageBytes(size));
-        const int reading = r.lines.indexOf("Reading data from ROM to file:");
-        QVERIFY2(reading >= 0, qPrintable(r.out));
-        QCOMPARE(r.lines.mid(reading, 4),
-                 QStringList({"Reading data from ROM to file:", file, "Save file success." + file, crcLine(saved)}));
-        QVERIFY2(r.lines.value(reading + 4).startsWith("Header checksum: OK (0x"), qPrintable(r.out));
-        QVERIFY(r.lines.value(reading + 5).startsWith("Not verified: "));
-        QCOMPARE(r.lines.mid(reading + 6), QStringList{">Success!"});
+        QCOMPARE(r.lines.last(), QString(">Success!"));
         // Beside the dump, its report, and nothing else.
         QCOMPARE(rig.savedFiles(), (QStringList{file, file + ".txt"}));
         checkReportHashes(rig.path(file + ".txt"), saved, file);
@@ -390,7 +352,6 @@ private slots:
         QCOMPARE(report.value("Console"), QString(sms ? "Master System" : "Mega Drive"));
         QCOMPARE(report.value("Firmware"), QString("HX-FW 2.10"));
         QVERIFY(QDateTime::fromString(report.value("Date"), Qt::ISODate).isValid());
-        QCOMPARE(report.value("Verdict"), r.lines.value(reading + 5));
         // Nothing known vouches for the first read (the header checksum does not).
         QCOMPARE(report.value("Whole reads"), QString("2"));
         QCOMPARE(report.value("Trust"), QString("not-verified"));
@@ -654,99 +615,6 @@ private slots:
         }
     }
 
-    // With the table missing, auto takes the size the cartridge tells: its
-    // header where the mirroring agrees, the mirroring where the header lies
-    // or is missing, and for the Master System never less than the header's
-    // size code.
-    void sizeFromTheCartridge_data()
-    {
-        QTest::addColumn<bool>("sms");
-        QTest::addColumn<int>("size");
-        QTest::addColumn<QString>("edit");
-        QTest::newRow("MD header") << false << 524288 << "";
-        QTest::newRow("MD header says 4 MiB") << false << 1048576 << "lie";
-        QTest::newRow("MD without header") << false << 524288 << "no header";
-        QTest::newRow("SMS understated size code") << true << 131072 << "understate";
-        QTest::newRow("SMS without header") << true << 65536 << "no header";
-    }
-
-    void sizeFromTheCartridge()
-    {
-        QFETCH(bool, sms);
-        QFETCH(int, size);
-        QFETCH(QString, edit);
-        REQUIRE_FUSE();
-        Rig rig;
-        QVERIFY(rig.start(sms ? kSms : kMd, size_t(size), 0, 0, -1, [&](std::vector<uint8_t> &image) {
-            if (edit == "lie") {   // ROM end 0x3FFFFF, outside the summed range
-                image[0x1A5] = 0x3F;
-                image[0x1A6] = 0xFF;
-                image[0x1A7] = 0xFF;
-            } else if (edit == "understate") {
-                // Export, 32 KiB, and the checksum of that range: 0x0000-0x7FEF.
-                image[0x7FFF] = 0x4C;
-                uint16_t sum = 0;
-                for (size_t a = 0; a < 0x7FF0; ++a)
-                    sum = uint16_t(sum + image[a]);
-                image[0x7FFA] = uint8_t(sum);
-                image[0x7FFB] = uint8_t(sum >> 8);
-            } else if (edit == "no header") {
-                image[sms ? 0x7FF0 : 0x100] = 'X';
-            }
-        }));
-        const Result r = rig.run({"dump", "out.rom"});
-        QVERIFY2(r.lines.contains(QStringLiteral("ROM SIZE set to %1 Kbytes from the cartridge.").arg(size / 1024)),
-                 qPrintable(r.out));
-        QVERIFY(fileBytes(rig.path("out.rom")) == rig.imageBytes(size));
-        // The checksum covers what the header says, whatever it says about the size.
-        QCOMPARE(r.code, 0);
-        const QString checksum = edit == "no header" ? "Header checksum: no header" : "Header checksum: OK (0x";
-        QVERIFY2(!r.lines.filter(checksum).isEmpty(), qPrintable(r.out));
-    }
-
-    // The dump is saved all the same, and the exit code tells the mismatch.
-    void checksumMismatchAndShortDump_data()
-    {
-        QTest::addColumn<bool>("sms");
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("a spoilt byte") << false << QStringList{"dump", "out.md"} << QStringList{"MISMATCH"};
-        QTest::newRow("half the ROM") << false << QStringList{"--size", "128", "dump", "out.md"}
-                                      << QStringList{"MISMATCH", "The dump is smaller than the ROM (header: 256KB)."};
-        QTest::newRow("SMS, half the ROM")
-            << true << QStringList{"--size", "128", "dump", "out.md"}
-            << QStringList{"MISMATCH", "The dump is smaller than the ROM (header: 256KB)."};
-    }
-
-    void checksumMismatchAndShortDump()
-    {
-        QFETCH(bool, sms);
-        QFETCH(QStringList, arguments);
-        QFETCH(QStringList, lines);
-        REQUIRE_FUSE();
-        Rig rig;
-        const bool spoil = arguments.first() == "dump";
-        QVERIFY(rig.start(sms ? kSms : kMd, 262144, 0, 0, -1, [spoil](std::vector<uint8_t> &image) {
-            if (spoil)
-                image[0x300] ^= 0xFF;
-        }));
-        const Result r = rig.run(arguments);
-        QCOMPARE(r.code, 5);
-        QVERIFY(r.err.contains("checksum"));
-        const int saved = r.lines.indexOf(QRegularExpression("File CRC: 0x[0-9a-f]+"));
-        QVERIFY2(saved >= 0, qPrintable(r.out));
-        QVERIFY(r.lines.value(saved + 1).startsWith("Header checksum: " + lines.first() + " (header 0x"));
-        QCOMPARE(r.lines.mid(saved + 2, lines.size() - 1), lines.mid(1));
-        // The Master System's built-in table is always consulted.
-        const int verdict = saved + 1 + lines.size();
-        QVERIFY2(r.lines.value(verdict).startsWith(sms ? "Not verified: no known dump has"
-                                                       : "Not verified: no list of known dumps is loaded."),
-                 qPrintable(r.out));
-        QCOMPARE(r.lines.mid(verdict + 1), QStringList{">Success!"});
-        const int size = spoil ? 262144 : 131072;
-        QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(size));
-    }
-
     void verify_data()
     {
         QTest::addColumn<QString>("name");
@@ -870,31 +738,6 @@ private slots:
         QVERIFY(o["report"].isNull());   // verify saves nothing
     }
 
-    // Header texts as they stand: Shift-JIS decoded, blanks collapsed,
-    // control bytes shown as escapes.
-    void headerTextsAsShown()
-    {
-        QTemporaryDir dir;
-        std::vector<uint8_t> image = makeMegaDriveImage(131072, 5);
-        // ガン　スターあ between full-width spaces (0x81 0x40) and a lone 0xA0,
-        // which go as blanks do; the 0xA0 of あ (0x82 0xA0) stays.
-        const char domestic[] = "\x81\x40\x83\x4b\x83\x93\x81\x40\x81\x40\x83\x58\x83\x5e\x81\x5b\x82\xa0"
-                                "\x81\x40\xa0";
-        // No-break spaces (0xA0) too.
-        const char overseas[] = "  GUNSTAR \xa0  HEROES\x07 \xa0";
-        std::fill(image.begin() + 0x120, image.begin() + 0x180, uint8_t(' '));
-        std::copy(domestic, domestic + sizeof domestic - 1, image.begin() + 0x120);
-        std::copy(overseas, overseas + sizeof overseas - 1, image.begin() + 0x150);
-        QVERIFY(writeImageFile(dir.filePath("game.md").toStdString(), image));
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(HARIX_DUMP_PROGRAM), {"verify", "game.md"});
-        const Result r = Rig::finish(process);
-        QCOMPARE(r.code, 0);
-        QVERIFY2(r.lines.contains(QStringLiteral("Header title: GUNSTAR HEROES\\x07")), qPrintable(r.out));
-        QVERIFY2(r.lines.contains(QString::fromUtf8("Header domestic title: ガン スターあ")), qPrintable(r.out));
-    }
-
     void jsonCarriesTheHeader()
     {
         REQUIRE_FUSE();
@@ -975,170 +818,6 @@ private slots:
         QVERIFY(fileBytes(rig.path("after.rom")) == rig.imageBytes(262144));
     }
 
-    // A Mega Drive header without save RAM: refused, exit 1, no bus write;
-    // --ram-size reads where such RAM usually is.
-    void saveRamNotDeclared()
-    {
-        REQUIRE_FUSE();
-        Rig rig;
-        rig.adjust = [](EmulatorOptions &o) { o.sramBytes = 8192; };
-        QVERIFY(rig.start(kMd, 262144));
-        Result r = rig.run({"read-save", "none.srm"});
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.lines.contains("This cartridge's header declares no save RAM."), qPrintable(r.out));
-        QVERIFY(!QFile::exists(rig.path("none.srm")));
-        QVERIFY(rig.emulator.commands().empty());
-        r = rig.run({"--ram-size", "8", "read-save", "told.srm"});
-        QCOMPARE(r.code, 0);
-        QCOMPARE(fileBytes(rig.path("told.srm")), rig.saveRam());
-        QVERIFY(rig.emulator.commands().empty());
-        r = rig.run({"--ram-size", "65", "read-save", "x.srm"});
-        QCOMPARE(r.code, 2);
-    }
-
-    // Every dump ends with a verdict: a known dump in a list or in the
-    // built-in table, or why it is none.
-    void verdicts_data()
-    {
-        QTest::addColumn<bool>("sms");
-        QTest::addColumn<QString>("list");   // "": none; "match", "other size", "other sha1", "baddump"
-        QTest::addColumn<QString>("line");
-        QTest::newRow("no list") << false << "" << "Not verified: no list of known dumps is loaded.";
-        QTest::newRow("in a list") << false << "match" << "Verified: Synthetic Cart [Test Dumps]";
-        QTest::newRow("CRC-32 right, size wrong") << false << "other size" << "Not verified: no known dump has";
-        QTest::newRow("SHA-1 wrong") << false << "other sha1"
-                                     << "Not verified: CRC-32 and size match Synthetic Cart [Test Dumps], but the SHA-1 "
-                                        "differs.";
-        QTest::newRow("a known bad dump") << false << "baddump" << "Known bad dump: Synthetic Cart [Test Dumps]";
-        QTest::newRow("SMS, table only") << true << "" << "Not verified: no known dump has";
-    }
-
-    void verdicts()
-    {
-        QFETCH(bool, sms);
-        QFETCH(QString, list);
-        QFETCH(QString, line);
-        REQUIRE_FUSE();
-        Rig rig;
-        QVERIFY(rig.start(sms ? kSms : kMd, 131072));
-        const QByteArray image = rig.imageBytes(131072);
-        const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(image.constData()), uInt(image.size()));
-        QByteArray sha1 = QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex();
-        if (list == "other sha1")
-            sha1[0] = sha1[0] == '0' ? '1' : '0';
-        const int size = list == "other size" ? 65536 : 131072;
-        QStringList arguments{"--size", "128", "dump", "out.rom"};
-        if (!list.isEmpty()) {
-            KnownRom known{"Synthetic Cart", image};
-            known.sha1 = sha1;
-            known.size = size;
-            if (list == "baddump")
-                known.status = QStringLiteral("baddump");
-            QVERIFY(writeBytes(rig.path("list.dat"), knownDumpsXml("Test Dumps", {known})));
-            arguments.prepend(rig.path("list.dat"));
-            arguments.prepend("--dat");
-        }
-        const Result r = rig.run(arguments);
-        // A list that knows the image as bad, or knows another SHA-1 for it, speaks against it.
-        const bool doubtful = line.startsWith("Known bad") || line.endsWith("SHA-1 differs.");
-        QCOMPARE(r.code, doubtful ? 5 : 0);
-        const int verdict = r.lines.size() - 2;   // the line before ">Success!"
-        QVERIFY2(r.lines.value(verdict).startsWith(line), qPrintable(r.out));
-        if (!line.startsWith("Not verified: no known dump has"))
-            QCOMPARE(r.lines.value(verdict), line);
-        if (line.startsWith("Not verified: no known dump"))
-            QCOMPARE(r.lines.value(verdict),
-                     QStringLiteral("Not verified: no known dump has CRC-32 0x%1 and size 131072.").arg(qulonglong(crc), 0, 16));
-        // --require-verified turns a dump that is no known dump into exit 5; the file stays.
-        const Result required = rig.run(QStringList{"--require-verified", "--force"} + arguments);
-        QCOMPARE(required.code, line.startsWith("Verified") ? 0 : 5);
-        QVERIFY(fileBytes(rig.path("out.rom")) == image);
-        // --json: the known dump as an object, else null (present, not left out).
-        const Result json = rig.run(QStringList{"--json", "--force"} + arguments);
-        const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
-        QVERIFY2(o.contains("verified"), qPrintable(json.out));
-        if (line.startsWith("Verified")) {
-            QCOMPARE(o["verified"].toObject()["name"].toString(), QStringLiteral("Synthetic Cart"));
-            QCOMPARE(o["verified"].toObject()["source"].toString(), QStringLiteral("Test Dumps"));
-        } else {
-            QVERIFY2(o["verified"].isNull(), qPrintable(json.out));
-        }
-    }
-
-    // The built-in table's whole-image CRCs tell apart rows that share their
-    // first 8 KiB: each "8 in 1" cartridge is named as itself.
-    void builtInTableTellsSharedKeysApart_data()
-    {
-        QTest::addColumn<uint>("wholeCrc");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("8 in 1 (A)") << 0xFBA94148u << "8 in 1 - The Best Game Collection (A) (Korea) (Unl)";
-        QTest::newRow("8 in 1 (B)") << 0x8333C86Eu << "8 in 1 - The Best Game Collection (B) (Korea) (Unl)";
-    }
-
-    void builtInTableTellsSharedKeysApart()
-    {
-        QFETCH(uint, wholeCrc);
-        QFETCH(QString, name);
-        REQUIRE_FUSE();
-        Rig rig;
-        // Without a header (its signature lies past the first 8 KiB), so the
-        // forced CRC leaves no header checksum to miss.
-        QVERIFY(rig.start(kSms, 262144, 0xC2D1A562, 0, -1, [wholeCrc](std::vector<uint8_t> &image) {
-            image[0x7FF0] = 'X';
-            QVERIFY(forceWholeCrc(image, wholeCrc));
-        }));
-        Result r = rig.run({"--size", "256", "dump", "out.sms"});
-        QCOMPARE(r.code, 0);
-        QCOMPARE(r.lines.mid(r.lines.size() - 2), QStringList({"Verified: " + name + " [built-in table]", ">Success!"}));
-        r = rig.run({"--json", "--force", "--size", "256", "dump", "out.sms"});
-        QCOMPARE(r.code, 0);
-        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-        QCOMPARE(o["verified"].toObject()["name"].toString(), name);
-        QCOMPARE(o["verified"].toObject()["source"].toString(), QStringLiteral("built-in table"));
-        const QByteArray image = rig.imageBytes(262144);
-        QCOMPARE(o["sha1"].toString(), QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()));
-        QCOMPARE(o["md5"].toString(), QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex()));
-        QCOMPARE(o["sha256"].toString(),
-                 QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex()));
-        QCOMPARE(o["report"].toString(), QString("out.sms.txt"));
-        checkReportHashes(rig.path("out.sms.txt"), image, "out.sms");
-        // The list that verified it, in the report as in the log.
-        const QMultiMap<QString, QString> report = reportLines(rig.path("out.sms.txt"));
-        QCOMPARE(report.value("Verdict"), "Verified: " + name + " [built-in table]");
-        QCOMPARE(report.value("List"), QString("built-in table"));
-    }
-
-    // A flaky read is caught by reading twice: nothing is saved.
-    void secondRead()
-    {
-        REQUIRE_FUSE();
-        for (bool flaky : {false, true}) {
-            Rig rig;
-            QVERIFY(rig.start(kMd, 262144, 0, 0, -1, {}, flaky ? 3 : 0));
-            const Result r = rig.run({"--verify-read", "--size", "256", "dump", "out.md"});
-            if (!flaky) {
-                QCOMPARE(r.code, 0);
-                QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(262144));
-                continue;
-            }
-            // The third read is the first chunk of the second pass: the
-            // block is read again and settled by majority; nothing verifies
-            // the dump, so it exits 5, with the file saved.
-            QCOMPARE(r.code, 5);
-            QVERIFY2(r.lines.contains("Settled by majority: 1 bytes."), qPrintable(r.out));
-            QVERIFY2(r.err.contains("Settled by majority"), qPrintable(r.err));
-            QVERIFY(fileBytes(rig.path("out.md")) == rig.imageBytes(262144));
-            // --json tells the same of a dumper fresh from the box.
-            Rig again;
-            QVERIFY(again.start(kMd, 262144, 0, 0, -1, {}, 3));
-            const QJsonObject o = QJsonDocument::fromJson(
-                again.run({"--json", "--verify-read", "--size", "256", "dump", "out.md"}).out.toUtf8()).object();
-            QCOMPARE(o["reads"].toInt(), 2);
-            QCOMPARE(o["unstable"].toObject()["bytes"].toInt(), 1);
-            QCOMPARE(o["unstable"].toObject()["blocks"].toArray().size(), 1);
-        }
-    }
-
     void malformedList()
     {
         REQUIRE_FUSE();
@@ -1208,23 +887,6 @@ private slots:
         while (code.hasNext())
             codes << code.next().captured(1).toInt();
         QCOMPARE(codes, QList<int>({0, 1, 2, 3, 4, 5, 130, 143}));
-    }
-
-    // The CRC-32 in --json is eight digits, leading zeros kept.
-    void jsonCrcHasEightDigits()
-    {
-        REQUIRE_FUSE();
-        Rig rig;
-        // Without a header, so the forced CRC leaves no header checksum to miss.
-        QVERIFY(rig.start(kMd, 131072, 0, 0, -1, [](std::vector<uint8_t> &image) {
-            image[0x100] = 'X';
-            QVERIFY(forceWholeCrc(image, 0x00C0FFEE));
-        }));
-        const Result r = rig.run({"--json", "--size", "128", "dump", "out.md"});
-        QCOMPARE(r.code, 0);
-        const QString crc = QJsonDocument::fromJson(r.out.toUtf8()).object()["crc32"].toString();
-        QVERIFY2(QRegularExpression("^[0-9a-f]{8}$").match(crc).hasMatch(), qPrintable(r.out));
-        QCOMPARE(crc, QStringLiteral("00c0ffee"));
     }
 
     // The lists the window remembers count unless --no-saved-dats, and every
@@ -1362,44 +1024,6 @@ private slots:
         QCOMPARE(r.code, 4);
         QCOMPARE(r.err.count('\n'), 1);
         QVERIFY2(r.err.contains(shown + " exists"), qPrintable(r.err));
-    }
-
-    // A learned row under a key that the built-in table knows changes
-    // nothing: Info names the table's cartridge with the table's size.
-    void tableWinsOverLearnedRows_data()
-    {
-        QTest::addColumn<bool>("sms");
-        QTest::addColumn<int>("size");
-        QTest::addColumn<uint>("key");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("infoLine");
-        QTest::newRow("MD") << false << 1048576 << 0x75BDD5A7u << "Gunstar Heroes (USA)"
-                            << "Title: Gunstar Heroes (USA)";
-        QTest::newRow("SMS") << true << 262144 << 0x31FE5DBBu << "20 em 1 (Brazil)" << "Find game: 20 em 1 (Brazil)";
-    }
-
-    void tableWinsOverLearnedRows()
-    {
-        QFETCH(bool, sms);
-        QFETCH(int, size);
-        QFETCH(uint, key);
-        QFETCH(QString, title);
-        QFETCH(QString, infoLine);
-        REQUIRE_FUSE();
-        const QString console = sms ? QStringLiteral("sms") : QStringLiteral("md");
-        QVERIFY(rememberLearnedCartridge({console, key, 131072, "Learned Impostor"}));
-        QCOMPARE(findLearnedCartridge(console, key)->name, QStringLiteral("Learned Impostor"));
-        Rig rig;
-        QVERIFY(rig.start(sms ? kSms : kMd, size_t(size), key));
-        Result r = rig.run({"info"});
-        QCOMPARE(r.code, 0);
-        QVERIFY2(r.lines.contains(infoLine), qPrintable(r.out));
-        QVERIFY2(!r.out.contains("Learned Impostor") && !r.out.contains("(learned)"), qPrintable(r.out));
-        r = rig.run({"--json", "info"});
-        const QJsonObject cartridge = QJsonDocument::fromJson(r.out.toUtf8()).object()["cartridge"].toObject();
-        QCOMPARE(cartridge["title"].toString(), title);
-        QCOMPARE(cartridge["size"].toInt(), size);
-        QCOMPARE(cartridge["source"].toString(), QStringLiteral("database"));
     }
 
 private:

@@ -1463,6 +1463,76 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // The built-in table's whole-image CRCs tell apart rows that share their
+    // first 8 KiB: each "8 in 1" cartridge is named as itself.
+    void builtInTableTellsSharedKeysApart_data()
+    {
+        QTest::addColumn<uint>("wholeCrc");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("8 in 1 (A)") << 0xFBA94148u << "8 in 1 - The Best Game Collection (A) (Korea) (Unl)";
+        QTest::newRow("8 in 1 (B)") << 0x8333C86Eu << "8 in 1 - The Best Game Collection (B) (Korea) (Unl)";
+    }
+
+    void builtInTableTellsSharedKeysApart()
+    {
+        QFETCH(uint, wholeCrc);
+        QFETCH(QString, name);
+        REQUIRE_FUSE();
+        // Without a header (its signature lies past the first 8 KiB), so the
+        // forced CRC leaves no header checksum to miss.
+        std::vector<uint8_t> image = testCartridge(Console::MasterSystem, 262144, 0xC2D1A562);
+        image[0x7FF0] = 'X';
+        QVERIFY(forceWholeCrc(image, wholeCrc));
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, emulatorOptions(Console::MasterSystem), &error), error.c_str());
+        DumpSession session;
+        const Run run = runRequest(session, dumpRequest(Console::MasterSystem, dumper.path("out.sms"), 262144));
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QCOMPARE(run.lines.mid(run.lines.size() - 2), QStringList({"Verified: " + name + " [built-in table]", ">Success!"}));
+        QCOMPARE(run.result.trust.level, Level::Verified);
+        // The table vouches for the first read: it is read once.
+        QCOMPARE(run.result.reads, 1);
+        const QMultiMap<QString, QString> report = reportLines(run.result.report);
+        QCOMPARE(report.value("List"), QString("built-in table"));
+    }
+
+    // A learned row under a key that the built-in table knows changes
+    // nothing: Info names the table's cartridge with the table's size.
+    void tableWinsOverLearnedRows_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<uint>("key");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("MD") << Console::MegaDrive << 1048576 << 0x75BDD5A7u << "Gunstar Heroes (USA)";
+        QTest::newRow("SMS") << Console::MasterSystem << 262144 << 0x31FE5DBBu << "20 em 1 (Brazil)";
+    }
+
+    void tableWinsOverLearnedRows()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, size);
+        QFETCH(uint, key);
+        QFETCH(QString, title);
+        REQUIRE_FUSE();
+        QVERIFY(rememberLearnedCartridge({profileOf(console).key, key, 131072, "Learned Impostor"}));
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, size_t(size), key), emulatorOptions(console), &error),
+                 error.c_str());
+        DumpSession session;
+        QSignalSpy identified(&session, &DumpSession::identified);
+        const Run info = runRequest(session, infoRequest(console));
+        QCOMPARE(info.result.outcome, Outcome::Done);
+        QVERIFY2(info.lines.filter("Learned Impostor").isEmpty() && info.lines.filter("(learned)").isEmpty(),
+                 qPrintable(info.lines.join('|')));
+        QCOMPARE(identified.size(), 1);
+        QCOMPARE(identified.first().at(1).toString(), title);
+        QCOMPARE(identified.first().at(2).toInt(), size);
+        QCOMPARE(info.offeredSizes, QList<int>{size});
+    }
+
     // Info without a dumper says so, and on the Master System sends no command.
     void infoWithoutDumper_data()
     {
