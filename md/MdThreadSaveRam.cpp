@@ -52,6 +52,12 @@ SaveRamWorker::Layout mdThreadSaveRam::findRam(uint32_t askedBytes)
     return {bytes, QString()};
 }
 
+bool mdThreadSaveRam::readRomStart(uint8_t *into, uint32_t bytes)
+{
+    // The RAM never overlays the start of the ROM.
+    return readDumpFile(0, into, bytes) == int(bytes);
+}
+
 bool mdThreadSaveRam::mapRam()
 {
     return !overlay_ || writeBusWord(kMapRegister, 1) != 0;

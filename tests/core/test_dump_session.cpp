@@ -125,6 +125,24 @@ void checkFileUntouched(const QString &path, const QByteArray &previous)
     QVERIFY2(files.filter(QStringLiteral(".part")).isEmpty(), qPrintable(files.join('|')));
 }
 
+// A save unlike the ROM, 0xFF and another seed's.
+QByteArray savePattern(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + seed) ^ (i >> 8) ^ (seed << 4));
+    return bytes;
+}
+
+DumpSession::Request saveRamRequest(Console console, bool write, const QString &file)
+{
+    DumpSession::Request request;
+    request.operation = write ? Operation::WriteSave : Operation::ReadSave;
+    request.console = &profileOf(console);
+    request.file = file;
+    return request;
+}
+
 QString listOf(const QByteArray &image, const QString &name)
 {
     return QStringLiteral("<datafile><header><name>Test Dumps</name></header><game name=\"%1\">"
@@ -1061,7 +1079,7 @@ private slots:
         QVERIFY(setMegaDriveRamField(image, 0xE0, 0x200000, 0x201FFF));
         EmulatorOptions options = emulatorOptions(Console::MegaDrive);
         options.sramBytes = 8192;
-        options.flipOnRead = 3;   // the header, the first read of the RAM, then the second
+        options.flipOnRead = 4;   // the ROM's start, the header, the first read of the RAM, then the second
         EmulatedDumper dumper;
         std::string error;
         QVERIFY2(dumper.start(image, options, &error), error.c_str());
@@ -1077,6 +1095,80 @@ private slots:
                       .isEmpty(),
                  qPrintable(run.lines.join('|')));
         QVERIFY(!QFile::exists(request.file));
+    }
+
+    // A data line stuck at one level reads the save wrong, and the same wrong
+    // way twice, so the two reads agree: the start of the ROM names the line
+    // first, and then nothing is sent to the cartridge at all, no file is
+    // saved and no backup is kept.
+    void saveRamThroughAStuckLine_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("line");    // the stuck data line; -1: no ROM answers (every byte 0xFF)
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("lines");   // the refusal, in order
+        const QString why = "A data line reads at one level in every byte of the cartridge's ROM, and would read the "
+                            "save wrong too. Nothing was read from or written to its save RAM.";
+        const QString clean = "Clean the cartridge's contacts and dump again.";
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        for (bool write : {false, true}) {
+            const char *job = write ? "write" : "read";
+            QTest::addRow("MD D6 at 1, %s", job)
+                << md << write << 6 << 1 << QStringList{why, "Suspect line: D6 (1 in every word of the ROM).", clean};
+            QTest::addRow("SMS D6 at 1, %s", job)
+                << sms << write << 6 << 1 << QStringList{why, "Suspect line: D6 (1 in every byte of the ROM).", clean};
+        }
+        QTest::newRow("MD D12 at 0, the lane beside the RAM's")
+            << md << false << 12 << 0 << QStringList{why, "Suspect line: D12 (0 in every word of the ROM).", clean};
+        QTest::newRow("SMS, no ROM answers") << sms << false << -1 << 0
+                                             << QStringList{"The cartridge's ROM reads 0xFF in every byte: no cartridge "
+                                                            "answers. Nothing was read from or written to its save RAM."};
+    }
+
+    void saveRamThroughAStuckLine()
+    {
+        QFETCH(Console, console);
+        QFETCH(bool, write);
+        QFETCH(int, line);
+        QFETCH(int, level);
+        QFETCH(QStringList, lines);
+        REQUIRE_FUSE();
+        std::vector<uint8_t> image = line >= 0 ? testCartridge(console, 524288) : std::vector<uint8_t>(524288, 0xFF);
+        if (console == Console::MegaDrive && line >= 0)
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        QTemporaryDir files;
+        const QByteArray earlier = savePattern(8192, 3);
+        const QString sramFile = files.filePath("sram.bin");
+        QVERIFY(writeBytes(sramFile, earlier));
+        EmulatorOptions options = emulatorOptions(console);
+        options.sramBytes = 8192;
+        options.sramPath = sramFile.toStdString();
+        options.stuckDataLine = line;
+        options.stuckLevel = level;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        const QString file = dumper.path("save.srm");
+        const QByteArray next = savePattern(8192, 5);
+        if (write)
+            QVERIFY(writeBytes(file, next));
+
+        DumpSession session;
+        const Run run = runRequest(session, saveRamRequest(console, write, file));
+        QCOMPARE(run.result.outcome, Outcome::Failed);
+        const int at = run.lines.indexOf(lines.first());
+        QVERIFY2(at >= 0, qPrintable(run.lines.join('|')));
+        QCOMPARE(run.lines.mid(at), lines + QStringList{">Operation failure."});
+        QCOMPARE(dumper.emulator.commands().size(), size_t(0));
+        QCOMPARE(dumper.saveRam(), earlier);
+        if (write)
+            QCOMPARE(fileBytes(file), next);
+        else
+            QVERIFY(!QFile::exists(file));
+        QVERIFY(QDir(DumpSession::savesFolder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(run.lines.filter("Backed up").isEmpty());
     }
 
     // Dump without a size or a file: Info finds the size and names the file
