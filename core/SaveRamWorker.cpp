@@ -25,6 +25,7 @@ int firstDifference(const QByteArray &a, const QByteArray &b)
 
 bool SaveRamWorker::byteWritten(uint32_t done, uint32_t total)
 {
+    deviceAnswered();
     if (done % 256 == 0 || done == total)
         emit set_progress(int(done), int(total));
     return !cancelRequested();

@@ -143,6 +143,19 @@ DumpSession::Request saveRamRequest(Console console, bool write, const QString &
     return request;
 }
 
+// Whether the ROM is mapped where a dump expects it: the RAM's mapping
+// register was never written, or last written 0.
+bool romMappedBack(const EmulatorMount &emulator, Console console)
+{
+    const uint32_t mapping = console == Console::MegaDrive ? 0xA130F0u / 2 : 0xFFFCu;
+    const QList<QPair<uint32_t, uint16_t>> writes = busWrites(emulator);
+    for (auto write = writes.rbegin(); write != writes.rend(); ++write) {
+        if (write->first == mapping)
+            return write->second == 0;
+    }
+    return true;
+}
+
 QString listOf(const QByteArray &image, const QString &name)
 {
     return QStringLiteral("<datafile><header><name>Test Dumps</name></header><game name=\"%1\">"
@@ -1169,6 +1182,101 @@ private slots:
             QVERIFY(!QFile::exists(file));
         QVERIFY(QDir(DumpSession::savesFolder()).entryList(QDir::Files).isEmpty());
         QVERIFY(run.lines.filter("Backed up").isEmpty());
+    }
+
+    // The stall watchdog times each command, not the whole write: a write
+    // that runs longer than the stall timeout while the dumper answers every
+    // command is never called stalled, and a Cancel ends it through the
+    // worker's own lines, with the ROM mapped back. A dumper that stops
+    // answering mid-write is still called stalled, and given up on Cancel.
+    void longSaveRamWrite_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<QString>("how");   // "whole", "cancel", "hang"
+        for (const QString how : {"whole", "cancel", "hang"}) {
+            QTest::addRow("MD, %s", qPrintable(how)) << Console::MegaDrive << how;
+            QTest::addRow("SMS, %s", qPrintable(how)) << Console::MasterSystem << how;
+        }
+    }
+
+    void longSaveRamWrite()
+    {
+        QFETCH(Console, console);
+        QFETCH(QString, how);
+        REQUIRE_FUSE();
+        // Far shorter than the write of 8 KiB, one command per byte, takes.
+        struct ShortStallTimeout {
+            const int kept = WorkerThread::stallTimeout();
+            ShortStallTimeout() { WorkerThread::setStallTimeout(500); }
+            ~ShortStallTimeout() { WorkerThread::setStallTimeout(kept); }
+        } shortTimeout;
+        const int size = 8192;
+        std::vector<uint8_t> image = testCartridge(console, 524288);
+        if (console == Console::MegaDrive)
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        QTemporaryDir files;
+        const QByteArray earlier = savePattern(size, 3);
+        const QString sramFile = files.filePath("sram.bin");
+        QVERIFY(writeBytes(sramFile, earlier));
+        EmulatorOptions options = emulatorOptions(console);
+        options.sramBytes = size;
+        options.sramPath = sramFile.toStdString();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        const QByteArray next = savePattern(size, 9);
+        const QString file = dumper.path("next.srm");
+        QVERIFY(writeBytes(file, next));
+
+        DumpSession session;
+        const QString stalled = QStringLiteral("The dumper is not answering.");
+        const auto written = [](const Run &run) { return run.progress.isEmpty() ? 0 : run.progress.last().first; };
+        const Run run = runRequest(session, saveRamRequest(console, true, file), [&](Recorder &recorder) {
+            if (how == "cancel") {
+                QTRY_VERIFY_WITH_TIMEOUT(written(recorder.run) >= size / 2, 120000);
+                session.cancel();
+            } else if (how == "hang") {
+                QTRY_VERIFY_WITH_TIMEOUT(written(recorder.run) >= size / 8, 120000);
+                dumper.emulator.suspend();
+                QTRY_VERIFY_WITH_TIMEOUT(recorder.run.lines.contains(stalled), 20000);
+                session.cancel();
+                QVERIFY(recorder.run.ended);
+                dumper.emulator.resume();
+            }
+        });
+        const QString backup =
+            QDir(DumpSession::savesFolder()).filePath(QDir(DumpSession::savesFolder()).entryList({"*.srm"}).value(0));
+        QCOMPARE(fileBytes(backup), earlier);
+        if (how == "hang") {
+            QCOMPARE(run.result.outcome, Outcome::Cancelled);
+            const int at = run.lines.indexOf("Save RAM operation cancelled.");
+            QVERIFY2(at >= 0, qPrintable(run.lines.join('|')));
+            QCOMPARE(run.lines.mid(at, 3), QStringList({"Save RAM operation cancelled.", ">Operation failure.",
+                                                        "No new operation can start until the dumper answers."}));
+            QTRY_VERIFY_WITH_TIMEOUT(!session.isBusy(), 60000);
+            QVERIFY(romMappedBack(dumper.emulator, console));
+            return;
+        }
+        QVERIFY2(!run.lines.contains(stalled), qPrintable(run.lines.join('|')));
+        QVERIFY(romMappedBack(dumper.emulator, console));
+        const QByteArray ram = dumper.saveRam();
+        if (how == "whole") {
+            QCOMPARE(run.result.outcome, Outcome::Done);
+            QCOMPARE(ram, next);
+            QCOMPARE(run.lines.last(), QStringLiteral(">Success!"));
+            return;
+        }
+        QCOMPARE(run.result.outcome, Outcome::Cancelled);
+        QCOMPARE(run.lines.mid(run.lines.size() - 3),
+                 QStringList({"Write SRAM cancelled; the save RAM may be written in part.",
+                              "The earlier save is kept in " + backup, ">Operation failure."}));
+        // Written in part: the new save up to where the Cancel came, the
+        // earlier one after it.
+        int cut = 0;
+        while (cut < size && ram[cut] == next[cut])
+            ++cut;
+        QVERIFY2(cut >= size / 2 && cut < size, qPrintable(QString::number(cut)));
+        QCOMPARE(ram.mid(cut), earlier.mid(cut));
     }
 
     // Dump without a size or a file: Info finds the size and names the file
