@@ -82,7 +82,11 @@ bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
             return false;
         }
     }
-    const QString refusal = checkRamAnswered(reinterpret_cast<const uint8_t *>(ram.constData()), bytes);
+    QString refusal;
+    {
+        DeviceCall call(*this);
+        refusal = checkRamAnswered(reinterpret_cast<const uint8_t *>(ram.constData()), bytes);
+    }
     if (!refusal.isEmpty()) {
         logFailure(refusal);
         return false;

@@ -67,7 +67,7 @@ protected:
     // Reads `bytes` of RAM into `into`.
     virtual bool readRam(uint8_t *into, uint32_t bytes) = 0;
     // After the first read: whether RAM answered at all, not the ROM it
-    // would replace; the refusal when it did not.
+    // would replace; the refusal when it did not. Reads only.
     virtual QString checkRamAnswered(const uint8_t *, uint32_t) { return {}; }
     // Writes `bytes` of `data` to the RAM, reporting each byte written
     // through byteWritten(); false when a write failed or the run was cancelled.

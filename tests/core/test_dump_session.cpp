@@ -156,6 +156,12 @@ bool romMappedBack(const EmulatorMount &emulator, Console console)
     return true;
 }
 
+// Whether `run` has a line that starts with `start`.
+bool hasLineStarting(const QStringList &lines, const QString &start)
+{
+    return std::any_of(lines.begin(), lines.end(), [&start](const QString &line) { return line.startsWith(start); });
+}
+
 QString listOf(const QByteArray &image, const QString &name)
 {
     return QStringLiteral("<datafile><header><name>Test Dumps</name></header><game name=\"%1\">"
@@ -1092,7 +1098,10 @@ private slots:
         QVERIFY(setMegaDriveRamField(image, 0xE0, 0x200000, 0x201FFF));
         EmulatorOptions options = emulatorOptions(Console::MegaDrive);
         options.sramBytes = 8192;
-        options.flipOnRead = 4;   // the ROM's start, the header, the first read of the RAM, then the second
+        // The ROM's start, the header, the first read of the RAM, the ROM
+        // 2 MiB below it, then the second (past the RAM the window ends: no
+        // ROM above 2 MiB to map the RAM over).
+        options.flipOnRead = 5;
         EmulatedDumper dumper;
         std::string error;
         QVERIFY2(dumper.start(image, options, &error), error.c_str());
@@ -1182,6 +1191,118 @@ private slots:
             QVERIFY(!QFile::exists(file));
         QVERIFY(QDir(DumpSession::savesFolder()).entryList(QDir::Files).isEmpty());
         QVERIFY(run.lines.filter("Backed up").isEmpty());
+    }
+
+    // A Mega Drive header may declare save RAM that is not on the board, or
+    // state less ROM than the cartridge has, under which the RAM shows only
+    // through 0xA130F1. What the cartridge shows decides, by reads alone:
+    // whether it has ROM of its own above 2 MiB (then the register is set,
+    // and the RAM's range must read otherwise than with the ROM mapped), and
+    // whether the range repeats the ROM 2 MiB below. The ROM is mapped back
+    // on every path.
+    void saveRamAgainstTheHeader_data()
+    {
+        QTest::addColumn<int>("romSize");
+        QTest::addColumn<uint>("headerRomEnd");   // 0: as the cartridge is made
+        QTest::addColumn<int>("ramBytes");        // on the cartridge
+        QTest::addColumn<int>("windowBytes");     // how much of the address space DUMP.ROM shows (0: the image)
+        QTest::addColumn<bool>("openBus");
+        QTest::addColumn<bool>("mapped");         // whether 0xA130F1 is set
+        QTest::addColumn<QString>("readLine");    // a line of the read; empty: none but the usual
+        QTest::addColumn<bool>("readDone");
+        QTest::addColumn<QString>("writeLine");   // the start of a line of the write; empty: the save goes on
+        const QString replaced = "This cartridge has no save RAM: its range reads as the ROM it would replace, with "
+                                 "the RAM mapped in or not.";
+        const QString repeated = "This cartridge has no save RAM: its range reads as the ROM 2 MiB below it, repeated.";
+        QTest::newRow("4 MiB, RAM declared, none on the board")
+            << 4194304 << 0u << 0 << 0 << false << true << replaced << false << replaced;
+        QTest::newRow("1 MiB, RAM declared, none: the ROM repeats above 2 MiB")
+            << 1048576 << 0u << 0 << 4194304 << false << false << repeated << false << repeated;
+        // Open bus reads as a RAM that holds no save yet: saved, and told; a
+        // write's read-back finds that no RAM took it.
+        QTest::newRow("1 MiB, RAM declared, none: open bus above the ROM")
+            << 1048576 << 0u << 0 << 4194304 << true << false
+            << "Every byte of the save RAM reads 0xFF: it holds no save yet, or no RAM answers there." << true
+            << "The save RAM reads back differently at offset 0x0; the earlier save is kept in ";
+        QTest::newRow("4 MiB with RAM, the header says 2 MiB")
+            << 4194304 << 0x1FFFFFu << 8192 << 0 << false << true << QString() << true << QString();
+        QTest::newRow("4 MiB with RAM") << 4194304 << 0u << 8192 << 0 << false << true << QString() << true << QString();
+        QTest::newRow("1 MiB with RAM, the whole area shown")
+            << 1048576 << 0u << 8192 << 4194304 << false << false << QString() << true << QString();
+    }
+
+    void saveRamAgainstTheHeader()
+    {
+        QFETCH(int, romSize);
+        QFETCH(uint, headerRomEnd);
+        QFETCH(int, ramBytes);
+        QFETCH(int, windowBytes);
+        QFETCH(bool, openBus);
+        QFETCH(bool, mapped);
+        QFETCH(QString, readLine);
+        QFETCH(bool, readDone);
+        QFETCH(QString, writeLine);
+        REQUIRE_FUSE();
+        const Console md = Console::MegaDrive;
+        std::vector<uint8_t> image = testCartridge(md, size_t(romSize));
+        QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        if (headerRomEnd != 0) {
+            for (int i = 0; i < 4; ++i)
+                image[size_t(0x1A4 + i)] = uint8_t(headerRomEnd >> (24 - 8 * i));
+        }
+        QTemporaryDir files;
+        const QByteArray earlier = savePattern(8192, 3);
+        EmulatorOptions options = emulatorOptions(md);
+        options.windowBytes = windowBytes;
+        options.openBusPastImage = openBus;
+        options.sramBytes = ramBytes;
+        if (ramBytes > 0) {
+            options.sramPath = files.filePath("sram.bin").toStdString();
+            QVERIFY(writeBytes(files.filePath("sram.bin"), earlier));
+        }
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        DumpSession session;
+
+        const QString file = dumper.path("game.srm");
+        const Run read = runRequest(session, saveRamRequest(md, false, file));
+        QVERIFY(romMappedBack(dumper.emulator, md));
+        // Reading sends nothing but the mapping register's writes, where it maps.
+        const QList<QPair<uint32_t, uint16_t>> sent = busWrites(dumper.emulator);
+        QCOMPARE(sent.isEmpty(), !mapped);
+        for (const auto &write : sent)
+            QCOMPARE(write.first, uint32_t(0xA130F0 / 2));
+        if (!readLine.isEmpty())
+            QVERIFY2(read.lines.contains(readLine), qPrintable(read.lines.join('|')));
+        if (readDone) {
+            QCOMPARE(read.result.outcome, Outcome::Done);
+            QCOMPARE(fileBytes(file), ramBytes > 0 ? earlier : QByteArray(8192, '\xFF'));
+        } else {
+            QCOMPARE(read.result.outcome, Outcome::Failed);
+            QVERIFY(!QFile::exists(file));
+        }
+
+        const QByteArray next = savePattern(8192, 9);
+        const QString nextFile = dumper.path("next.srm");
+        QVERIFY(writeBytes(nextFile, next));
+        const Run write = runRequest(session, saveRamRequest(md, true, nextFile));
+        QVERIFY(romMappedBack(dumper.emulator, md));
+        const QStringList backups = QDir(DumpSession::savesFolder()).entryList({"*.srm"}, QDir::Files);
+        if (writeLine.isEmpty()) {
+            QCOMPARE(write.result.outcome, Outcome::Done);
+            QCOMPARE(dumper.saveRam(), next);
+            QCOMPARE(backups.size(), 1);
+            QCOMPARE(fileBytes(QDir(DumpSession::savesFolder()).filePath(backups.first())), earlier);
+        } else {
+            QCOMPARE(write.result.outcome, Outcome::Failed);
+            QVERIFY2(hasLineStarting(write.lines, writeLine), qPrintable(write.lines.join('|')));
+            // Refused before a byte was written: no backup was claimed either.
+            if (writeLine.startsWith("This cartridge has no save RAM")) {
+                QVERIFY(backups.isEmpty());
+                QVERIFY(write.lines.filter("Backed up").isEmpty());
+            }
+        }
     }
 
     // The stall watchdog times each command, not the whole write: a write
