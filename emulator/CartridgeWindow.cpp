@@ -7,9 +7,9 @@
 namespace emu {
 
 CartridgeWindow::CartridgeWindow(Console console, std::vector<uint8_t> image, bool openBusPastImage,
-                                 SaveRam saveRam, uint64_t megaDriveWindowBytes)
+                                 SaveRam saveRam)
     : console_(console), image_(std::move(image)), openBusPastImage_(openBusPastImage),
-      saveRam_(std::move(saveRam)), megaDriveWindowBytes_(megaDriveWindowBytes)
+      saveRam_(std::move(saveRam))
 {
     if (console_ == Console::MegaDrive)
         mdRam_ = megaDriveRamWiring(image_, saveRam_.size());
@@ -21,10 +21,9 @@ uint64_t CartridgeWindow::fileSize() const
         return kSmsWindowSize;
     // Whole words up to the RAM's last byte, whether it shows now or not: the
     // file does not change size under a reader.
-    const uint64_t shown = std::max<uint64_t>(image_.size(), megaDriveWindowBytes_);
     if (mdRam_.wired())
-        return std::max<uint64_t>(shown, (static_cast<uint64_t>(mdRam_.last) | 1) + 1);
-    return shown;
+        return std::max<uint64_t>(image_.size(), (static_cast<uint64_t>(mdRam_.last) | 1) + 1);
+    return image_.size();
 }
 
 // Addresses past the end of a small image mirror it, as the address lines

@@ -43,12 +43,9 @@ public:
     // dumper whose data path shows no mirror). `saveRam` is the cartridge's
     // save RAM, if it has one: a Master System cartridge maps it with
     // 0xFFFC, a Mega Drive cartridge wires it as its header says
-    // (megaDriveRamWiring). A Mega Drive window shows at least
-    // `megaDriveWindowBytes` of the address space (0: as much as the image
-    // and the RAM fill), as a dumper that shows the whole cartridge area does:
-    // past the image, its mirror or open bus.
+    // (megaDriveRamWiring).
     CartridgeWindow(Console console, std::vector<uint8_t> image, bool openBusPastImage = false,
-                    SaveRam saveRam = SaveRam(), uint64_t megaDriveWindowBytes = 0);
+                    SaveRam saveRam = SaveRam());
 
     Console console() const { return console_; }
     const std::vector<uint8_t> &image() const { return image_; }
@@ -57,8 +54,8 @@ public:
     const MegaDriveRamWiring &megaDriveRam() const { return mdRam_; }
 
     // Size of DUMP.ROM: the image size (Mega Drive; larger when the save RAM
-    // answers past the image, up to the RAM's last word, or when a larger
-    // window was asked for) or 0x18000 (Master System).
+    // answers past the image, up to the RAM's last word) or 0x18000 (Master
+    // System).
     uint64_t fileSize() const;
 
     // Copies what the cartridge presents at file offsets [offset, offset + length)
@@ -101,7 +98,6 @@ private:
     std::vector<uint8_t> image_;
     bool openBusPastImage_;
     SaveRam saveRam_;
-    uint64_t megaDriveWindowBytes_;
     MegaDriveRamWiring mdRam_;
     int pagedBank_ = -1;
     uint8_t smsRamControl_ = 0;

@@ -10,8 +10,7 @@ namespace emu {
 DumperModel::DumperModel(DumperConfig config)
     : config_(std::move(config)),
       window_(config_.console, config_.image, config_.openBusPastImage,
-              SaveRam(config_.sramBytes > 0 ? static_cast<size_t>(config_.sramBytes) : 0, config_.sramPath),
-              config_.windowBytes > 0 ? static_cast<uint64_t>(config_.windowBytes) : 0),
+              SaveRam(config_.sramBytes > 0 ? static_cast<size_t>(config_.sramBytes) : 0, config_.sramPath)),
       driver_(config_.identity),
       faults_(config_.failReadsFromOffset, config_.failAfterReads),
       contacts_(config_.console, config_.contacts),

@@ -32,7 +32,6 @@ struct DumperConfig {
     int64_t scrambleOnRead = 0;         // the Nth DUMP.ROM read (from 1) comes back with every cartridge byte inverted
     bool failCommandWrites = false;     // CMD.CMD writes fail with EIO
     bool openBusPastImage = false;      // no mirror: past the image the window reads 0xFF
-    int64_t windowBytes = 0;            // Mega Drive: DUMP.ROM at least this long (0: the image's size)
     int64_t sramBytes = 0;              // save RAM on the cartridge (0: none)
     std::string sramPath;               // file holding the save RAM, written through (empty: memory only)
     ContactFaultSettings contacts;      // dirty contacts: flaky and stuck lines in DUMP.ROM reads

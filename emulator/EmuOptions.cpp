@@ -12,8 +12,6 @@ namespace {
 
 // Largest image taken: bigger than any cartridge either console had.
 constexpr long kMaxImageSize = 64L << 20;
-// Largest Mega Drive window taken: the 68000's whole 24-bit address space.
-constexpr int64_t kMaxWindow = 1 << 24;
 // Largest save RAM taken: far more than any cartridge carried (32 KiB on a
 // Master System, 64 KiB on a Mega Drive).
 constexpr int64_t kMaxSaveRam = 1 << 20;
@@ -31,7 +29,6 @@ enum OptionId {
     kScrambleOnRead,
     kFailCommandWrites,
     kOpenBusPastImage,
-    kWindowSize,
     kRecord,
     kSram,
     kSramFile,
@@ -56,7 +53,6 @@ const option kOptions[] = {
     {"scramble-on-read", required_argument, nullptr, kScrambleOnRead},
     {"fail-command-writes", no_argument, nullptr, kFailCommandWrites},
     {"open-bus-past-image", no_argument, nullptr, kOpenBusPastImage},
-    {"window-size", required_argument, nullptr, kWindowSize},
     {"record", required_argument, nullptr, kRecord},
     {"sram", required_argument, nullptr, kSram},
     {"sram-file", required_argument, nullptr, kSramFile},
@@ -143,9 +139,6 @@ const char *emuUsage()
            "  --fail-command-writes   writes of CMD.CMD fail with an I/O error\n"
            "  --open-bus-past-image   no mirror: past the image (and in Master System banks\n"
            "                          past it) the cartridge reads as 0xFF\n"
-           "  --window-size BYTES     Mega Drive: DUMP.ROM shows at least BYTES of the\n"
-           "                          address space (up to 16777216), the image's mirror\n"
-           "                          past a smaller image (0xFF with --open-bus-past-image)\n"
            "  --record FILE           write one line per command sector received and per\n"
            "                          DUMP.ROM read\n"
            "  --sram BYTES            the cartridge has BYTES of save RAM (up to 1048576):\n"
@@ -211,13 +204,6 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
         case kScrambleOnRead: numberOk = parseCount(optarg, commandLine.config.scrambleOnRead); break;
         case kFailCommandWrites: commandLine.config.failCommandWrites = true; break;
         case kOpenBusPastImage: commandLine.config.openBusPastImage = true; break;
-        case kWindowSize:
-            numberOk = parseCount(optarg, commandLine.config.windowBytes);
-            if (numberOk && commandLine.config.windowBytes > kMaxWindow) {
-                error = "--window-size takes at most " + std::to_string(kMaxWindow) + " bytes, not " + argument;
-                return false;
-            }
-            break;
         case kRecord: commandLine.recordPath = argument; break;
         case kSram:
             numberOk = parseCount(optarg, commandLine.config.sramBytes);
@@ -285,10 +271,6 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
     commandLine.mountPoint = argv[optind];
     if (commandLine.imagePath.empty()) {
         error = "no cartridge image given (--image FILE)";
-        return false;
-    }
-    if (commandLine.config.windowBytes > 0 && commandLine.config.console != emu::Console::MegaDrive) {
-        error = "--window-size is for the Mega Drive: the Master System's window is fixed";
         return false;
     }
     if (!commandLine.config.sramPath.empty() && commandLine.config.sramBytes == 0) {

@@ -197,7 +197,6 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
         arguments.push_back("--fail-command-writes");
     if (options.openBusPastImage)
         arguments.push_back("--open-bus-past-image");
-    addNumber("--window-size", options.windowBytes, options.windowBytes > 0);
     addNumber("--sram", options.sramBytes, options.sramBytes > 0);
     // A file without a size is passed on, so that the program refuses it.
     ownsSramFile_ = options.sramBytes > 0 && options.sramPath.empty();

@@ -23,7 +23,6 @@ struct EmulatorOptions {
     int64_t scrambleOnRead = 0;       // the Nth DUMP.ROM read (from 1) comes back as another cartridge's: every byte inverted (0: never)
     bool failCommandWrites = false;   // writes of CMD.CMD fail with EIO (recorded "failed-write")
     bool openBusPastImage = false;    // no mirror: past the image the window reads 0xFF
-    int64_t windowBytes = 0;          // --window-size: Mega Drive DUMP.ROM at least this long (0: the image's size)
     std::string recordPath;           // where every command sector received is recorded (empty: a file in the temp folder)
     int64_t sramBytes = 0;            // save RAM on the cartridge, in bytes (0: none)
     std::string sramPath;             // file of the save RAM: its contents at start, written through at every change

@@ -116,15 +116,6 @@ QList<QPair<uint32_t, uint16_t>> busWrites(const EmulatorMount &emulator)
     return writes;
 }
 
-// The user's earlier file is as it was, with no temporary file beside it.
-void checkFileUntouched(const QString &path, const QByteArray &previous)
-{
-    QCOMPARE(fileBytes(path), previous);
-    const QStringList files = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(files.filter(QFileInfo(path).fileName()).size(), 1);
-    QVERIFY2(files.filter(QStringLiteral(".part")).isEmpty(), qPrintable(files.join('|')));
-}
-
 // A save unlike the ROM, 0xFF and another seed's.
 QByteArray savePattern(int size, int seed)
 {
@@ -160,6 +151,15 @@ bool romMappedBack(const EmulatorMount &emulator, Console console)
 bool hasLineStarting(const QStringList &lines, const QString &start)
 {
     return std::any_of(lines.begin(), lines.end(), [&start](const QString &line) { return line.startsWith(start); });
+}
+
+// The user's earlier file is as it was, with no temporary file beside it.
+void checkFileUntouched(const QString &path, const QByteArray &previous)
+{
+    QCOMPARE(fileBytes(path), previous);
+    const QStringList files = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.filter(QFileInfo(path).fileName()).size(), 1);
+    QVERIFY2(files.filter(QStringLiteral(".part")).isEmpty(), qPrintable(files.join('|')));
 }
 
 QString listOf(const QByteArray &image, const QString &name)
@@ -1098,9 +1098,9 @@ private slots:
         QVERIFY(setMegaDriveRamField(image, 0xE0, 0x200000, 0x201FFF));
         EmulatorOptions options = emulatorOptions(Console::MegaDrive);
         options.sramBytes = 8192;
-        // The ROM's start, the header, the first read of the RAM, the ROM
-        // 2 MiB below it, then the second (past the RAM the window ends: no
-        // ROM above 2 MiB to map the RAM over).
+        // The ROM's start, the header, then (as far as the window reaches)
+        // the window beside the RAM's range and 2 MiB below it: the fifth
+        // read is one of the RAM's two, which then differ.
         options.flipOnRead = 5;
         EmulatedDumper dumper;
         std::string error;
@@ -1205,8 +1205,7 @@ private slots:
         QTest::addColumn<int>("romSize");
         QTest::addColumn<uint>("headerRomEnd");   // 0: as the cartridge is made
         QTest::addColumn<int>("ramBytes");        // on the cartridge
-        QTest::addColumn<int>("windowBytes");     // how much of the address space DUMP.ROM shows (0: the image)
-        QTest::addColumn<bool>("openBus");
+        QTest::addColumn<QString>("above");       // above 2 MiB: "rom" of its own, "repeat" of what lies below, "open" bus
         QTest::addColumn<bool>("mapped");         // whether 0xA130F1 is set
         QTest::addColumn<QString>("readLine");    // a line of the read; empty: none but the usual
         QTest::addColumn<bool>("readDone");
@@ -1215,20 +1214,18 @@ private slots:
                                  "the RAM mapped in or not.";
         const QString repeated = "This cartridge has no save RAM: its range reads as the ROM 2 MiB below it, repeated.";
         QTest::newRow("4 MiB, RAM declared, none on the board")
-            << 4194304 << 0u << 0 << 0 << false << true << replaced << false << replaced;
+            << 4194304 << 0u << 0 << "rom" << true << replaced << false << replaced;
         QTest::newRow("1 MiB, RAM declared, none: the ROM repeats above 2 MiB")
-            << 1048576 << 0u << 0 << 4194304 << false << false << repeated << false << repeated;
+            << 4194304 << 0xFFFFFu << 0 << "repeat" << false << repeated << false << repeated;
         // Open bus reads as a RAM that holds no save yet: saved, and told; a
         // write's read-back finds that no RAM took it.
         QTest::newRow("1 MiB, RAM declared, none: open bus above the ROM")
-            << 1048576 << 0u << 0 << 4194304 << true << false
+            << 4194304 << 0xFFFFFu << 0 << "open" << false
             << "Every byte of the save RAM reads 0xFF: it holds no save yet, or no RAM answers there." << true
             << "The save RAM reads back differently at offset 0x0; the earlier save is kept in ";
         QTest::newRow("4 MiB with RAM, the header says 2 MiB")
-            << 4194304 << 0x1FFFFFu << 8192 << 0 << false << true << QString() << true << QString();
-        QTest::newRow("4 MiB with RAM") << 4194304 << 0u << 8192 << 0 << false << true << QString() << true << QString();
-        QTest::newRow("1 MiB with RAM, the whole area shown")
-            << 1048576 << 0u << 8192 << 4194304 << false << false << QString() << true << QString();
+            << 4194304 << 0x1FFFFFu << 8192 << "rom" << true << QString() << true << QString();
+        QTest::newRow("4 MiB with RAM") << 4194304 << 0u << 8192 << "rom" << true << QString() << true << QString();
     }
 
     void saveRamAgainstTheHeader()
@@ -1236,25 +1233,29 @@ private slots:
         QFETCH(int, romSize);
         QFETCH(uint, headerRomEnd);
         QFETCH(int, ramBytes);
-        QFETCH(int, windowBytes);
-        QFETCH(bool, openBus);
+        QFETCH(QString, above);
         QFETCH(bool, mapped);
         QFETCH(QString, readLine);
         QFETCH(bool, readDone);
         QFETCH(QString, writeLine);
         REQUIRE_FUSE();
         const Console md = Console::MegaDrive;
-        std::vector<uint8_t> image = testCartridge(md, size_t(romSize));
-        QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        // The cartridge's whole area as the dumper shows it: a smaller ROM
+        // repeats above itself where its upper address lines are not wired,
+        // or leaves open bus there.
+        std::vector<uint8_t> rom = testCartridge(md, above == "rom" ? size_t(romSize) : 1048576);
+        QVERIFY(setMegaDriveRamField(rom, 0xF8, 0x200001, 0x203FFF));
         if (headerRomEnd != 0) {
             for (int i = 0; i < 4; ++i)
-                image[size_t(0x1A4 + i)] = uint8_t(headerRomEnd >> (24 - 8 * i));
+                rom[size_t(0x1A4 + i)] = uint8_t(headerRomEnd >> (24 - 8 * i));
         }
+        std::vector<uint8_t> image = rom;
+        image.resize(size_t(romSize), 0xFF);
+        for (size_t at = rom.size(); above == "repeat" && at < image.size(); at += rom.size())
+            std::copy(rom.begin(), rom.end(), image.begin() + std::ptrdiff_t(at));
         QTemporaryDir files;
         const QByteArray earlier = savePattern(8192, 3);
         EmulatorOptions options = emulatorOptions(md);
-        options.windowBytes = windowBytes;
-        options.openBusPastImage = openBus;
         options.sramBytes = ramBytes;
         if (ramBytes > 0) {
             options.sramPath = files.filePath("sram.bin").toStdString();

@@ -81,47 +81,6 @@ TEST(EmuMegaDriveWindow, LinearAtAlignedOffsets)
     }
 }
 
-// A window larger than the image: the address space past it shows the
-// image's mirror, or open bus; save RAM wired past the image still answers.
-TEST(EmuMegaDriveWindow, AWindowLargerThanTheImage)
-{
-    const std::vector<uint8_t> image = makeMegaDriveImage(1u << 20, 5);
-    struct Case {
-        const char *name;
-        bool openBus;
-        int64_t ramBytes;
-    };
-    const Case cases[] = {
-        {"mirror", false, 0},
-        {"open bus", true, 0},
-        {"mirror, RAM on the odd bytes from 0x200001", false, 8192},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        emu::DumperConfig config;
-        config.image = image;
-        config.openBusPastImage = c.openBus;
-        config.windowBytes = 4u << 20;
-        config.sramBytes = c.ramBytes;
-        emu::DumperModel model(config);
-        ASSERT_EQ(model.dumpFileSize(), 4u << 20);
-        std::vector<uint8_t> got(8192);
-        ASSERT_EQ(model.readDumpFile(0x300000, got.data(), got.size()).result, 8192);
-        EXPECT_EQ(got, c.openBus ? std::vector<uint8_t>(8192, 0xFF) : romBytes(image, 0, 8192));
-        ASSERT_EQ(model.readDumpFile(0x200000, got.data(), got.size()).result, 8192);
-        for (size_t i = 0; i < got.size(); ++i) {
-            const uint8_t rom = c.openBus ? 0xFF : image[i];
-            // The RAM starts all 0xFF; its word's other byte reads 0xFF too.
-            const uint8_t expected = c.ramBytes ? 0xFF : rom;
-            ASSERT_EQ(got[i], expected) << "at 0x" << std::hex << 0x200000 + i;
-        }
-    }
-    // Without the option the file ends with the image.
-    emu::DumperConfig config;
-    config.image = image;
-    EXPECT_EQ(emu::DumperModel(config).dumpFileSize(), image.size());
-}
-
 TEST(EmuMasterSystemWindow, UnpagedWindowShowsRomOnOddLane)
 {
     const std::vector<uint8_t> image = makeMasterSystemImage(128 * 1024, 3);

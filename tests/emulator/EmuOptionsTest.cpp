@@ -1,4 +1,4 @@
-// harix-emu's command line: the dirty contact options and the Mega Drive's window.
+// harix-emu's command line: the dirty contact options.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -94,39 +94,6 @@ TEST(EmuOptions, DirtyContactOptions)
         EXPECT_EQ(contacts.stuckDataLine, c.stuck);
         EXPECT_EQ(contacts.stuckLevel, c.level);
         EXPECT_EQ(contacts.seed, c.seed);
-    }
-}
-
-TEST(EmuOptions, MegaDriveWindowSize)
-{
-    struct Case {
-        std::vector<std::string> options;
-        const char *error;   // words of the reason, or "" when accepted
-        int64_t windowBytes;
-    };
-    const Case cases[] = {
-        {{}, "", 0},
-        {{"--window-size", "4194304"}, "", 4194304},
-        {{"--window-size", "0x1000000"}, "", 16777216},
-        {{"--window-size", "16777217"}, "at most 16777216", 0},
-        {{"--window-size", "big"}, "takes a number", 0},
-        {{"--console", "sms", "--window-size", "65536"}, "for the Mega Drive", 0},
-    };
-    for (const Case &c : cases) {
-        std::string name;
-        for (const std::string &option : c.options)
-            name += option + " ";
-        SCOPED_TRACE(name);
-        EmuCommandLine commandLine;
-        std::string error;
-        const bool accepted = parse(c.options, commandLine, error);
-        if (*c.error != '\0') {
-            EXPECT_FALSE(accepted);
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
-            continue;
-        }
-        ASSERT_TRUE(accepted) << error;
-        EXPECT_EQ(commandLine.config.windowBytes, c.windowBytes);
     }
 }
 
