@@ -19,8 +19,6 @@ int dataLine(uint32_t offset, int bit, CartridgeBus bus)
 {
     return bus == CartridgeBus::SixteenBit && offset % 2 == 0 ? bit + 8 : bit;
 }
-
-constexpr size_t kStuckWindow = 65536;
 }   // namespace
 
 QByteArray majorityOf(const QVector<QByteArray> &reads, int *unsettled)
@@ -129,9 +127,9 @@ QStringList suspectLinesOf(const QVector<Deviation> &deviations, const uint8_t *
     return lines;
 }
 
-QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus)
+QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus, size_t atLeast)
 {
-    if (size < kStuckWindow)
+    if (size < atLeast || size == 0)
         return {};
     // Per lane (the Mega Drive's even and odd bytes, the Master System's
     // one): the bits any byte had at 1 and the bits every byte had at 1. A

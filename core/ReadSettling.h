@@ -40,8 +40,12 @@ QStringList suspectLinesOf(const QVector<Deviation> &deviations, const uint8_t *
                            CartridgeBus bus);
 
 // From one read: a data line at the same level in every byte that carries it
-// over at least 64 KiB ("Suspect line: D7 (0 in every word of the ROM).").
-QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus);
+// ("Suspect line: D7 (0 in every word of the ROM)."). A dump's ROM is held to
+// at least 64 KiB; a shorter part of the ROM read for another purpose (the
+// check before a save RAM is touched) names its own smallest length. Fewer
+// bytes than that tell nothing.
+constexpr size_t kStuckLineBytes = 65536;
+QStringList stuckLinesOf(const uint8_t *image, size_t size, CartridgeBus bus, size_t atLeast = kStuckLineBytes);
 
 // From one read: an address line that never rises, where the header
 // promises more ROM than the line's half: the bytes above the half repeat

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "core/ConsoleProfile.h"
+#include "core/DumpJudgement.h"
 #include "core/DumpReport.h"
 #include "core/OutsideFile.h"
+#include "core/ReadSettling.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
 
@@ -23,6 +25,7 @@ int firstDifference(const QByteArray &a, const QByteArray &b)
 
 bool SaveRamWorker::byteWritten(uint32_t done, uint32_t total)
 {
+    deviceAnswered();
     if (done % 256 == 0 || done == total)
         emit set_progress(int(done), int(total));
     return !cancelRequested();
@@ -32,6 +35,40 @@ void SaveRamWorker::logFailure(const QString &line)
 {
     emit log(line);
     setOutcome(Outcome::Failed);
+}
+
+// The save travels on the same data lines as the ROM: one stuck at a level
+// reads every save wrong (and twice the same, so the two reads agree). Such
+// a save is neither saved nor kept as a backup before a write.
+bool SaveRamWorker::romReadsSound()
+{
+    QByteArray rom(int(kRomCheckBytes), '\0');
+    auto *bytes = reinterpret_cast<uint8_t *>(rom.data());
+    bool read;
+    {
+        DeviceCall call(*this);
+        read = readRomStart(bytes, kRomCheckBytes);
+    }
+    if (!read) {
+        logFailure(tr("The cartridge's ROM could not be read; nothing was read from or written to its save RAM."));
+        return false;
+    }
+    // Every line at one level is no line at fault: no cartridge answers.
+    if (isBlankImage(bytes, kRomCheckBytes)) {
+        logFailure(tr("The cartridge's ROM reads 0x%1 in every byte: no cartridge answers. Nothing was read from "
+                      "or written to its save RAM.")
+                       .arg(QLatin1String(bytes[0] == 0xFF ? "FF" : "00")));
+        return false;
+    }
+    const QStringList lines = stuckLinesOf(bytes, kRomCheckBytes, profile().bus, kRomCheckBytes);
+    if (lines.isEmpty())
+        return true;
+    emit log(tr("A data line reads at one level in every byte of the cartridge's ROM, and would read the save "
+                "wrong too. Nothing was read from or written to its save RAM."));
+    for (const QString &line : lines)
+        emit log(line);
+    logFailure(tr("Clean the cartridge's contacts and dump again."));
+    return false;
 }
 
 bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
@@ -45,7 +82,11 @@ bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
             return false;
         }
     }
-    const QString refusal = checkRamAnswered(reinterpret_cast<const uint8_t *>(ram.constData()), bytes);
+    QString refusal;
+    {
+        DeviceCall call(*this);
+        refusal = checkRamAnswered(reinterpret_cast<const uint8_t *>(ram.constData()), bytes);
+    }
     if (!refusal.isEmpty()) {
         logFailure(refusal);
         return false;
@@ -78,6 +119,10 @@ void SaveRamWorker::work()
     if (reportDumperUnusable(dumper))
         return;
     setOutcome(Outcome::Done);
+    if (!romReadsSound()) {
+        releaseDumper();
+        return;
+    }
 
     Layout layout;
     {

@@ -2,6 +2,8 @@
 // RAM to a file, or puts a saved file back. The steps are every console's;
 // a console's worker only finds, maps, reads and writes its RAM.
 //
+// First a part of the ROM is read: a data line stuck at one level there reads
+// the save wrong too, so nothing is read from or written to the RAM then.
 // Read: the RAM is read twice and must read the same before anything is
 // saved. Write: the file must be as large as the RAM; the cartridge's save is
 // read twice and kept in the backup file first, then the file goes on, one
@@ -37,6 +39,10 @@ public:
 
     // The largest save RAM any cartridge of these consoles has.
     static constexpr uint32_t kMaxRamBytes = 65536;
+    // The part of the ROM read for stuck data lines before the RAM is
+    // touched: two banks of a Master System cartridge, 16 KiB on each lane
+    // of a Mega Drive's.
+    static constexpr uint32_t kRomCheckBytes = 32768;
 
 signals:
     // The save is in a file: Read's saved file, or Write's backup.
@@ -52,13 +58,16 @@ protected:
         QString refusal;
     };
     virtual Layout findRam(uint32_t askedBytes) = 0;
+    // Reads the first `bytes` of the cartridge's ROM as the data lines carry
+    // them, by reads alone, with the RAM not mapped over that part.
+    virtual bool readRomStart(uint8_t *into, uint32_t bytes) = 0;
     // Bus writes that make the RAM visible, and that map the ROM back.
     virtual bool mapRam() = 0;
     virtual bool unmapRam() = 0;
     // Reads `bytes` of RAM into `into`.
     virtual bool readRam(uint8_t *into, uint32_t bytes) = 0;
     // After the first read: whether RAM answered at all, not the ROM it
-    // would replace; the refusal when it did not.
+    // would replace; the refusal when it did not. Reads only.
     virtual QString checkRamAnswered(const uint8_t *, uint32_t) { return {}; }
     // Writes `bytes` of `data` to the RAM, reporting each byte written
     // through byteWritten(); false when a write failed or the run was cancelled.
@@ -67,6 +76,7 @@ protected:
     bool byteWritten(uint32_t done, uint32_t total);
 
 private:
+    bool romReadsSound();
     bool readTwice(QByteArray &ram, uint32_t bytes);
     void saveReport(const QByteArray &ram, const RomHashes &hashes);
     void readJob(const QByteArray &ram);

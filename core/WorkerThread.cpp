@@ -156,6 +156,13 @@ int WorkerThread::releaseKeptWorkers(int timeoutMs)
     return running;
 }
 
+void WorkerThread::deviceAnswered()
+{
+    // Only this thread starts and ends calls: no call can end in between.
+    if (deviceCallSince_.load() >= 0)
+        deviceCallSince_ = steadyMilliseconds();
+}
+
 WorkerThread::DeviceCall::DeviceCall(WorkerThread &worker) : worker_(worker)
 {
     worker_.deviceCallSince_ = steadyMilliseconds();

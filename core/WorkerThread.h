@@ -26,7 +26,8 @@ class DumpReport;
 // no flag can end. Every call into the device is therefore marked (DeviceCall),
 // and a watchdog on the front end's thread logs once when a call has been
 // going on for longer than the stall timeout; the front end may then give the
-// run up.
+// run up. The clock runs per command: a call of many commands (a save RAM
+// written byte by byte) restarts it at each one the dumper answers.
 class WorkerThread : public QThread {
     Q_OBJECT
 public:
@@ -113,6 +114,11 @@ protected:
     virtual void work() = 0;
     bool cancelRequested() const { return cancel_flag.load() != 0; }
     void setOutcome(Outcome outcome) { outcome_ = outcome; }
+
+    // Within a device call of many commands: the dumper has just answered
+    // one, so the stall clock starts again. A long job that makes progress is
+    // never called stalled; a command that does not come back still is.
+    void deviceAnswered();
 
     // Marks one call into the device for the watchdog, for its scope.
     class DeviceCall {

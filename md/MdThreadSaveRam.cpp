@@ -1,18 +1,22 @@
 // "Read SRAM" and "Write SRAM" for the Mega Drive.
 #include <algorithm>
+#include <cstring>
 
 #include "cartridge/MegaDriveHeader.h"
 #include "core/ConsoleProfile.h"
+#include "core/DumpJudgement.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "md/MdProfile.h"
 #include "md/MdWorkers.h"
 
 namespace {
-constexpr uint32_t kHeaderBytes = 1024;            // the header and its fields lie in the first KiB
-constexpr uint32_t kOverlayFrom = 2 * 1024 * 1024;  // ROMs larger than this share addresses with the RAM
+constexpr uint32_t kHeaderBytes = 1024;             // the header and its fields lie in the first KiB
+constexpr uint32_t kUpperHalf = 2 * 1024 * 1024;    // where the RAM usually starts; a ROM of 2 MiB ends there
 constexpr uint32_t kMapRegister = 0xA130F0;         // bit 0 of 0xA130F1: the RAM over the ROM
 constexpr uint32_t kDefaultFirst = 0x200001;        // where RAM sits when the header names none
+constexpr uint32_t kCartridgeArea = 4 * 1024 * 1024; // the cartridge's part of the address space
+constexpr uint32_t kBesideBytes = 4096;             // what is read beside the RAM's range
 }   // namespace
 
 const ConsoleProfile &mdThreadSaveRam::profile() const
@@ -47,14 +51,52 @@ SaveRamWorker::Layout mdThreadSaveRam::findRam(uint32_t askedBytes)
         return {0, tr("This cartridge's header declares save RAM at 0x%1-0x%2, which this client cannot read.")
                        .arg(ram_.first, 0, 16)
                        .arg(ram_.last, 0, 16)};
+    // A header that promises ROM where the RAM answers can only have the RAM
+    // over that ROM. One that promises less may understate the cartridge:
+    // what the cartridge shows above 2 MiB decides then.
     const std::optional<MegaDriveHeader> rom = parseMegaDriveHeader(header.data(), kHeaderBytes);
-    overlay_ = rom && rom->romEnd >= kOverlayFrom && rom->romEnd != 0xFFFFFFFF;
+    romUnderRam_ = rom && rom->romEnd != 0xFFFFFFFF && rom->romEnd >= ram_.first;
+    overlay_ = romUnderRam_ || ram_.first < kUpperHalf || showsRomAboveTwoMiB();
     return {bytes, QString()};
 }
 
+// ROM of its own above 2 MiB, beside the RAM's range (not in it, where RAM
+// left mapped or RAM that always shows would answer): neither the ROM 2 MiB
+// below, which a smaller ROM repeats there through the address lines it
+// leaves unwired, nor open bus. Nothing readable there is no ROM either.
+bool mdThreadSaveRam::showsRomAboveTwoMiB()
+{
+    const uint32_t past = (ram_.last / kBesideBytes + 1) * kBesideBytes;
+    const uint32_t before = (ram_.first / kBesideBytes - 1) * kBesideBytes;
+    const uint32_t beside = past + kBesideBytes <= kCartridgeArea ? past : before;
+    if (beside < kUpperHalf)
+        return false;
+    AlignedBuffer above(kBesideBytes);
+    AlignedBuffer below(kBesideBytes);
+    if (!above.valid() || !below.valid() || readDumpFile(beside, above.data(), kBesideBytes) < int(kBesideBytes) ||
+        readDumpFile(beside - kUpperHalf, below.data(), kBesideBytes) < int(kBesideBytes))
+        return false;
+    return !isBlankImage(above.data(), kBesideBytes) && std::memcmp(above.data(), below.data(), kBesideBytes) != 0;
+}
+
+bool mdThreadSaveRam::readRomStart(uint8_t *into, uint32_t bytes)
+{
+    // The RAM never overlays the start of the ROM.
+    return readDumpFile(0, into, bytes) == int(bytes);
+}
+
+// Bit 0 of 0xA130F1 brings the RAM in over a ROM larger than 2 MiB. What
+// the RAM's range shows with the ROM mapped is read first (the register
+// cleared, as at power-on), to be told apart from what shows with the RAM
+// mapped (checkRamAnswered). A smaller cartridge shows its RAM as it is.
 bool mdThreadSaveRam::mapRam()
 {
-    return !overlay_ || writeBusWord(kMapRegister, 1) != 0;
+    if (!overlay_)
+        return true;
+    romShown_ = QByteArray(int(ram_.bytes()), '\0');
+    return writeBusWord(kMapRegister, 0) != 0 &&
+           readRange(ram_.first, reinterpret_cast<uint8_t *>(romShown_.data()), ram_.bytes()) &&
+           writeBusWord(kMapRegister, 1) != 0;
 }
 
 bool mdThreadSaveRam::unmapRam()
@@ -64,17 +106,54 @@ bool mdThreadSaveRam::unmapRam()
 
 bool mdThreadSaveRam::readRam(uint8_t *into, uint32_t bytes)
 {
-    // The window is read in whole 1 KiB units around the RAM's range.
-    const uint32_t from = ram_.first / 1024 * 1024;
-    const uint32_t span = (ram_.last + 1 - from + 1023) / 1024 * 1024;
-    AlignedBuffer window(span);
-    if (!window.valid() || readDumpFile(from, window.data(), span) < int(span))
-        return false;
-    const uint8_t *at = window.data() + (ram_.first - from);
+    return readRange(ram_.first, into, bytes);
+}
+
+bool mdThreadSaveRam::readRange(uint32_t first, uint8_t *into, uint32_t bytes)
+{
+    // The window is read in whole 1 KiB units around the range, on the RAM's lanes.
     const uint32_t step = ram_.lanes == MegaDriveSaveRam::Lanes::Both ? 1 : 2;
+    const uint32_t last = first + step * (bytes - 1);
+    const uint32_t from = first / 1024 * 1024;
+    const uint32_t span = (last + 1 - from + 1023) / 1024 * 1024;
+    AlignedBuffer window(span);
+    if (bytes == 0 || !window.valid() || readDumpFile(from, window.data(), span) < int(span))
+        return false;
+    const uint8_t *at = window.data() + (first - from);
     for (uint32_t i = 0; i < bytes; ++i)
         into[i] = at[i * step];
     return true;
+}
+
+// What shows with the RAM mapped must not be the ROM it would replace: a
+// header may declare RAM that is not on the board. Told by reads alone.
+QString mdThreadSaveRam::checkRamAnswered(const uint8_t *ram, uint32_t bytes)
+{
+    if (overlay_) {
+        // The register brought other bytes in: the RAM, over the ROM.
+        if (std::memcmp(ram, romShown_.constData(), bytes) != 0)
+            return {};
+        // The same bytes with the register set or cleared, where the header
+        // promises ROM: that ROM, and no RAM.
+        if (romUnderRam_)
+            return tr("This cartridge has no save RAM: its range reads as the ROM it would replace, with the RAM "
+                      "mapped in or not.");
+    }
+    // A ROM of up to 2 MiB whose upper address lines are not wired repeats
+    // above 2 MiB, where no RAM answers.
+    if (ram_.first >= kUpperHalf) {
+        QByteArray below(int(bytes), '\0');
+        if (!readRange(ram_.first - kUpperHalf, reinterpret_cast<uint8_t *>(below.data()), bytes))
+            return tr("The cartridge could not be read at 0x%1.").arg(ram_.first - kUpperHalf, 0, 16);
+        if (std::memcmp(ram, below.constData(), bytes) == 0)
+            return tr("This cartridge has no save RAM: its range reads as the ROM 2 MiB below it, repeated.");
+    }
+    // Open bus reads as a RAM that holds nothing yet: saved as it reads,
+    // and told. A write's read-back tells whether RAM took it.
+    if (job == Job::Read && isBlankImage(ram, bytes))
+        emit log(tr("Every byte of the save RAM reads 0x%1: it holds no save yet, or no RAM answers there.")
+                     .arg(QLatin1String(ram[0] == 0xFF ? "FF" : "00")));
+    return {};
 }
 
 bool mdThreadSaveRam::writeRam(const uint8_t *data, uint32_t bytes)

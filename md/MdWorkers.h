@@ -40,7 +40,8 @@ protected:
 // The Mega Drive's save RAM: where the header's "RA" field puts it, read
 // through the cartridge window and written with 16-bit bus writes. On a
 // cartridge larger than 2 MiB the RAM overlays the ROM only while bit 0 of
-// the register at 0xA130F1 is set.
+// the register at 0xA130F1 is set; whether the cartridge is that large is
+// told by what it shows there, since a header may understate its ROM.
 class mdThreadSaveRam : public SaveRamWorker {
     Q_OBJECT
 public:
@@ -49,12 +50,20 @@ public:
 
 protected:
     Layout findRam(uint32_t askedBytes) override;
+    bool readRomStart(uint8_t *into, uint32_t bytes) override;
     bool mapRam() override;
     bool unmapRam() override;
     bool readRam(uint8_t *into, uint32_t bytes) override;
+    QString checkRamAnswered(const uint8_t *ram, uint32_t bytes) override;
     bool writeRam(const uint8_t *data, uint32_t bytes) override;
 
 private:
+    // Reads `bytes` on the RAM's lanes from byte address `first`.
+    bool readRange(uint32_t first, uint8_t *into, uint32_t bytes);
+    bool showsRomAboveTwoMiB();
+
     MegaDriveSaveRam ram_;
-    bool overlay_ = false;   // the RAM shares its addresses with the ROM
+    bool romUnderRam_ = false;   // the header promises ROM where the RAM answers
+    bool overlay_ = false;       // the RAM shows over ROM, through 0xA130F1
+    QByteArray romShown_;        // the RAM's range as it reads with the ROM mapped
 };

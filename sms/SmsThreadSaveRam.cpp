@@ -35,6 +35,12 @@ SaveRamWorker::Layout smsThreadSaveRam::findRam(uint32_t askedBytes)
     return {bytes, QString()};
 }
 
+bool smsThreadSaveRam::readRomStart(uint8_t *into, uint32_t bytes)
+{
+    // Below 0x8000, where the RAM never shows: no command needed.
+    return bytes <= kRamWindow && readByteLane(0, into, bytes) == int(bytes);
+}
+
 bool smsThreadSaveRam::mapRam()
 {
     return writeByteLane(kControlRegister, kRamMapped) != 0;

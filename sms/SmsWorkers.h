@@ -54,6 +54,7 @@ public:
 
 protected:
     Layout findRam(uint32_t askedBytes) override;
+    bool readRomStart(uint8_t *into, uint32_t bytes) override;
     bool mapRam() override;
     bool unmapRam() override;
     bool readRam(uint8_t *into, uint32_t bytes) override;

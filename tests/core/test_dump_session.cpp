@@ -132,6 +132,43 @@ QList<QPair<uint32_t, uint16_t>> busWrites(const EmulatorMount &emulator)
     return writes;
 }
 
+// A save unlike the ROM, 0xFF and another seed's.
+QByteArray savePattern(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + seed) ^ (i >> 8) ^ (seed << 4));
+    return bytes;
+}
+
+DumpSession::Request saveRamRequest(Console console, bool write, const QString &file)
+{
+    DumpSession::Request request;
+    request.operation = write ? Operation::WriteSave : Operation::ReadSave;
+    request.console = &profileOf(console);
+    request.file = file;
+    return request;
+}
+
+// Whether the ROM is mapped where a dump expects it: the RAM's mapping
+// register was never written, or last written 0.
+bool romMappedBack(const EmulatorMount &emulator, Console console)
+{
+    const uint32_t mapping = console == Console::MegaDrive ? 0xA130F0u / 2 : 0xFFFCu;
+    const QList<QPair<uint32_t, uint16_t>> writes = busWrites(emulator);
+    for (auto write = writes.rbegin(); write != writes.rend(); ++write) {
+        if (write->first == mapping)
+            return write->second == 0;
+    }
+    return true;
+}
+
+// Whether `run` has a line that starts with `start`.
+bool hasLineStarting(const QStringList &lines, const QString &start)
+{
+    return std::any_of(lines.begin(), lines.end(), [&start](const QString &line) { return line.startsWith(start); });
+}
+
 // The user's earlier file is as it was, with no temporary file beside it.
 void checkFileUntouched(const QString &path, const QByteArray &previous)
 {
@@ -1181,7 +1218,10 @@ private slots:
         QVERIFY(setMegaDriveRamField(image, 0xE0, 0x200000, 0x201FFF));
         EmulatorOptions options = emulatorOptions(Console::MegaDrive);
         options.sramBytes = 8192;
-        options.flipOnRead = 3;   // the header, the first read of the RAM, then the second
+        // The ROM's start, the header, then (as far as the window reaches)
+        // the window beside the RAM's range and 2 MiB below it: the fifth
+        // read is one of the RAM's two, which then differ.
+        options.flipOnRead = 5;
         EmulatedDumper dumper;
         std::string error;
         QVERIFY2(dumper.start(image, options, &error), error.c_str());
@@ -1197,6 +1237,288 @@ private slots:
                       .isEmpty(),
                  qPrintable(run.lines.join('|')));
         QVERIFY(!QFile::exists(request.file));
+    }
+
+    // A data line stuck at one level reads the save wrong, and the same wrong
+    // way twice, so the two reads agree: the start of the ROM names the line
+    // first, and then nothing is sent to the cartridge at all, no file is
+    // saved and no backup is kept.
+    void saveRamThroughAStuckLine_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("line");    // the stuck data line; -1: no ROM answers (every byte 0xFF)
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("lines");   // the refusal, in order
+        const QString why = "A data line reads at one level in every byte of the cartridge's ROM, and would read the "
+                            "save wrong too. Nothing was read from or written to its save RAM.";
+        const QString clean = "Clean the cartridge's contacts and dump again.";
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        for (bool write : {false, true}) {
+            const char *job = write ? "write" : "read";
+            QTest::addRow("MD D6 at 1, %s", job)
+                << md << write << 6 << 1 << QStringList{why, "Suspect line: D6 (1 in every word of the ROM).", clean};
+            QTest::addRow("SMS D6 at 1, %s", job)
+                << sms << write << 6 << 1 << QStringList{why, "Suspect line: D6 (1 in every byte of the ROM).", clean};
+        }
+        QTest::newRow("MD D12 at 0, the lane beside the RAM's")
+            << md << false << 12 << 0 << QStringList{why, "Suspect line: D12 (0 in every word of the ROM).", clean};
+        QTest::newRow("SMS, no ROM answers") << sms << false << -1 << 0
+                                             << QStringList{"The cartridge's ROM reads 0xFF in every byte: no cartridge "
+                                                            "answers. Nothing was read from or written to its save RAM."};
+    }
+
+    void saveRamThroughAStuckLine()
+    {
+        QFETCH(Console, console);
+        QFETCH(bool, write);
+        QFETCH(int, line);
+        QFETCH(int, level);
+        QFETCH(QStringList, lines);
+        REQUIRE_FUSE();
+        std::vector<uint8_t> image = line >= 0 ? testCartridge(console, 524288) : std::vector<uint8_t>(524288, 0xFF);
+        if (console == Console::MegaDrive && line >= 0)
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        QTemporaryDir files;
+        const QByteArray earlier = savePattern(8192, 3);
+        const QString sramFile = files.filePath("sram.bin");
+        QVERIFY(writeBytes(sramFile, earlier));
+        EmulatorOptions options = emulatorOptions(console);
+        options.sramBytes = 8192;
+        options.sramPath = sramFile.toStdString();
+        options.stuckDataLine = line;
+        options.stuckLevel = level;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        const QString file = dumper.path("save.srm");
+        const QByteArray next = savePattern(8192, 5);
+        if (write)
+            QVERIFY(writeBytes(file, next));
+
+        DumpSession session;
+        const Run run = runRequest(session, saveRamRequest(console, write, file));
+        QCOMPARE(run.result.outcome, Outcome::Failed);
+        const int at = run.lines.indexOf(lines.first());
+        QVERIFY2(at >= 0, qPrintable(run.lines.join('|')));
+        QCOMPARE(run.lines.mid(at), lines + QStringList{">Operation failure."});
+        QCOMPARE(dumper.emulator.commands().size(), size_t(0));
+        QCOMPARE(dumper.saveRam(), earlier);
+        if (write)
+            QCOMPARE(fileBytes(file), next);
+        else
+            QVERIFY(!QFile::exists(file));
+        QVERIFY(QDir(DumpSession::savesFolder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(run.lines.filter("Backed up").isEmpty());
+    }
+
+    // A Mega Drive header may declare save RAM that is not on the board, or
+    // state less ROM than the cartridge has, under which the RAM shows only
+    // through 0xA130F1. What the cartridge shows decides, by reads alone:
+    // whether it has ROM of its own above 2 MiB (then the register is set,
+    // and the RAM's range must read otherwise than with the ROM mapped), and
+    // whether the range repeats the ROM 2 MiB below. The ROM is mapped back
+    // on every path.
+    void saveRamAgainstTheHeader_data()
+    {
+        QTest::addColumn<int>("romSize");
+        QTest::addColumn<uint>("headerRomEnd");   // 0: as the cartridge is made
+        QTest::addColumn<int>("ramBytes");        // on the cartridge
+        QTest::addColumn<QString>("above");       // above 2 MiB: "rom" of its own, "repeat" of what lies below, "open" bus
+        QTest::addColumn<bool>("mapped");         // whether 0xA130F1 is set
+        QTest::addColumn<QString>("readLine");    // a line of the read; empty: none but the usual
+        QTest::addColumn<bool>("readDone");
+        QTest::addColumn<QString>("writeLine");   // the start of a line of the write; empty: the save goes on
+        const QString replaced = "This cartridge has no save RAM: its range reads as the ROM it would replace, with "
+                                 "the RAM mapped in or not.";
+        const QString repeated = "This cartridge has no save RAM: its range reads as the ROM 2 MiB below it, repeated.";
+        QTest::newRow("4 MiB, RAM declared, none on the board")
+            << 4194304 << 0u << 0 << "rom" << true << replaced << false << replaced;
+        QTest::newRow("1 MiB, RAM declared, none: the ROM repeats above 2 MiB")
+            << 4194304 << 0xFFFFFu << 0 << "repeat" << false << repeated << false << repeated;
+        // Open bus reads as a RAM that holds no save yet: saved, and told; a
+        // write's read-back finds that no RAM took it.
+        QTest::newRow("1 MiB, RAM declared, none: open bus above the ROM")
+            << 4194304 << 0xFFFFFu << 0 << "open" << false
+            << "Every byte of the save RAM reads 0xFF: it holds no save yet, or no RAM answers there." << true
+            << "The save RAM reads back differently at offset 0x0; the earlier save is kept in ";
+        QTest::newRow("4 MiB with RAM, the header says 2 MiB")
+            << 4194304 << 0x1FFFFFu << 8192 << "rom" << true << QString() << true << QString();
+        QTest::newRow("4 MiB with RAM") << 4194304 << 0u << 8192 << "rom" << true << QString() << true << QString();
+    }
+
+    void saveRamAgainstTheHeader()
+    {
+        QFETCH(int, romSize);
+        QFETCH(uint, headerRomEnd);
+        QFETCH(int, ramBytes);
+        QFETCH(QString, above);
+        QFETCH(bool, mapped);
+        QFETCH(QString, readLine);
+        QFETCH(bool, readDone);
+        QFETCH(QString, writeLine);
+        REQUIRE_FUSE();
+        const Console md = Console::MegaDrive;
+        // The cartridge's whole area as the dumper shows it: a smaller ROM
+        // repeats above itself where its upper address lines are not wired,
+        // or leaves open bus there.
+        std::vector<uint8_t> rom = testCartridge(md, above == "rom" ? size_t(romSize) : 1048576);
+        QVERIFY(setMegaDriveRamField(rom, 0xF8, 0x200001, 0x203FFF));
+        if (headerRomEnd != 0) {
+            for (int i = 0; i < 4; ++i)
+                rom[size_t(0x1A4 + i)] = uint8_t(headerRomEnd >> (24 - 8 * i));
+        }
+        std::vector<uint8_t> image = rom;
+        image.resize(size_t(romSize), 0xFF);
+        for (size_t at = rom.size(); above == "repeat" && at < image.size(); at += rom.size())
+            std::copy(rom.begin(), rom.end(), image.begin() + std::ptrdiff_t(at));
+        QTemporaryDir files;
+        const QByteArray earlier = savePattern(8192, 3);
+        EmulatorOptions options = emulatorOptions(md);
+        options.sramBytes = ramBytes;
+        if (ramBytes > 0) {
+            options.sramPath = files.filePath("sram.bin").toStdString();
+            QVERIFY(writeBytes(files.filePath("sram.bin"), earlier));
+        }
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        DumpSession session;
+
+        const QString file = dumper.path("game.srm");
+        const Run read = runRequest(session, saveRamRequest(md, false, file));
+        QVERIFY(romMappedBack(dumper.emulator, md));
+        // Reading sends nothing but the mapping register's writes, where it maps.
+        const QList<QPair<uint32_t, uint16_t>> sent = busWrites(dumper.emulator);
+        QCOMPARE(sent.isEmpty(), !mapped);
+        for (const auto &write : sent)
+            QCOMPARE(write.first, uint32_t(0xA130F0 / 2));
+        if (!readLine.isEmpty())
+            QVERIFY2(read.lines.contains(readLine), qPrintable(read.lines.join('|')));
+        if (readDone) {
+            QCOMPARE(read.result.outcome, Outcome::Done);
+            QCOMPARE(fileBytes(file), ramBytes > 0 ? earlier : QByteArray(8192, '\xFF'));
+        } else {
+            QCOMPARE(read.result.outcome, Outcome::Failed);
+            QVERIFY(!QFile::exists(file));
+        }
+
+        const QByteArray next = savePattern(8192, 9);
+        const QString nextFile = dumper.path("next.srm");
+        QVERIFY(writeBytes(nextFile, next));
+        const Run write = runRequest(session, saveRamRequest(md, true, nextFile));
+        QVERIFY(romMappedBack(dumper.emulator, md));
+        const QStringList backups = QDir(DumpSession::savesFolder()).entryList({"*.srm"}, QDir::Files);
+        if (writeLine.isEmpty()) {
+            QCOMPARE(write.result.outcome, Outcome::Done);
+            QCOMPARE(dumper.saveRam(), next);
+            QCOMPARE(backups.size(), 1);
+            QCOMPARE(fileBytes(QDir(DumpSession::savesFolder()).filePath(backups.first())), earlier);
+        } else {
+            QCOMPARE(write.result.outcome, Outcome::Failed);
+            QVERIFY2(hasLineStarting(write.lines, writeLine), qPrintable(write.lines.join('|')));
+            // Refused before a byte was written: no backup was claimed either.
+            if (writeLine.startsWith("This cartridge has no save RAM")) {
+                QVERIFY(backups.isEmpty());
+                QVERIFY(write.lines.filter("Backed up").isEmpty());
+            }
+        }
+    }
+
+    // The stall watchdog times each command, not the whole write: a write
+    // that runs longer than the stall timeout while the dumper answers every
+    // command is never called stalled, and a Cancel ends it through the
+    // worker's own lines, with the ROM mapped back. A dumper that stops
+    // answering mid-write is still called stalled, and given up on Cancel.
+    void longSaveRamWrite_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<QString>("how");   // "whole", "cancel", "hang"
+        for (const QString how : {"whole", "cancel", "hang"}) {
+            QTest::addRow("MD, %s", qPrintable(how)) << Console::MegaDrive << how;
+            QTest::addRow("SMS, %s", qPrintable(how)) << Console::MasterSystem << how;
+        }
+    }
+
+    void longSaveRamWrite()
+    {
+        QFETCH(Console, console);
+        QFETCH(QString, how);
+        REQUIRE_FUSE();
+        // Far shorter than the write of 8 KiB, one command per byte, takes.
+        struct ShortStallTimeout {
+            const int kept = WorkerThread::stallTimeout();
+            ShortStallTimeout() { WorkerThread::setStallTimeout(500); }
+            ~ShortStallTimeout() { WorkerThread::setStallTimeout(kept); }
+        } shortTimeout;
+        const int size = 8192;
+        std::vector<uint8_t> image = testCartridge(console, 524288);
+        if (console == Console::MegaDrive)
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        QTemporaryDir files;
+        const QByteArray earlier = savePattern(size, 3);
+        const QString sramFile = files.filePath("sram.bin");
+        QVERIFY(writeBytes(sramFile, earlier));
+        EmulatorOptions options = emulatorOptions(console);
+        options.sramBytes = size;
+        options.sramPath = sramFile.toStdString();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        const QByteArray next = savePattern(size, 9);
+        const QString file = dumper.path("next.srm");
+        QVERIFY(writeBytes(file, next));
+
+        DumpSession session;
+        const QString stalled = QStringLiteral("The dumper is not answering.");
+        const auto written = [](const Run &run) { return run.progress.isEmpty() ? 0 : run.progress.last().first; };
+        const Run run = runRequest(session, saveRamRequest(console, true, file), [&](Recorder &recorder) {
+            if (how == "cancel") {
+                QTRY_VERIFY_WITH_TIMEOUT(written(recorder.run) >= size / 2, 120000);
+                session.cancel();
+            } else if (how == "hang") {
+                QTRY_VERIFY_WITH_TIMEOUT(written(recorder.run) >= size / 8, 120000);
+                dumper.emulator.suspend();
+                QTRY_VERIFY_WITH_TIMEOUT(recorder.run.lines.contains(stalled), 20000);
+                session.cancel();
+                QVERIFY(recorder.run.ended);
+                dumper.emulator.resume();
+            }
+        });
+        const QString backup =
+            QDir(DumpSession::savesFolder()).filePath(QDir(DumpSession::savesFolder()).entryList({"*.srm"}).value(0));
+        QCOMPARE(fileBytes(backup), earlier);
+        if (how == "hang") {
+            QCOMPARE(run.result.outcome, Outcome::Cancelled);
+            const int at = run.lines.indexOf("Save RAM operation cancelled.");
+            QVERIFY2(at >= 0, qPrintable(run.lines.join('|')));
+            QCOMPARE(run.lines.mid(at, 3), QStringList({"Save RAM operation cancelled.", ">Operation failure.",
+                                                        "No new operation can start until the dumper answers."}));
+            QTRY_VERIFY_WITH_TIMEOUT(!session.isBusy(), 60000);
+            QVERIFY(romMappedBack(dumper.emulator, console));
+            return;
+        }
+        QVERIFY2(!run.lines.contains(stalled), qPrintable(run.lines.join('|')));
+        QVERIFY(romMappedBack(dumper.emulator, console));
+        const QByteArray ram = dumper.saveRam();
+        if (how == "whole") {
+            QCOMPARE(run.result.outcome, Outcome::Done);
+            QCOMPARE(ram, next);
+            QCOMPARE(run.lines.last(), QStringLiteral(">Success!"));
+            return;
+        }
+        QCOMPARE(run.result.outcome, Outcome::Cancelled);
+        QCOMPARE(run.lines.mid(run.lines.size() - 3),
+                 QStringList({"Write SRAM cancelled; the save RAM may be written in part.",
+                              "The earlier save is kept in " + backup, ">Operation failure."}));
+        // Written in part: the new save up to where the Cancel came, the
+        // earlier one after it.
+        int cut = 0;
+        while (cut < size && ram[cut] == next[cut])
+            ++cut;
+        QVERIFY2(cut >= size / 2 && cut < size, qPrintable(QString::number(cut)));
+        QCOMPARE(ram.mid(cut), earlier.mid(cut));
     }
 
     // Dump without a size or a file: Info finds the size and names the file

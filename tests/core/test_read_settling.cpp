@@ -113,28 +113,38 @@ private slots:
         QCOMPARE(lines, line.isEmpty() ? QStringList{} : QStringList{line});
     }
 
-    // From one read: a line at one level over the whole ROM.
+    // From one read: a line at one level over the whole ROM, or over the
+    // shorter part of it that a caller asks to be held to.
     void stuckLines_data()
     {
         QTest::addColumn<CartridgeBus>("bus");
         QTest::addColumn<int>("size");
+        QTest::addColumn<int>("atLeast");   // 0: a dump's own smallest length
         QTest::addColumn<QString>("stuck");   // "", "odd bit 7 = 0", "all bit 0 = 1", "even bit 2 = 1"
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("MD, sound") << CartridgeBus::SixteenBit << 131072 << "" << QStringList{};
-        QTest::newRow("MD, D7 at 0") << CartridgeBus::SixteenBit << 131072 << "odd bit 7 = 0"
+        QTest::newRow("MD, sound") << CartridgeBus::SixteenBit << 131072 << 0 << "" << QStringList{};
+        QTest::newRow("MD, D7 at 0") << CartridgeBus::SixteenBit << 131072 << 0 << "odd bit 7 = 0"
                                      << QStringList{"Suspect line: D7 (0 in every word of the ROM)."};
-        QTest::newRow("MD, D10 at 1") << CartridgeBus::SixteenBit << 131072 << "even bit 2 = 1"
+        QTest::newRow("MD, D10 at 1") << CartridgeBus::SixteenBit << 131072 << 0 << "even bit 2 = 1"
                                       << QStringList{"Suspect line: D10 (1 in every word of the ROM)."};
-        QTest::newRow("SMS, D0 at 1") << CartridgeBus::EightBit << 65536 << "all bit 0 = 1"
+        QTest::newRow("SMS, D0 at 1") << CartridgeBus::EightBit << 65536 << 0 << "all bit 0 = 1"
                                       << QStringList{"Suspect line: D0 (1 in every byte of the ROM)."};
-        QTest::newRow("smaller than 64 KiB tells nothing") << CartridgeBus::EightBit << 32768 << "all bit 0 = 1"
+        QTest::newRow("smaller than 64 KiB tells nothing") << CartridgeBus::EightBit << 32768 << 0 << "all bit 0 = 1"
                                                            << QStringList{};
+        QTest::newRow("SMS 32 KiB part, D6 at 1") << CartridgeBus::EightBit << 32768 << 32768 << "all bit 6 = 1"
+                                                  << QStringList{"Suspect line: D6 (1 in every byte of the ROM)."};
+        QTest::newRow("SMS 32 KiB part, sound") << CartridgeBus::EightBit << 32768 << 32768 << "" << QStringList{};
+        QTest::newRow("MD 32 KiB part, D3 at 0") << CartridgeBus::SixteenBit << 32768 << 32768 << "odd bit 3 = 0"
+                                                 << QStringList{"Suspect line: D3 (0 in every word of the ROM)."};
+        QTest::newRow("shorter than the part asked tells nothing")
+            << CartridgeBus::EightBit << 16384 << 32768 << "all bit 6 = 1" << QStringList{};
     }
 
     void stuckLines()
     {
         QFETCH(CartridgeBus, bus);
         QFETCH(int, size);
+        QFETCH(int, atLeast);
         QFETCH(QString, stuck);
         QFETCH(QStringList, lines);
         std::vector<uint8_t> image = randomImage(size_t(size), 3);
@@ -147,7 +157,9 @@ private slots:
                 image[i] = one ? uint8_t(image[i] | (1u << bit)) : uint8_t(image[i] & ~(1u << bit));
             }
         }
-        QCOMPARE(stuckLinesOf(image.data(), image.size(), bus), lines);
+        const QStringList found = atLeast ? stuckLinesOf(image.data(), image.size(), bus, size_t(atLeast))
+                                          : stuckLinesOf(image.data(), image.size(), bus);
+        QCOMPARE(found, lines);
     }
 
     // From one read: an address line that never rose. The Mega Drive's ROM
