@@ -15,6 +15,7 @@
 #include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
 #include "core/ConsoleProfile.h"
+#include "core/DumperNotAnswering.h"
 #include "core/VisibleText.h"
 #include "ui/AccessibleText.h"
 #include "ui/Console.h"
@@ -285,7 +286,7 @@ void TabGui::showDumperStatus(DumperWatch::State state, const QString &label, co
         dumperStatus->setText(tr("No dumper found"));
         break;
     case DumperWatch::NotAnswering:
-        dumperStatus->setText(tr("The dumper is not answering."));
+        dumperStatus->setText(dumperNotAnswering());
         break;
     }
 }
