@@ -303,17 +303,6 @@ void TabGui::info(QString text)
         logConsole->appendPlain(text);
 }
 
-void TabGui::print_error(int err)
-{
-    if (err == 0)
-        info(tr(">Operation failure."));
-    else if (err == 1)
-        info(tr(">Success!"));
-    closeDump();
-    if (!anyWorkerRunning())
-        enable_buttons(true);
-}
-
 void TabGui::closeDump()
 {
     logConsole->appendSeparator();

@@ -70,7 +70,6 @@ public:
 public slots:
     void setProgress(int ile, int max);
     void info(QString text);
-    void print_error(int err);
     void push_info();
     void push_read_rom();
     void push_read_ram();
