@@ -138,8 +138,10 @@ public:
     static QString savesFolder();
 
 signals:
-    // A log line; a line break inside it starts a new line where it is shown.
-    void logLine(QString text);
+    // A log line; a line break inside it starts a new line where it is
+    // shown. `savedFile`: the line tells that the operation saved this file,
+    // and a front end may link it.
+    void logLine(QString text, QString savedFile = QString());
     void progress(int done, int total);
     void dumperFound(QString drive, QString label, QString firmware);
     // What the cartridge's own header says; "checksum_ok" is null after
@@ -149,7 +151,8 @@ signals:
     void identified(int console, QString title, int size, QString source);
     // Info found the size to dump the cartridge at (one the console lists).
     void sizeOffered(int console, int size);
-    // The ROM image a Dump saved or a Verify read: its file, size and CRC-32.
+    // The ROM image a Dump saved or a Verify read, or the save a ReadSave
+    // saved: its file, size and CRC-32.
     void romFile(QString file, int size, uint crc32);
     // The known dump that matches the image (empty name when none), and its
     // SHA-1 in hex where one was computed.
@@ -188,6 +191,9 @@ private:
     // finished) when a given one cannot be read.
     bool loadRequestedKnownDumps();
     void takeTitle(ConsoleType console, const QString &title);
+    // A worker of the current run saved `file`: the log line that says so,
+    // then romFile.
+    void fileSaved(const QString &file, int size, uint crc32);
 
     KnownDumpLists lists_;
     std::unique_ptr<KnownDumpsLoader> loader_;   // while the remembered lists load

@@ -131,7 +131,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
 
     connect(cancel, &QPushButton::clicked, this, &TabGui::cancelClicked);
     connect(knownDumps, &KnownDumpsButton::message, this, &TabGui::info);
-    connect(session_, &DumpSession::logLine, this, &TabGui::info);
+    connect(session_, &DumpSession::logLine, this, &TabGui::sessionLine);
     connect(session_, &DumpSession::progress, this, &TabGui::setProgress);
     connect(session_, &DumpSession::sizeOffered, this, &TabGui::offerRomSize);
     connect(session_, &DumpSession::finished, this, &TabGui::operationFinished);
@@ -293,14 +293,15 @@ void TabGui::showDumperStatus(DumperWatch::State state, const QString &label, co
 
 void TabGui::info(QString text)
 {
-    // Session lines carry outside text (labels, identities, titles, paths):
-    // always shown as written. The line that tells where the file was saved
-    // opens its folder when clicked.
-    const QString saved = savingTo_.isEmpty() ? QString() : tr("Save file success.") + visibleText(savingTo_);
-    if (!saved.isEmpty() && text == saved)
-        logConsole->appendPlain(text, QUrl::fromLocalFile(QFileInfo(savingTo_).absolutePath()));
-    else
-        logConsole->appendPlain(text);
+    // Lines carry outside text (labels, identities, titles, paths): always
+    // shown as written.
+    logConsole->appendPlain(text);
+}
+
+void TabGui::sessionLine(const QString &text, const QString &savedFile)
+{
+    logConsole->appendPlain(text, savedFile.isEmpty() ? QUrl()
+                                                      : QUrl::fromLocalFile(QFileInfo(savedFile).absolutePath()));
 }
 
 void TabGui::closeDump()
@@ -339,8 +340,6 @@ void TabGui::startOperation(const DumpSession::Request &request)
     enable_buttons(false);
     // The status look keeps off the dumper while an operation has it.
     watch->pause();
-    // Write SRAM's file is read, not saved.
-    savingTo_ = request.operation == DumpSession::Operation::WriteSave ? QString() : request.file;
     if (!session_->start(request))
         enable_buttons(true);
 }

@@ -81,6 +81,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private slots:
+    // A session line; the one that tells where a file was saved opens its
+    // folder when clicked.
+    void sessionLine(const QString &text, const QString &savedFile);
     void operationFinished(const DumpSession::Result &result);
     void busyChanged(bool busy);
     void cancelClicked();
@@ -130,7 +133,6 @@ private:
     DumperWatch *watch;
     ReadMapStrip *readMap_;
     VerdictBadge *verdictBadge_;
-    QString savingTo_;   // the file the running operation saves: its log line links its folder
     TransferRate rate;
     QElapsedTimer dumpClock;
     qint64 speedShownAtMs = -1;   // when the speed text last changed

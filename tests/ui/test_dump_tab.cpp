@@ -123,6 +123,20 @@ private slots:
         QVERIFY(!page.console()->toHtml().contains(QStringLiteral("<b>")));
     }
 
+    // The line that the session says tells a saved file links that file's
+    // folder; the same words without the session's file link nothing.
+    void savedFileLineLinksItsFolder()
+    {
+        TabGui page;
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("game.md"));
+        emit page.session()->logLine(QStringLiteral("Save file success.") + saved, saved);
+        emit page.session()->logLine(QStringLiteral("Save file success.") + dir.filePath(QStringLiteral("other.md")));
+        QCOMPARE(QUrl(lineLink(page, QStringLiteral("Save file success.") + saved)), QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(lineLink(page, QStringLiteral("Save file success.") + dir.filePath(QStringLiteral("other.md"))),
+                 QString());
+    }
+
     void dumpDialogCancelled()
     {
         TabGui page;
