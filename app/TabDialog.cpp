@@ -1,6 +1,5 @@
 #include "app/TabDialog.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -80,6 +79,8 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
 
     for (QToolButton *button : consoleButtons)
         connect(button, &QToolButton::clicked, this, &TabDialog::select_dumper);
+    // Asked to close during an operation, the window closes once it has ended.
+    connect(dumpTab_, &TabGui::closeReady, this, &QWidget::close);
 
     tabWidget->setTabText(0, consoles.first()->name);
     tabWidget->setTabIcon(0, QIcon(consoles.first()->iconPath));
@@ -120,10 +121,12 @@ void TabDialog::restoreRomSize(const ConsoleProfile &console)
         dumpTab_->settingsPanel()->selectRomSize(size.toInt());
 }
 
-void TabDialog::closeEvent(QCloseEvent *event)
+void TabDialog::reject()
 {
+    if (!dumpTab_->mayClose())
+        return;
     openClientSettings()->setValue(settingskey::kWindowGeometry, saveGeometry());
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 TabDialog::~TabDialog() = default;

@@ -21,9 +21,11 @@ public:
 
 public slots:
     void select_dumper();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Every way of closing the window ends here: Escape directly; the close
+    // button, Alt+F4 and close() through QDialog's close event. While an
+    // operation runs the Dump tab asks first, and the window closes once
+    // the operation has ended.
+    void reject() override;
 
 private:
     // Shows the console on the Dump tab, with the ROM size last chosen for it.

@@ -122,6 +122,9 @@ public:
     // An operation runs, the remembered lists are loading, or a given-up
     // run has not yet returned from the dumper.
     bool isBusy() const;
+    // An operation runs: started, and not yet finished. Loading lists and a
+    // given-up run that has not returned do not count.
+    bool isRunning() const { return running_; }
 
     // What the save dialog proposes for the console: a file named after
     // what Info or the last dump identified, in `folder`; the folder alone

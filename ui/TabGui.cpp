@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "consoles/Consoles.h"
@@ -42,13 +43,40 @@ TabGui::SaveDialog &openDialog()
     return dialog;
 }
 
+// Questions whose Yes replaces or stops something: Enter alone answers No.
+bool askNoByDefault(QWidget *parent, const QString &title, const QString &question)
+{
+    return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+// Empty: the real dialog.
 TabGui::ConfirmDialog &confirmDialog()
 {
-    static TabGui::ConfirmDialog dialog = [](QWidget *parent, const QString &question) {
-        return QMessageBox::question(parent, TabGui::tr("Write SRAM"), question) == QMessageBox::Yes;
-    };
+    static TabGui::ConfirmDialog dialog;
     return dialog;
 }
+
+TabGui::ConfirmDialog &closeDialog()
+{
+    static TabGui::ConfirmDialog dialog;
+    return dialog;
+}
+
+bool confirmWriteSave(QWidget *parent, const QString &question)
+{
+    return confirmDialog() ? confirmDialog()(parent, question)
+                           : askNoByDefault(parent, TabGui::tr("Write SRAM"), question);
+}
+
+bool confirmClose(QWidget *parent, const QString &question)
+{
+    return closeDialog() ? closeDialog()(parent, question) : askNoByDefault(parent, TabGui::tr("Close"), question);
+}
+
+// How often a window that waits to close cancels again: the pace of the
+// stall watchdog, so a run is given up soon after it stops answering.
+constexpr int kCloseCancelMs = 200;
 }   // namespace
 
 void TabGui::setSaveDialog(SaveDialog dialog)
@@ -64,6 +92,11 @@ void TabGui::setOpenDialog(SaveDialog dialog)
 void TabGui::setConfirmDialog(ConfirmDialog dialog)
 {
     confirmDialog() = std::move(dialog);
+}
+
+void TabGui::setCloseDialog(ConfirmDialog dialog)
+{
+    closeDialog() = std::move(dialog);
 }
 
 TabGui::TabGui(QWidget *parent) : QWidget(parent)
@@ -105,6 +138,9 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     dumperStatus->setTextFormat(Qt::PlainText);
     watch = new DumperWatch(this);
     connect(watch, &DumperWatch::seen, this, &TabGui::showDumperStatus);
+    closeCancel_ = new QTimer(this);
+    closeCancel_->setInterval(kCloseCancelMs);
+    connect(closeCancel_, &QTimer::timeout, session_, &DumpSession::cancel);
 
     buttonsColumn->addSpacing(20);
     for (QPushButton *b : {infoButton, dumpButton, flashButton, readRamButton, writeRamButton})
@@ -202,6 +238,33 @@ void TabGui::operationFinished(const DumpSession::Result &result)
     // until it returns; there is nothing left to cancel.
     if (session_->isBusy())
         cancel->setEnabled(false);
+    if (closing_) {
+        closing_ = false;
+        closeCancel_->stop();
+        // After the lines the session still writes in this turn.
+        QTimer::singleShot(0, this, &TabGui::closeReady);
+    }
+}
+
+bool TabGui::mayClose()
+{
+    // A given-up run or lists that load hold nothing of the user's.
+    if (!session_->isRunning())
+        return true;
+    if (askingToClose_ || closing_)
+        return false;
+    askingToClose_ = true;
+    const bool yes = confirmClose(window(), tr("An operation is running. Cancel it and close?"));
+    askingToClose_ = false;
+    // The operation may have ended while the question was open.
+    if (!yes || !session_->isRunning())
+        return yes;
+    closing_ = true;
+    session_->cancel();
+    // Cancelling a run that no longer answers finishes it at once.
+    if (closing_)
+        closeCancel_->start();
+    return false;
 }
 
 void TabGui::busyChanged(bool busy)
@@ -428,7 +491,8 @@ void TabGui::push_write_ram()
     const QString path = askForFile([this]() -> QString {
         const QString chosen = openDialog()(this, tr("Write save RAM from..."), proposedSavePath(QStringLiteral("srm")),
                                             tr("Save RAM (*.srm);;All files (*)"));
-        return !chosen.isEmpty() && confirmDialog()(this, tr("Replace the save on the cartridge?")) ? chosen : QString();
+        return !chosen.isEmpty() && confirmWriteSave(this, tr("Replace the save on the cartridge?")) ? chosen
+                                                                                                     : QString();
     });
     if (path.isEmpty())
         return;

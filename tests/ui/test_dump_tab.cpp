@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "LogLines.h"
+#include "QuestionDriver.h"
 #include "core/ConsoleType.h"
 #include "core/ClientSettings.h"
 #include "device/DeviceLink.h"
@@ -135,6 +136,34 @@ private slots:
         QCOMPARE(QUrl(lineLink(page, QStringLiteral("Save file success.") + saved)), QUrl::fromLocalFile(dir.path()));
         QCOMPARE(lineLink(page, QStringLiteral("Save file success.") + dir.filePath(QStringLiteral("other.md"))),
                  QString());
+    }
+
+    // Write SRAM's real question answers No to Enter and to Escape: a save
+    // on the cartridge is never replaced by a key pressed in passing.
+    void writeSaveQuestionDefaultsToNo_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void writeSaveQuestionDefaultsToNo()
+    {
+        QFETCH(int, key);
+        TabGui page;
+        QTemporaryDir dir;
+        const QString save = dir.filePath(QStringLiteral("game.srm"));
+        TabGui::setOpenDialog([save](QWidget *, const QString &, const QString &, const QString &) { return save; });
+        TabGui::setConfirmDialog({});
+        const int before = logLines(page).size();
+        QuestionDriver driver{Qt::Key(key)};
+        page.button(4)->click();
+        QCOMPARE(driver.asked, QStringLiteral("Replace the save on the cartridge?"));
+        QVERIFY(driver.defaultIsNo);
+        // No: nothing started, nothing said.
+        QCOMPARE(logLines(page).mid(before), QStringList());
+        QVERIFY(!page.anyWorkerRunning());
+        QVERIFY(operationButtonsEnabled(page, true));
     }
 
     void dumpDialogCancelled()

@@ -93,6 +93,7 @@ private slots:
 
     void cleanup()
     {
+        TabGui::setCloseDialog({});
         setFixedDrive(std::string());
         CurrentDevice.driveLetter.clear();
     }
@@ -195,26 +196,33 @@ private slots:
         checkUntouched(out, "earlier");
     }
 
-    // Closing the window in the middle of a dump cancels it: nothing saved.
+    // Closing the window in the middle of a dump asks; a Yes cancels the
+    // dump, and the window closes once it has ended: nothing saved.
     void closingTheWindowDuringADump()
     {
         setFixedDrive(environment("HARIX_WINE_SLOW_DRIVE").toStdString());
-        auto window = std::make_unique<TabDialog>();
-        window->show();
-        window->consoleButton(0)->click();
-        TabGui *page = window->dumpTab();
+        TabDialog window;
+        window.show();
+        window.consoleButton(0)->click();
+        TabGui *page = window.dumpTab();
         page->settingsPanel()->selectRomSize(1048576);
         const QString out = dir_.filePath(QStringLiteral("close/keep.md"));
         QVERIFY(QDir().mkpath(QFileInfo(out).path()));
         QVERIFY(writeBytes(out, "earlier"));
         TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
-        WorkerThread *dump = page->worker(CONSOLE_MD, true);
+        int asked = 0;
+        TabGui::setCloseDialog([&asked](QWidget *, const QString &) {
+            ++asked;
+            return true;
+        });
         QSignalSpy progress(page->session(), &DumpSession::progress);
         page->button(1)->click();
-        QVERIFY(dump->isRunning());
+        QVERIFY(page->worker(CONSOLE_MD, true)->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 3, 20000);
-        QVERIFY(window->close());
-        window.reset();   // the tab cancels the dump and waits for it
+        QVERIFY(!window.close());
+        QCOMPARE(asked, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+        QVERIFY2(logLines(*page).contains(QStringLiteral("Dump cancelled.")), qPrintable(logLines(*page).join('|')));
         checkUntouched(out, "earlier");
     }
 
