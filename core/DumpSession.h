@@ -1,9 +1,10 @@
 // One dumping session, driven alike by the window and by harix-dump: it
-// takes a request (Info, Dump or Verify of one console's cartridge), runs
-// the console's workers, and reports what happens as events and one result.
-// Every rule of a dump lives here: the lists of known dumps, giving up a
-// stalled run, the size and title that Info finds, the default file name,
-// the verdict and the learned cartridges; the front ends only show them.
+// takes a request (Info, Dump, Verify, or reading or writing the save RAM of
+// one console's cartridge), runs the console's workers, and reports what
+// happens as events and one result. Every rule of a dump lives here or in
+// the workers it runs: the lists of known dumps, giving up a stalled run,
+// the size and title that Info finds, the default file name, the verdict
+// and the learned cartridges; the front ends only show them.
 #pragma once
 
 #include <QHash>
@@ -78,7 +79,9 @@ public:
     struct Result {
         Operation operation = Operation::Info;
         Outcome outcome = Outcome::Done;
-        QString file;                  // the file a Dump saved or was to save
+        // The file a Dump or a ReadSave saved or was to save, the file a
+        // Verify checked, the save a WriteSave wrote.
+        QString file;
         bool checksumMismatch = false; // the saved ROM disagrees with its header
         bool verified = false;         // a known dump matches the saved ROM
         // How the ROM was read: whole reads (1 or 2), the ranges that read
@@ -112,12 +115,13 @@ public:
     // own; the session is busy until they are in (knownDumpsLoaded).
     void loadRememberedKnownDumps();
 
-    // Starts an operation; false (nothing started) while another runs or a
-    // given-up run has not returned. Verify ends before this returns.
+    // Starts an operation; false (nothing started) without a console, or
+    // while another runs, the remembered lists load or a given-up run has
+    // not returned. Verify ends before this returns.
     bool start(const Request &request);
     // The user's Cancel: the operation stops at its next check, and one
-    // stuck in a device call is given up at once (the dumper is not
-    // answering); what it reports later is dropped.
+    // whose device call has gone on past the stall timeout (the dumper is
+    // not answering) is given up at once; what it reports later is dropped.
     void cancel();
     // An operation runs, the remembered lists are loading, or a given-up
     // run has not yet returned from the dumper.
