@@ -1,6 +1,5 @@
 #include "app/TabDialog.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -37,8 +36,8 @@ QString selectorRule(const char *state, const char *middle, const char *bottom)
 }
 }   // namespace
 
-// The images live in the core library, which is static: register them
-// explicitly, the linker would drop the automatic registration.
+// The images live in this program's library, which is static: register
+// them explicitly, the linker would drop the automatic registration.
 static void initResources()
 {
     Q_INIT_RESOURCE(resources);
@@ -79,7 +78,9 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
     setLayout(windowLayout);
 
     for (QToolButton *button : consoleButtons)
-        connect(button, &QToolButton::clicked, this, &TabDialog::select_dumper);
+        connect(button, &QToolButton::clicked, this, &TabDialog::selectConsoleFromButton);
+    // Asked to close during an operation, the window closes once it has ended.
+    connect(dumpTab_, &TabGui::closeReady, this, &QWidget::close);
 
     tabWidget->setTabText(0, consoles.first()->name);
     tabWidget->setTabIcon(0, QIcon(consoles.first()->iconPath));
@@ -120,15 +121,17 @@ void TabDialog::restoreRomSize(const ConsoleProfile &console)
         dumpTab_->settingsPanel()->selectRomSize(size.toInt());
 }
 
-void TabDialog::closeEvent(QCloseEvent *event)
+void TabDialog::reject()
 {
+    if (!dumpTab_->mayClose())
+        return;
     openClientSettings()->setValue(settingskey::kWindowGeometry, saveGeometry());
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 TabDialog::~TabDialog() = default;
 
-void TabDialog::select_dumper()
+void TabDialog::selectConsoleFromButton()
 {
     // The console is chosen on the Dump tab only.
     if (tabWidget->currentIndex() != 0)

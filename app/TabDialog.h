@@ -20,10 +20,13 @@ public:
     QToolButton *consoleButton(int row) const { return consoleButtons[row]; }
 
 public slots:
-    void select_dumper();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Shows the console whose button on the tool bar was clicked (the sender).
+    void selectConsoleFromButton();
+    // Every way of closing the window ends here: Escape directly; the close
+    // button, Alt+F4 and close() through QDialog's close event. While an
+    // operation runs the Dump tab asks first, and the window closes once
+    // the operation has ended.
+    void reject() override;
 
 private:
     // Shows the console on the Dump tab, with the ROM size last chosen for it.

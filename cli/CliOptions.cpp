@@ -25,8 +25,9 @@ const char *const kDescription =
     "  info          report the dumper and identify the cartridge\n"
     "  dump [FILE]   save the ROM to FILE (default: named after the cartridge,\n"
     "                else cartridge.md or cartridge.sms, in the current folder)\n"
-    "  verify FILE   check a saved ROM against its header's checksum (the\n"
-    "                console from the name: .md .bin .gen or .sms .gg)\n"
+    "  verify FILE   check a saved ROM against its header's checksum and the\n"
+    "                lists of known dumps (the console from the name: .md .bin\n"
+    "                .gen or .sms .gg)\n"
     "  read-save [FILE]  save the cartridge's save RAM to FILE (default: named\n"
     "                after the cartridge, with .srm)\n"
     "  write-save FILE   put the save in FILE on the cartridge, after keeping\n"
@@ -88,7 +89,8 @@ void addCliOptions(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(kJson, QStringLiteral("Print one JSON object instead of the log lines.")));
     parser.addOption(QCommandLineOption(kQuiet, QStringLiteral("No progress display.")));
     parser.addOption(QCommandLineOption(
-        kDat, QStringLiteral("A list of known dumps (Logiqx XML) to check the dump against; may be repeated."),
+        kDat, QStringLiteral("A list of known dumps (Logiqx XML) to check a dump or a verified file against; may be "
+                             "repeated."),
         QStringLiteral("FILE")));
     parser.addOption(QCommandLineOption(kNoSavedDats, QStringLiteral("Leave out the lists the window remembers.")));
     parser.addOption(QCommandLineOption(
@@ -109,7 +111,9 @@ void addCliOptions(QCommandLineParser &parser)
         QStringLiteral("KB")));
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, dump, verify, read-save or write-save"),
                                  QStringLiteral("info|dump|verify|read-save|write-save"));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Where dump saves the ROM; what verify checks."),
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Where dump saves the ROM and read-save the save RAM; what verify "
+                                                "checks; the save that write-save puts on the cartridge."),
                                  QStringLiteral("[FILE]"));
 }
 
@@ -117,7 +121,7 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
 {
     const QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty()) {
-        error = QStringLiteral("no command given: info, dump or verify");
+        error = QStringLiteral("no command given: info, dump, verify, read-save or write-save");
         return false;
     }
     const QString command = arguments.first();
@@ -156,7 +160,7 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
         }
         options.file = arguments.value(1);
     } else {
-        error = QStringLiteral("unknown command \"%1\": info, dump or verify").arg(command);
+        error = QStringLiteral("unknown command \"%1\": info, dump, verify, read-save or write-save").arg(command);
         return false;
     }
 

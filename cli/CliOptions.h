@@ -19,7 +19,9 @@ struct CliOptions {
     Command command = Command::Info;
     const ConsoleProfile *console = nullptr;
     int romSize = 0;       // bytes; 0: auto, the size that Info finds
-    QString file;          // dump: empty names the file after the cartridge; verify: the file
+    // dump, read-save: where to save, empty names the file after the
+    // cartridge; verify: the file to check; write-save: the save to write.
+    QString file;
     bool force = false;    // an existing file may be replaced
     bool json = false;     // one JSON object on stdout instead of the log lines
     bool quiet = false;    // no progress display
@@ -37,8 +39,9 @@ struct CliOptions {
 void addCliOptions(QCommandLineParser &parser);
 
 // Reads what `parser` parsed into `options` (the consoles must be
-// registered). False, with the reason in
-// `error`, on a usage error: a missing or unknown command, an extra
-// argument, an unknown console or a size that is not a whole number of KiB
-// between 1 and the console's largest ROM.
+// registered). False, with the reason in `error`, on a usage error: a
+// missing or unknown command, a missing or extra argument, an unknown
+// console (or, for verify, a file name that tells none), a size that is not
+// a whole number of KiB between 1 and the console's largest ROM, or a bad
+// --read-twice or --ram-size.
 bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QString &error);

@@ -21,11 +21,6 @@ bool isBlankImage(const uint8_t *image, size_t size)
     return std::all_of(image, image + size, [first = image[0]](uint8_t byte) { return byte == first; });
 }
 
-bool DumpJudgement::checksumMismatch() const
-{
-    return checksum.result == ChecksumCheck::Result::Mismatch && verdict.name.isEmpty();
-}
-
 TrustFacts DumpJudgement::trustFacts(size_t size) const
 {
     TrustFacts facts;

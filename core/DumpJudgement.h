@@ -31,10 +31,6 @@ struct DumpJudgement {
     QStringList lines() const;
     // The header's facts with "checksum_ok"; empty without a header.
     QVariantMap headerFacts() const;
-    // The header's checksum disagrees and no known dump accounts for it:
-    // many retail cartridges shipped with a wrong sum, and a known dump that
-    // matches the image byte for byte is the stronger proof.
-    bool checksumMismatch() const;
     // What the image itself says for and against it; a dump adds how it was read.
     TrustFacts trustFacts(size_t size) const;
 };

@@ -64,7 +64,7 @@ SaveRamWorker &DumpSession::saveRamWorker(const ConsoleProfile &console)
         connect(worker, &SaveRamWorker::saved, this, [this, worker](const QString &file, int size, uint crc) {
             // Read SRAM's file; Write SRAM's backup is told in the log.
             if (fromCurrentRun(worker) && worker->job == SaveRamWorker::Job::Read)
-                emit romFile(file, size, crc);
+                fileSaved(file, size, crc);
         });
     }
     return *slot;
@@ -110,7 +110,7 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
         connect(worker, &QThread::finished, this, [this, worker] { operationWorkerEnded(worker); });
         connect(worker, &DumpWorker::saved, this, [this, worker](const QString &file, int size, uint crc) {
             if (fromCurrentRun(worker))
-                emit romFile(file, size, crc);
+                fileSaved(file, size, crc);
         });
         connect(worker, &DumpWorker::read_report, this,
                 [this, worker](int reads, const QVariantList &unstable, int unstableBytes, const QStringList &lines,
@@ -568,6 +568,14 @@ QString DumpSession::failureReason(Outcome outcome) const
 void DumpSession::takeTitle(ConsoleType console, const QString &title)
 {
     titles_[console] = title;
+}
+
+void DumpSession::fileSaved(const QString &file, int size, uint crc32)
+{
+    // The line carries the file itself: a front end links it by that, not
+    // by its words.
+    emit logLine(tr("Save file success.") + visibleText(file), file);
+    emit romFile(file, size, crc32);
 }
 
 QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &folder,

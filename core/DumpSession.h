@@ -1,9 +1,10 @@
 // One dumping session, driven alike by the window and by harix-dump: it
-// takes a request (Info, Dump or Verify of one console's cartridge), runs
-// the console's workers, and reports what happens as events and one result.
-// Every rule of a dump lives here: the lists of known dumps, giving up a
-// stalled run, the size and title that Info finds, the default file name,
-// the verdict and the learned cartridges; the front ends only show them.
+// takes a request (Info, Dump, Verify, or reading or writing the save RAM of
+// one console's cartridge), runs the console's workers, and reports what
+// happens as events and one result. Every rule of a dump lives here or in
+// the workers it runs: the lists of known dumps, giving up a stalled run,
+// the size and title that Info finds, the default file name, the verdict
+// and the learned cartridges; the front ends only show them.
 #pragma once
 
 #include <QHash>
@@ -79,7 +80,9 @@ public:
     struct Result {
         Operation operation = Operation::Info;
         Outcome outcome = Outcome::Done;
-        QString file;                  // the file a Dump saved or was to save
+        // The file a Dump or a ReadSave saved or was to save, the file a
+        // Verify checked, the save a WriteSave wrote.
+        QString file;
         // How far the saved ROM (a Dump) or the file (a Verify) is trusted,
         // and why: the one value every front end shows. None for the
         // operations that judge no ROM.
@@ -113,16 +116,20 @@ public:
     // own; the session is busy until they are in (knownDumpsLoaded).
     void loadRememberedKnownDumps();
 
-    // Starts an operation; false (nothing started) while another runs or a
-    // given-up run has not returned. Verify ends before this returns.
+    // Starts an operation; false (nothing started) without a console, or
+    // while another runs, the remembered lists load or a given-up run has
+    // not returned. Verify ends before this returns.
     bool start(const Request &request);
     // The user's Cancel: the operation stops at its next check, and one
-    // stuck in a device call is given up at once (the dumper is not
-    // answering); what it reports later is dropped.
+    // whose device call has gone on past the stall timeout (the dumper is
+    // not answering) is given up at once; what it reports later is dropped.
     void cancel();
     // An operation runs, the remembered lists are loading, or a given-up
     // run has not yet returned from the dumper.
     bool isBusy() const;
+    // An operation runs: started, and not yet finished. Loading lists and a
+    // given-up run that has not returned do not count.
+    bool isRunning() const { return running_; }
 
     // What the save dialog proposes for the console: a file named after
     // what Info or the last dump identified, in `folder`; the folder alone
@@ -139,8 +146,10 @@ public:
     static QString savesFolder();
 
 signals:
-    // A log line; a line break inside it starts a new line where it is shown.
-    void logLine(QString text);
+    // A log line; a line break inside it starts a new line where it is
+    // shown. `savedFile`: the line tells that the operation saved this file,
+    // and a front end may link it.
+    void logLine(QString text, QString savedFile = QString());
     void progress(int done, int total);
     void dumperFound(QString drive, QString label, QString firmware);
     // What the cartridge's own header says; "checksum_ok" is null after
@@ -150,7 +159,8 @@ signals:
     void identified(int console, QString title, int size, QString source);
     // Info found the size to dump the cartridge at (one the console lists).
     void sizeOffered(int console, int size);
-    // The ROM image a Dump saved or a Verify read: its file, size and CRC-32.
+    // The ROM image a Dump saved or a Verify read, or the save a ReadSave
+    // saved: its file, size and CRC-32.
     void romFile(QString file, int size, uint crc32);
     // The known dump that matches the image (empty name when none), and its
     // SHA-1 in hex where one was computed.
@@ -191,6 +201,9 @@ private:
     // finished) when a given one cannot be read.
     bool loadRequestedKnownDumps();
     void takeTitle(ConsoleType console, const QString &title);
+    // A worker of the current run saved `file`: the log line that says so,
+    // then romFile.
+    void fileSaved(const QString &file, int size, uint crc32);
 
     KnownDumpLists lists_;
     std::unique_ptr<KnownDumpsLoader> loader_;   // while the remembered lists load

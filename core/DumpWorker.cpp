@@ -303,9 +303,8 @@ void DumpWorker::work()
     }
     const QByteArray sha1 = hashes.sha1;
     const uint32_t crc = hashes.computed() ? hashes.crc32 : calcCrc32(image.data(), size);
-    emit log(tr("Save file success.") + visibleText(file_name));
-    emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     emit saved(file_name, rom_size, crc);
+    emit log(tr("File CRC: 0x") + QString::number(crc, 16));
     reportStuckLines(image.data(), size);
     emit read_report(wholeReads_, unstable_, unstableBytes_, suspects_, int(settleBlockSize()));
     // The first read's judgement stands when the saved bytes are that read's.

@@ -51,7 +51,8 @@ public:
     static void setBufferPoison(int byte);
 
 signals:
-    // The ROM is saved: the file, its size and its CRC-32.
+    // The ROM is saved: the file, its size and its CRC-32. The session
+    // writes the log line that says so.
     void saved(QString file, int size, uint crc32);
     // Whether a known dump matches the saved ROM: its name and where it is
     // listed (both empty when none does), and the ROM's SHA-1 in hex (empty

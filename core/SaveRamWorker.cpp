@@ -197,7 +197,6 @@ void SaveRamWorker::readJob(const QByteArray &ram)
         return;
     }
     const RomHashes hashes = romHashesOf(bytes, size_t(ram.size()));
-    emit log(tr("Save file success.") + visibleText(file_name));
     emit saved(file_name, ram.size(), hashes.crc32);
     emit log(tr("Save RAM CRC: ") + hexCrc(hashes.crc32));
     emit hashed(hexOf(hashes.md5), hexOf(hashes.sha1), hexOf(hashes.sha256));

@@ -45,7 +45,8 @@ public:
     static constexpr uint32_t kRomCheckBytes = 32768;
 
 signals:
-    // The save is in a file: Read's saved file, or Write's backup.
+    // The save is in a file: Read's saved file (the session writes the log
+    // line that says so), or Write's backup.
     void saved(QString file, int size, uint crc32);
 
 protected:

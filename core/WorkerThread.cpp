@@ -10,6 +10,7 @@
 
 #include "core/ConsoleProfile.h"
 #include "core/DumpReport.h"
+#include "core/DumperNotAnswering.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceLock.h"
@@ -96,7 +97,7 @@ void WorkerThread::checkForStall()
     if (since < 0 || since == reportedCallSince_ || steadyMilliseconds() - since < stallTimeoutMs)
         return;
     reportedCallSince_ = since;
-    emit log(tr("The dumper is not answering."));
+    emit log(dumperNotAnswering());
 }
 
 void WorkerThread::abandon()

@@ -3,11 +3,13 @@
 // The dumper is a removable drive with three files in its root:
 //   H-DRIVER.DMP  identity block (16 bytes at 0x8000)
 //   DUMP.ROM      the cartridge window, read unbuffered at 1024-byte aligned offsets
-//   CMD.CMD       512-byte command sectors, one whole-file write per command
+//   CMD.CMD       512-byte command sectors, written whole: one write carries
+//                 one command or several
 //
-// Every function is synchronous, logs nothing and reports failure as 0.
-// One device operation runs at a time (the Dump tab guarantees it), so the
-// process-wide record below is used without a lock.
+// Every function is synchronous, logs nothing and reports failure as 0 (or
+// false). One device operation runs at a time in a process (the dump
+// session starts none while another runs, and the dumper status look leaves
+// the record alone), so the process-wide record below is used without a lock.
 #pragma once
 
 #include <cstddef>

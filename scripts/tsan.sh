@@ -8,10 +8,11 @@
 # told apart from races of ours: it is left out, and so are the session's
 # own tests (dump_session_tests), which run in the same kind of loop; the
 # window's tests drive the same session and workers here. So is
-# the whole window driven by keys (window_keys_tests): a shown window has Qt
-# convert its icons on Qt's own thread pool and post its own events, both
-# behind Qt's unnamed frames; the threads of ours that it runs (the workers,
-# the dumper status) are covered by the tests here.
+# the whole window driven by keys (window_keys_tests), and the window closed
+# during a dump (window_close_tests): a shown window has Qt convert its icons
+# on Qt's own thread pool and post its own events, both behind Qt's unnamed
+# frames; the threads of ours that it runs (the workers, the dumper status)
+# are covered by the tests here.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$root/build-tsan}"

@@ -10,11 +10,13 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
 #include "core/ConsoleProfile.h"
+#include "core/DumperNotAnswering.h"
 #include "core/VisibleText.h"
 #include "ui/AccessibleText.h"
 #include "ui/Console.h"
@@ -41,13 +43,40 @@ TabGui::SaveDialog &openDialog()
     return dialog;
 }
 
+// Questions whose Yes replaces or stops something: Enter alone answers No.
+bool askNoByDefault(QWidget *parent, const QString &title, const QString &question)
+{
+    return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+// Empty: the real dialog.
 TabGui::ConfirmDialog &confirmDialog()
 {
-    static TabGui::ConfirmDialog dialog = [](QWidget *parent, const QString &question) {
-        return QMessageBox::question(parent, TabGui::tr("Write SRAM"), question) == QMessageBox::Yes;
-    };
+    static TabGui::ConfirmDialog dialog;
     return dialog;
 }
+
+TabGui::ConfirmDialog &closeDialog()
+{
+    static TabGui::ConfirmDialog dialog;
+    return dialog;
+}
+
+bool confirmWriteSave(QWidget *parent, const QString &question)
+{
+    return confirmDialog() ? confirmDialog()(parent, question)
+                           : askNoByDefault(parent, TabGui::tr("Write SRAM"), question);
+}
+
+bool confirmClose(QWidget *parent, const QString &question)
+{
+    return closeDialog() ? closeDialog()(parent, question) : askNoByDefault(parent, TabGui::tr("Close"), question);
+}
+
+// How often a window that waits to close cancels again: the pace of the
+// stall watchdog, so a run is given up soon after it stops answering.
+constexpr int kCloseCancelMs = 200;
 }   // namespace
 
 void TabGui::setSaveDialog(SaveDialog dialog)
@@ -63,6 +92,11 @@ void TabGui::setOpenDialog(SaveDialog dialog)
 void TabGui::setConfirmDialog(ConfirmDialog dialog)
 {
     confirmDialog() = std::move(dialog);
+}
+
+void TabGui::setCloseDialog(ConfirmDialog dialog)
+{
+    closeDialog() = std::move(dialog);
 }
 
 TabGui::TabGui(QWidget *parent) : QWidget(parent)
@@ -104,6 +138,9 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     dumperStatus->setTextFormat(Qt::PlainText);
     watch = new DumperWatch(this);
     connect(watch, &DumperWatch::seen, this, &TabGui::showDumperStatus);
+    closeCancel_ = new QTimer(this);
+    closeCancel_->setInterval(kCloseCancelMs);
+    connect(closeCancel_, &QTimer::timeout, session_, &DumpSession::cancel);
 
     buttonsColumn->addSpacing(20);
     for (QPushButton *b : {infoButton, dumpButton, flashButton, readRamButton, writeRamButton})
@@ -130,7 +167,7 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
 
     connect(cancel, &QPushButton::clicked, this, &TabGui::cancelClicked);
     connect(knownDumps, &KnownDumpsButton::message, this, &TabGui::info);
-    connect(session_, &DumpSession::logLine, this, &TabGui::info);
+    connect(session_, &DumpSession::logLine, this, &TabGui::sessionLine);
     connect(session_, &DumpSession::progress, this, &TabGui::setProgress);
     connect(session_, &DumpSession::sizeOffered, this, &TabGui::offerRomSize);
     connect(session_, &DumpSession::finished, this, &TabGui::operationFinished);
@@ -201,6 +238,33 @@ void TabGui::operationFinished(const DumpSession::Result &result)
     // until it returns; there is nothing left to cancel.
     if (session_->isBusy())
         cancel->setEnabled(false);
+    if (closing_) {
+        closing_ = false;
+        closeCancel_->stop();
+        // After the lines the session still writes in this turn.
+        QTimer::singleShot(0, this, &TabGui::closeReady);
+    }
+}
+
+bool TabGui::mayClose()
+{
+    // A given-up run or lists that load hold nothing of the user's.
+    if (!session_->isRunning())
+        return true;
+    if (askingToClose_ || closing_)
+        return false;
+    askingToClose_ = true;
+    const bool yes = confirmClose(window(), tr("An operation is running. Cancel it and close?"));
+    askingToClose_ = false;
+    // The operation may have ended while the question was open.
+    if (!yes || !session_->isRunning())
+        return yes;
+    closing_ = true;
+    session_->cancel();
+    // Cancelling a run that no longer answers finishes it at once.
+    if (closing_)
+        closeCancel_->start();
+    return false;
 }
 
 void TabGui::busyChanged(bool busy)
@@ -285,32 +349,22 @@ void TabGui::showDumperStatus(DumperWatch::State state, const QString &label, co
         dumperStatus->setText(tr("No dumper found"));
         break;
     case DumperWatch::NotAnswering:
-        dumperStatus->setText(tr("The dumper is not answering."));
+        dumperStatus->setText(dumperNotAnswering());
         break;
     }
 }
 
 void TabGui::info(QString text)
 {
-    // Session lines carry outside text (labels, identities, titles, paths):
-    // always shown as written. The line that tells where the file was saved
-    // opens its folder when clicked.
-    const QString saved = savingTo_.isEmpty() ? QString() : tr("Save file success.") + visibleText(savingTo_);
-    if (!saved.isEmpty() && text == saved)
-        logConsole->appendPlain(text, QUrl::fromLocalFile(QFileInfo(savingTo_).absolutePath()));
-    else
-        logConsole->appendPlain(text);
+    // Lines carry outside text (labels, identities, titles, paths): always
+    // shown as written.
+    logConsole->appendPlain(text);
 }
 
-void TabGui::print_error(int err)
+void TabGui::sessionLine(const QString &text, const QString &savedFile)
 {
-    if (err == 0)
-        info(tr(">Operation failure."));
-    else if (err == 1)
-        info(tr(">Success!"));
-    closeDump();
-    if (!anyWorkerRunning())
-        enable_buttons(true);
+    logConsole->appendPlain(text, savedFile.isEmpty() ? QUrl()
+                                                      : QUrl::fromLocalFile(QFileInfo(savedFile).absolutePath()));
 }
 
 void TabGui::closeDump()
@@ -349,8 +403,6 @@ void TabGui::startOperation(const DumpSession::Request &request)
     enable_buttons(false);
     // The status look keeps off the dumper while an operation has it.
     watch->pause();
-    // Write SRAM's file is read, not saved.
-    savingTo_ = request.operation == DumpSession::Operation::WriteSave ? QString() : request.file;
     if (!session_->start(request))
         enable_buttons(true);
 }
@@ -439,7 +491,8 @@ void TabGui::push_write_ram()
     const QString path = askForFile([this]() -> QString {
         const QString chosen = openDialog()(this, tr("Write save RAM from..."), proposedSavePath(QStringLiteral("srm")),
                                             tr("Save RAM (*.srm);;All files (*)"));
-        return !chosen.isEmpty() && confirmDialog()(this, tr("Replace the save on the cartridge?")) ? chosen : QString();
+        return !chosen.isEmpty() && confirmWriteSave(this, tr("Replace the save on the cartridge?")) ? chosen
+                                                                                                     : QString();
     });
     if (path.isEmpty())
         return;

@@ -20,6 +20,7 @@ class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class ReadMapStrip;
 class Settings;
@@ -43,8 +44,18 @@ public:
     static void setSaveDialog(SaveDialog dialog);
     // The open dialog of Write SRAM, and its question; replaceable likewise.
     static void setOpenDialog(SaveDialog dialog);
+    // A yes-or-no question: true for Yes. An empty one puts back the real
+    // dialog, whose default answer (Enter) is No.
     using ConfirmDialog = std::function<bool(QWidget *parent, const QString &question)>;
     static void setConfirmDialog(ConfirmDialog dialog);
+    // The question asked before the window closes on a running operation.
+    static void setCloseDialog(ConfirmDialog dialog);
+
+    // Whether the window may close now. While an operation runs the user is
+    // asked first; a Yes cancels it through the session, as Cancel does, and
+    // closeReady follows once it has ended (a run stuck on a dumper that
+    // does not answer is given up). Until then the window stays.
+    bool mayClose();
 
     Settings *settingsPanel() const { return settings; }
     Console *console() const { return logConsole; }
@@ -67,10 +78,13 @@ public:
     // An operation runs, or one given up has not returned from the dumper.
     bool anyWorkerRunning() const;
 
+signals:
+    // The operation that a close waited for has ended: the window may close.
+    void closeReady();
+
 public slots:
     void setProgress(int ile, int max);
     void info(QString text);
-    void print_error(int err);
     void push_info();
     void push_read_rom();
     void push_read_ram();
@@ -82,6 +96,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private slots:
+    // A session line; the one that tells where a file was saved opens its
+    // folder when clicked.
+    void sessionLine(const QString &text, const QString &savedFile);
     void operationFinished(const DumpSession::Result &result);
     void busyChanged(bool busy);
     void cancelClicked();
@@ -131,7 +148,6 @@ private:
     DumperWatch *watch;
     ReadMapStrip *readMap_;
     VerdictBadge *verdictBadge_;
-    QString savingTo_;   // the file the running operation saves: its log line links its folder
     TransferRate rate;
     QElapsedTimer dumpClock;
     qint64 speedShownAtMs = -1;   // when the speed text last changed
@@ -139,4 +155,9 @@ private:
     DumpSession *session_;
     const ConsoleProfile *console_ = nullptr;
     bool askingForFile = false;   // the save dialog of a "Dump" press is open
+    bool askingToClose_ = false;  // the question before closing is open
+    bool closing_ = false;        // the window closes once the operation has ended
+    // While the window waits to close: cancels again, so that a run that
+    // stops answering after the first cancel is given up as well.
+    QTimer *closeCancel_;
 };

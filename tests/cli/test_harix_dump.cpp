@@ -413,7 +413,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("stderrHas");
         QTest::newRow("unknown option") << "" << QStringList{"--bogus", "info"} << 2 << "bogus";
-        QTest::newRow("no command") << "" << QStringList{} << 2 << "info, dump or verify";
+        QTest::newRow("no command") << "" << QStringList{} << 2 << "info, dump, verify, read-save or write-save";
         QTest::newRow("size zero") << "" << QStringList{"--size", "0", "dump", "x.md"} << 2 << "--size";
         QTest::newRow("size not a number") << "" << QStringList{"--size", "12k", "dump", "x.md"} << 2 << "--size";
         QTest::newRow("size too large") << "" << QStringList{"--size", "5121", "dump", "x.md"} << 2 << "--size";

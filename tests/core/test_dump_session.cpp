@@ -56,6 +56,7 @@ int readStarts(const QList<QPair<int, int>> &progress, int size)
 // What one request made the session report.
 struct Run {
     QStringList lines;   // a line break inside a log line starts a line, as both front ends show it
+    QList<QPair<QString, QString>> savedLines;   // the lines that tell a saved file, with that file
     QList<QPair<int, int>> progress;
     QList<int> offeredSizes;
     QString verdictName;
@@ -67,7 +68,9 @@ class Recorder : public QObject {
 public:
     explicit Recorder(DumpSession &session)
     {
-        connect(&session, &DumpSession::logLine, this, [this](const QString &text) {
+        connect(&session, &DumpSession::logLine, this, [this](const QString &text, const QString &savedFile) {
+            if (!savedFile.isEmpty())
+                run.savedLines.append({text, savedFile});
             QString lines = text;
             lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             run.lines += lines.split(QLatin1Char('\n'));
@@ -256,6 +259,8 @@ private slots:
         }
         QCOMPARE(run.lines, QStringList({"Reading data from ROM to file:", out, "Save file success." + out,
                                          crcLine(saved), checksum, verdict, ">Success!"}));
+        // That line carries the saved file, for a front end to link.
+        QCOMPARE(run.savedLines, (QList<QPair<QString, QString>>{{"Save file success." + out, out}}));
         // Nothing known vouches for the first read (a header checksum that
         // agrees does not): it is read twice.
         const int passes = 2;
@@ -1100,8 +1105,10 @@ private slots:
         const Run readRun = runRequest(session, read);
         QCOMPARE(readRun.result.outcome, Outcome::Done);
         QCOMPARE(fileBytes(read.file), earlier);
-        QCOMPARE(readRun.lines.mid(readRun.lines.size() - 2),
-                 QStringList({"Save RAM CRC: 0x" + crcLine(earlier).mid(12), ">Success!"}));
+        QCOMPARE(readRun.lines.mid(readRun.lines.size() - 3),
+                 QStringList({"Save file success." + read.file, "Save RAM CRC: 0x" + crcLine(earlier).mid(12),
+                              ">Success!"}));
+        QCOMPARE(readRun.savedLines, (QList<QPair<QString, QString>>{{"Save file success." + read.file, read.file}}));
 
         // Write another save: the earlier one is kept in the saves folder.
         QByteArray next = earlier;
@@ -1121,6 +1128,8 @@ private slots:
                                          QDir(DumpSession::savesFolder()).filePath(backups.first())),
                  qPrintable(writeRun.lines.join('|')));
         QCOMPARE(writeRun.lines.last(), QStringLiteral(">Success!"));
+        // The backup is told, not linked: the operation saved no file of the user's.
+        QVERIFY(writeRun.savedLines.isEmpty());
 
         // The ROM is where a dump expects it.
         const QString rom = dumper.path("after.rom");

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
 
 #include "ui/Console.h"
 #include "ui/TabGui.h"
@@ -15,4 +16,15 @@ inline QStringList logLines(const TabGui &page)
     for (QTextBlock b = page.console()->document()->begin(); b.isValid(); b = b.next())
         lines << b.text();
     return lines;
+}
+
+// Where the last paragraph that reads `line` links to; empty when it links
+// nowhere or the log has no such paragraph.
+inline QString lineLink(const TabGui &page, const QString &line)
+{
+    for (QTextBlock b = page.console()->document()->lastBlock(); b.isValid(); b = b.previous()) {
+        if (b.text() == line)
+            return b.begin().atEnd() ? QString() : b.begin().fragment().charFormat().anchorHref();
+    }
+    return QString();
 }

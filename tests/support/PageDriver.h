@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <QtTest>
 
 #include "LogLines.h"
 #include "core/DumpSession.h"
+#include "ui/Settings.h"
 #include "ui/TabGui.h"
 
 // Waits until the page's session is idle and the operation buttons are back.
@@ -68,3 +70,38 @@ private:
     int before_;
     Operation op_;
 };
+
+// Presses "Info" once the page is idle, and waits for its end.
+inline Operation runInfo(TabGui &page)
+{
+    // The remembered lists of known dumps load first.
+    if (!waitIdle(page))
+        qWarning("the page did not become idle");
+    OperationRecorder recorder(page);
+    page.button(0)->click();
+    if (!waitIdle(page))
+        qWarning("Info did not end");
+    return recorder.result();
+}
+
+// Presses "Dump" with `path` as the save dialog's answer, at `romSize`
+// bytes (-1: the size the panel shows). With `cancelAfter`, presses
+// "Cancel" once that many progress reports have arrived.
+inline Operation runDump(TabGui &page, const QString &path, int romSize = -1, int cancelAfter = 0)
+{
+    if (!waitIdle(page))
+        qWarning("the page did not become idle");
+    if (romSize >= 0)
+        page.settingsPanel()->selectRomSize(romSize);
+    TabGui::setSaveDialog([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    OperationRecorder recorder(page);
+    page.button(1)->click();
+    if (cancelAfter > 0) {
+        if (!QTest::qWaitFor([&] { return recorder.result().progress.size() >= cancelAfter; }, 20000))
+            qWarning("fewer progress reports than awaited");
+        page.cancelButton()->click();
+    }
+    if (!waitIdle(page))
+        qWarning("Dump did not end");
+    return recorder.result();
+}

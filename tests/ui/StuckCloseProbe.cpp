@@ -3,8 +3,9 @@
 // (1 MiB into the file named by HARIX_PROBE_FILE) and prints "reading" when
 // the first chunk is in. The test then stops the dumper. When the window
 // says the dumper is not answering, the probe prints "closing" and closes
-// the window the way its close button does; the test times the rest, up to
-// the end of the process.
+// the window the way its close button does, answering Yes to the question
+// whether to cancel the dump; the test times the rest, up to the end of the
+// process.
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -40,6 +41,7 @@ void drive()
     TabGui *page = window->findChild<TabGui *>();
     const QString file = qEnvironmentVariable("HARIX_PROBE_FILE");
     TabGui::setSaveDialog([file](QWidget *, const QString &, const QString &, const QString &) { return file; });
+    TabGui::setCloseDialog([](QWidget *, const QString &) { return true; });
     page->settingsPanel()->selectRomSize(1048576);
     page->button(1)->click();
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "LogLines.h"
+#include "QuestionDriver.h"
 #include "core/ConsoleType.h"
 #include "core/ClientSettings.h"
 #include "device/DeviceLink.h"
@@ -103,33 +104,6 @@ private slots:
         QCOMPARE(captions, QStringList({"Info", "Dump", "Flash", "Read SRAM", "Write SRAM"}));
     }
 
-    void printError_data()
-    {
-        QTest::addColumn<int>("err");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("failure") << 0 << QStringList{">Operation failure."};
-        QTest::newRow("success") << 1 << QStringList{">Success!"};
-        QTest::newRow("other") << 2 << QStringList{};
-    }
-
-    void printError()
-    {
-        QFETCH(int, err);
-        QFETCH(QStringList, lines);
-        TabGui page;
-        page.setProgress(300, 1000);
-        const int before = logLines(page).size();
-        page.print_error(err);
-        const QStringList added = logLines(page).mid(before);
-        QCOMPARE(added.mid(0, lines.size()), lines);
-        // The separator is a horizontal rule, the page's only markup.
-        QVERIFY(page.console()->toHtml().contains(QStringLiteral("<hr")));
-        QVERIFY(added.size() > lines.size());
-        QCOMPARE(page.progressBar()->maximum(), 1);
-        QCOMPARE(page.progressBar()->value(), 0);
-        QVERIFY(operationButtonsEnabled(page, true));
-    }
-
     void outsideTextShownAsWritten_data()
     {
         QTest::addColumn<QString>("text");
@@ -143,11 +117,53 @@ private slots:
     {
         QFETCH(QString, text);
         TabGui page;
-        page.print_error(1);   // a rule before must not leak its format
+        page.console()->appendSeparator();   // a rule before must not leak its format
         page.info(QStringLiteral("Driver label: ") + text);
         QCOMPARE(logLines(page).last(), QStringLiteral("Driver label: ") + text);
         QVERIFY(!page.console()->toHtml().contains(QStringLiteral("<img")));
         QVERIFY(!page.console()->toHtml().contains(QStringLiteral("<b>")));
+    }
+
+    // The line that the session says tells a saved file links that file's
+    // folder; the same words without the session's file link nothing.
+    void savedFileLineLinksItsFolder()
+    {
+        TabGui page;
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("game.md"));
+        emit page.session()->logLine(QStringLiteral("Save file success.") + saved, saved);
+        emit page.session()->logLine(QStringLiteral("Save file success.") + dir.filePath(QStringLiteral("other.md")));
+        QCOMPARE(QUrl(lineLink(page, QStringLiteral("Save file success.") + saved)), QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(lineLink(page, QStringLiteral("Save file success.") + dir.filePath(QStringLiteral("other.md"))),
+                 QString());
+    }
+
+    // Write SRAM's real question answers No to Enter and to Escape: a save
+    // on the cartridge is never replaced by a key pressed in passing.
+    void writeSaveQuestionDefaultsToNo_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void writeSaveQuestionDefaultsToNo()
+    {
+        QFETCH(int, key);
+        TabGui page;
+        QTemporaryDir dir;
+        const QString save = dir.filePath(QStringLiteral("game.srm"));
+        TabGui::setOpenDialog([save](QWidget *, const QString &, const QString &, const QString &) { return save; });
+        TabGui::setConfirmDialog({});
+        const int before = logLines(page).size();
+        QuestionDriver driver{Qt::Key(key)};
+        page.button(4)->click();
+        QCOMPARE(driver.asked, QStringLiteral("Replace the save on the cartridge?"));
+        QVERIFY(driver.defaultIsNo);
+        // No: nothing started, nothing said.
+        QCOMPARE(logLines(page).mid(before), QStringList());
+        QVERIFY(!page.anyWorkerRunning());
+        QVERIFY(operationButtonsEnabled(page, true));
     }
 
     void dumpDialogCancelled()
@@ -203,7 +219,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 10000);
         QTRY_VERIFY(operationButtonsEnabled(page, true));
         QVERIFY(logLines(page).contains(QStringLiteral("Can not open dump device.")));
-        QVERIFY(logLines(page).contains(QStringLiteral(">Operation failure.")));
+        // The session's closing line, then the page's rule under it (its
+        // only markup) and the bar back at rest.
+        const QStringList closed = logLines(page);
+        const int closing = closed.indexOf(QStringLiteral(">Operation failure."));
+        QVERIFY2(closing > 0 && closing < closed.size() - 1, qPrintable(closed.join('|')));
+        QVERIFY2(closed.mid(closing + 1).join(QString()).trimmed().isEmpty(), qPrintable(closed.join('|')));
+        QVERIFY(page.console()->toHtml().contains(QStringLiteral("<hr")));
+        QCOMPARE(page.progressBar()->maximum(), 1);
+        QCOMPARE(page.progressBar()->value(), 0);
     }
 
     void noSecondOperationWhileOneRuns()
@@ -226,9 +250,6 @@ private slots:
         QCOMPARE(asked, 0);
         QVERIFY(!page.worker(CONSOLE_MD, true)->isRunning());
         QVERIFY(!page.worker(CONSOLE_SMS, false)->isRunning());
-        // A status from elsewhere does not free the buttons while the run goes on.
-        page.print_error(1);
-        QVERIFY(!page.button(0)->isEnabled());
 
         gate.release();
         QTRY_VERIFY(operationButtonsEnabled(page, true));
@@ -342,12 +363,10 @@ private slots:
         TabGui page;
         for (int i = 0; i < Console::kMaxLines + 3000; ++i)
             page.info(QStringLiteral("line %1").arg(i));
-        page.print_error(1);
         const QStringList lines = logLines(page);
         QVERIFY(lines.size() <= Console::kMaxLines);
         QVERIFY(!lines.contains(QStringLiteral("Please select a console")));
         QVERIFY(lines.contains(QStringLiteral("line %1").arg(Console::kMaxLines + 2999)));
-        QVERIFY(lines.contains(QStringLiteral(">Success!")));
     }
 
     // "Save log..." writes what the log shows, as UTF-8; "Clear" empties it.

@@ -9,18 +9,13 @@
 // The first removable drive in scan order is the Mega Drive one.
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
-#include <zlib.h>
-
+#include "DumpChecks.h"
 #include "FileBytes.h"
 #include "LogLines.h"
 #include "PageDriver.h"
@@ -37,47 +32,6 @@ QString environment(const char *name)
 {
     return qEnvironmentVariable(name);
 }
-
-// What one operation put on the tab, with its progress reports counted.
-using Recorder = OperationRecorder;
-
-Operation pressInfo(TabGui &page)
-{
-    if (!waitIdle(page))
-        qWarning("the tab did not become idle");
-    Recorder recorder(page);
-    page.button(0)->click();
-    if (!waitIdle(page))
-        qWarning("Info did not end");
-    return recorder.result();
-}
-
-// Presses Dump with `path` as the save dialog's answer; with `cancelAfter`,
-// presses Cancel once that many progress reports have arrived.
-Operation pressDump(TabGui &page, const QString &path, int cancelAfter = 0)
-{
-    if (!waitIdle(page))
-        qWarning("the tab did not become idle");
-    TabGui::setSaveDialog([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
-    Recorder recorder(page);
-    page.button(1)->click();
-    if (cancelAfter > 0) {
-        if (!QTest::qWaitFor([&] { return recorder.result().progress.size() >= cancelAfter; }, 20000))
-            qWarning("fewer progress reports than awaited");
-        page.cancelButton()->click();
-    }
-    if (!waitIdle(page))
-        qWarning("Dump did not end");
-    return recorder.result();
-}
-
-// The earlier file is as it was, with no partial file beside it.
-void checkUntouched(const QString &path, const QByteArray &earlier)
-{
-    QCOMPARE(fileBytes(path), earlier);
-    const QStringList files = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(files, QStringList{QFileInfo(path).fileName()});
-}
 }   // namespace
 
 class WindowOnWindowsTests : public QObject {
@@ -93,6 +47,7 @@ private slots:
 
     void cleanup()
     {
+        TabGui::setCloseDialog({});
         setFixedDrive(std::string());
         CurrentDevice.driveLetter.clear();
     }
@@ -106,7 +61,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.windowTitle().startsWith(QStringLiteral("Harix Dumper client build - ")));
         window.consoleButton(0)->click();
-        const Operation info = pressInfo(*window.dumpTab());
+        const Operation info = runInfo(*window.dumpTab());
         QVERIFY2(info.lines.contains(QStringLiteral("Title: Gunstar Heroes (USA)")), qPrintable(info.lines.join('|')));
         QCOMPARE(QString::fromStdString(CurrentDevice.driveLetter), environment("HARIX_WINE_MD_DRIVE"));
     }
@@ -141,12 +96,12 @@ private slots:
         window.consoleButton(row)->click();
         TabGui &page = *window.dumpTab();
         QCOMPARE(page.consoleType(), row == 0 ? CONSOLE_MD : CONSOLE_SMS);
-        const Operation info = pressInfo(page);
+        const Operation info = runInfo(page);
         QVERIFY2(info.lines.contains(identified), qPrintable(info.lines.join('|')));
         QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), size);
 
         const QString out = dir_.filePath(QString::fromUtf8("ダンプ %1.rom").arg(console));
-        const Operation dump = pressDump(page, out);
+        const Operation dump = runDump(page, out);
         QCOMPARE(dump.statuses, QList<int>{1});
         QVERIFY2(dump.lines.contains(QStringLiteral(">Success!")), qPrintable(dump.lines.join('|')));
         QVERIFY2(dump.lines.contains(crcLine(image)), qPrintable(dump.lines.join('|')));
@@ -161,7 +116,7 @@ private slots:
         setFixedDrive(drive.toStdString());
         TabDialog window;
         window.consoleButton(1)->click();
-        const Operation info = pressInfo(*window.dumpTab());
+        const Operation info = runInfo(*window.dumpTab());
         QProcess program;
         program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" HARIX_DUMP_PROGRAM),
                       {"--drive", drive, "--console", "sms", "--no-saved-dats", "info"});
@@ -182,40 +137,44 @@ private slots:
         setFixedDrive(environment("HARIX_WINE_SLOW_DRIVE").toStdString());
         TabDialog window;
         window.consoleButton(0)->click();
-        TabGui &page = *window.dumpTab();
-        page.settingsPanel()->selectRomSize(1048576);
         const QString out = dir_.filePath(QStringLiteral("cancel/keep.md"));
         QVERIFY(QDir().mkpath(QFileInfo(out).path()));
         QVERIFY(writeBytes(out, "earlier"));
-        const Operation dump = pressDump(page, out, 3);
+        const Operation dump = runDump(*window.dumpTab(), out, 1048576, 3);
         QVERIFY(dump.progress.size() >= 3);
-        QCOMPARE(dump.statuses, QList<int>{0});
+        checkFailedDump(dump);
         QVERIFY2(dump.lines.contains(QStringLiteral("Dump cancelled.")), qPrintable(dump.lines.join('|')));
-        QVERIFY2(dump.lines.filter(QStringLiteral("Save file success.")).isEmpty(), qPrintable(dump.lines.join('|')));
-        checkUntouched(out, "earlier");
+        checkFileUntouched(out, "earlier");
     }
 
-    // Closing the window in the middle of a dump cancels it: nothing saved.
+    // Closing the window in the middle of a dump asks; a Yes cancels the
+    // dump, and the window closes once it has ended: nothing saved.
     void closingTheWindowDuringADump()
     {
         setFixedDrive(environment("HARIX_WINE_SLOW_DRIVE").toStdString());
-        auto window = std::make_unique<TabDialog>();
-        window->show();
-        window->consoleButton(0)->click();
-        TabGui *page = window->dumpTab();
+        TabDialog window;
+        window.show();
+        window.consoleButton(0)->click();
+        TabGui *page = window.dumpTab();
         page->settingsPanel()->selectRomSize(1048576);
         const QString out = dir_.filePath(QStringLiteral("close/keep.md"));
         QVERIFY(QDir().mkpath(QFileInfo(out).path()));
         QVERIFY(writeBytes(out, "earlier"));
         TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
-        WorkerThread *dump = page->worker(CONSOLE_MD, true);
+        int asked = 0;
+        TabGui::setCloseDialog([&asked](QWidget *, const QString &) {
+            ++asked;
+            return true;
+        });
         QSignalSpy progress(page->session(), &DumpSession::progress);
         page->button(1)->click();
-        QVERIFY(dump->isRunning());
+        QVERIFY(page->worker(CONSOLE_MD, true)->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 3, 20000);
-        QVERIFY(window->close());
-        window.reset();   // the tab cancels the dump and waits for it
-        checkUntouched(out, "earlier");
+        QVERIFY(!window.close());
+        QCOMPARE(asked, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+        QVERIFY2(logLines(*page).contains(QStringLiteral("Dump cancelled.")), qPrintable(logLines(*page).join('|')));
+        checkFileUntouched(out, "earlier");
     }
 
 private:
