@@ -45,6 +45,17 @@ bool CartridgeWindow::saveRamShown() const
            (image_.size() <= kMdRamAlwaysVisibleRom || (mdRamRegister_ & kMdRamEnabled) != 0);
 }
 
+bool CartridgeWindow::saveDrives(uint64_t fileOffset) const
+{
+    if (console_ == Console::MasterSystem) {
+        const uint64_t address = fileOffset / 2;
+        return (fileOffset & 1) && saveRamShown() && address >= kSmsRamSlot && address < kSmsRamSlot + kSmsRamSlotSize;
+    }
+    if (eeprom_.present() && fileOffset == eeprom_.lines().sdaInByte)
+        return true;
+    return saveRamShown() && mdRam_.answersAt(fileOffset);
+}
+
 uint64_t CartridgeWindow::smsRamIndex(uint32_t address) const
 {
     const uint32_t half = (smsRamControl_ & kSmsRamUpperHalf) ? kSmsRamSlotSize : 0;

@@ -97,6 +97,10 @@ public:
     // Whether reads and writes reach the save RAM now (Master System: in
     // 0x8000..0xBFFF; Mega Drive: in its range).
     bool saveRamShown() const;
+    // Whether the save drives the DUMP.ROM byte at `fileOffset` now: a byte
+    // of the save RAM where it shows, or the byte that shows the EEPROM's
+    // data line.
+    bool saveDrives(uint64_t fileOffset) const;
 
 private:
     uint8_t romByte(uint64_t romOffset) const;

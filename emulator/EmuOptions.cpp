@@ -39,6 +39,7 @@ enum OptionId {
     kFlakyRate,
     kStuckBit,
     kSeed,
+    kFaultsOnSaveOnly,
     kHelp,
 };
 
@@ -65,6 +66,7 @@ const option kOptions[] = {
     {"flaky-rate", required_argument, nullptr, kFlakyRate},
     {"stuck-bit", required_argument, nullptr, kStuckBit},
     {"seed", required_argument, nullptr, kSeed},
+    {"faults-on-save-only", no_argument, nullptr, kFaultsOnSaveOnly},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -183,6 +185,9 @@ const char *emuUsage()
            "                          it, in every read\n"
            "  --seed N                seed of the random source (default 1): the same seed\n"
            "                          and the same reads give the same bytes\n"
+           "  --faults-on-save-only   the faults above act only on the bytes the save RAM\n"
+           "                          (or the EEPROM's data line) drives: a worn save chip\n"
+           "                          under a sound ROM\n"
            "\n"
            "  --help                  show this text\n";
 }
@@ -278,6 +283,7 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
                 return false;
             }
             break;
+        case kFaultsOnSaveOnly: commandLine.config.contacts.saveOnly = true; break;
         case kHelp: commandLine.help = true; return true;
         case ':':
             error = std::string("option ") + argv[optind - 1] + " needs a value";
@@ -328,6 +334,10 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
     }
     if (flakyRateGiven && !flakyLine) {
         error = "--flaky-rate needs a line at fault (--flaky-bit LINE or --flaky-addr LINE)";
+        return false;
+    }
+    if (contacts.saveOnly && !contacts.any()) {
+        error = "--faults-on-save-only needs a line at fault (--flaky-bit, --flaky-addr or --stuck-bit)";
         return false;
     }
     error = emu::contactFaultsError(commandLine.config.console, contacts);

@@ -229,6 +229,8 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
         arguments.push_back("--stuck-bit");
         arguments.push_back("D" + std::to_string(options.stuckDataLine) + "=" + std::to_string(options.stuckLevel));
     }
+    if (options.faultsOnSaveOnly)
+        arguments.push_back("--faults-on-save-only");
     if (options.seed != 1) {
         arguments.push_back("--seed");
         arguments.push_back(std::to_string(options.seed));

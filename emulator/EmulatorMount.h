@@ -40,6 +40,7 @@ struct EmulatorOptions {
     int stuckDataLine = -1;           // --stuck-bit: data line Dn stuck at stuckLevel in every read (-1: none)
     int stuckLevel = 0;               // 0 or 1
     uint64_t seed = 1;                // --seed: of the random source; the same seed repeats a run
+    bool faultsOnSaveOnly = false;    // --faults-on-save-only: only on the bytes the save drives
 };
 
 // One line of the command record.

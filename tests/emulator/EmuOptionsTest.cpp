@@ -72,6 +72,7 @@ TEST(EmuOptions, DirtyContactOptions)
         {{"--seed", "-1"}, "--seed takes", -1, -1, 0.0, -1, 0, 1},
         {{"--seed", "18446744073709551616"}, "--seed takes", -1, -1, 0.0, -1, 0, 1},
         {{"--seed", "12x"}, "--seed takes", -1, -1, 0.0, -1, 0, 1},
+        {{"--faults-on-save-only"}, "needs a line at fault", -1, -1, 0.0, -1, 0, 1},
     };
     for (const Case &c : cases) {
         std::string name;
@@ -94,7 +95,14 @@ TEST(EmuOptions, DirtyContactOptions)
         EXPECT_EQ(contacts.stuckDataLine, c.stuck);
         EXPECT_EQ(contacts.stuckLevel, c.level);
         EXPECT_EQ(contacts.seed, c.seed);
+        EXPECT_FALSE(contacts.saveOnly);
     }
+    // The faults on the save alone.
+    EmuCommandLine commandLine;
+    std::string error;
+    ASSERT_TRUE(parse({"--faults-on-save-only", "--flaky-bit", "D0", "--flaky-rate", "0.1"}, commandLine, error))
+        << error;
+    EXPECT_TRUE(commandLine.config.contacts.saveOnly);
 }
 
 // A serial EEPROM takes its wiring and its size together, on a Mega Drive
