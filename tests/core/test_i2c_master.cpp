@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "I2cResultText.h"
 #include "core/EepromChip.h"
 #include "core/I2cMaster.h"
 #include "emulator/CartridgeWindow.h"
@@ -18,13 +19,6 @@
 Q_DECLARE_METATYPE(I2cWiring)
 Q_DECLARE_METATYPE(emu::EepromWiring)
 Q_DECLARE_METATYPE(I2cMaster::Result)
-
-// Names a result where a comparison fails.
-char *toString(I2cMaster::Result result)
-{
-    static const char *const kNames[] = {"Done", "PortFailed", "NoAnswer", "Cancelled", "OutOfRange"};
-    return qstrdup(kNames[int(result)]);
-}
 
 namespace {
 
