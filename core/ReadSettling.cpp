@@ -21,9 +21,12 @@ int dataLine(uint32_t offset, int bit, CartridgeBus bus)
 }
 }   // namespace
 
-QByteArray majorityOf(const QVector<QByteArray> &reads, int *unsettled)
+QByteArray majorityOf(const QVector<QByteArray> &reads, int *unsettled, int *firstUnsettled)
 {
     int open = 0;
+    int firstOpen = -1;
+    if (firstUnsettled)
+        *firstUnsettled = -1;
     if (reads.isEmpty()) {
         if (unsettled)
             *unsettled = 0;
@@ -57,11 +60,15 @@ QByteArray majorityOf(const QVector<QByteArray> &reads, int *unsettled)
             }
         }
         result[i] = char(best);
-        if (votes < kMinimumAgreeingReads || 2 * votes <= count)
-            ++open;
+        if (votes < kMinimumAgreeingReads || 2 * votes <= count) {
+            if (open++ == 0)
+                firstOpen = i;
+        }
     }
     if (unsettled)
         *unsettled = open;
+    if (firstUnsettled)
+        *firstUnsettled = firstOpen;
     return result;
 }
 

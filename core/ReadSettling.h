@@ -23,8 +23,9 @@ constexpr int kMinimumAgreeingReads = 3;
 constexpr int kMostReadsOfABlock = 8;
 
 // The majority of `reads` (all of one size), and in `unsettled` how many of
-// its bytes have no settling value yet.
-QByteArray majorityOf(const QVector<QByteArray> &reads, int *unsettled);
+// its bytes have no settling value yet; in `firstUnsettled` the first of
+// them (-1: none).
+QByteArray majorityOf(const QVector<QByteArray> &reads, int *unsettled, int *firstUnsettled = nullptr);
 
 // A read of one byte that differed from the value it settled on.
 struct Deviation {

@@ -98,18 +98,83 @@ bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
             return false;
         }
     }
-    const int differs = firstDifference(ram, again);
-    if (differs >= 0) {
-        logFailure(tr("The save RAM reads differently between two reads at offset 0x%1.").arg(differs, 0, 16));
+    wholeReads_ = 2;
+    if (firstDifference(ram, again) < 0)
+        return true;
+    const Settling settling = settleByMajority(ram, again, true);
+    wholeReads_ = settling.reads;
+    switch (settling.end) {
+    case Settling::End::Settled: return true;
+    case Settling::End::Unsettled:
+        logFailure(tr("The save RAM reads differently between two reads at offset 0x%1.")
+                       .arg(settling.unsettledAt, 0, 16));
         return false;
+    case Settling::End::ReadFailed: logFailure(tr("The save RAM could not be read.")); return false;
+    case Settling::End::Cancelled: setOutcome(Outcome::Cancelled); return false;
     }
-    return true;
+    return false;
+}
+
+// Bytes that read differently are read again, as a ROM's blocks are, until
+// each has a value that at least three reads and more than half of them
+// gave, in kMostReadsOfABlock whole reads at most; then `ram` holds those
+// values and the log says how many bytes settled. Only the bytes from the
+// first to the last that differed are counted: those around them read the
+// same twice.
+SaveRamWorker::Settling SaveRamWorker::settleByMajority(QByteArray &ram, const QByteArray &again, bool mayCancel)
+{
+    const int from = firstDifference(ram, again);
+    int to = ram.size();
+    while (to > from && ram.at(to - 1) == again.at(to - 1))
+        --to;
+    const int span = to - from;
+    QVector<QByteArray> reads{ram.mid(from, span), again.mid(from, span)};
+    QByteArray next(ram.size(), '\0');
+    QByteArray settled;
+    int unsettled = span;
+    int firstOpen = 0;
+    Settling settling;
+    while (unsettled > 0 && reads.size() < kMostReadsOfABlock) {
+        if (mayCancel && cancelRequested()) {
+            settling.end = Settling::End::Cancelled;
+            return settling;
+        }
+        bool read;
+        {
+            DeviceCall call(*this);
+            read = readRam(reinterpret_cast<uint8_t *>(next.data()), uint32_t(next.size()));
+        }
+        if (!read) {
+            settling.end = Settling::End::ReadFailed;
+            return settling;
+        }
+        reads << next.mid(from, span);
+        settling.reads = reads.size();
+        settled = majorityOf(reads, &unsettled, &firstOpen);
+    }
+    if (unsettled > 0) {
+        settling.end = Settling::End::Unsettled;
+        settling.unsettledAt = from + firstOpen;
+        return settling;
+    }
+    int differing = 0;
+    for (int i = 0; i < span; ++i) {
+        const bool varied = std::any_of(reads.begin(), reads.end(),
+                                        [&](const QByteArray &read) { return read.at(i) != settled.at(i); });
+        differing += varied ? 1 : 0;
+    }
+    ram.replace(from, span, settled);
+    settledBytes_ += differing;
+    emit log(tr("Settled by majority: %1 bytes.").arg(differing));
+    return settling;
 }
 
 void SaveRamWorker::work()
 {
     took_.start();
     startedUtc_ = QDateTime::currentDateTimeUtc();
+    wholeReads_ = 0;
+    settledBytes_ = 0;
     const Dumper dumper = takeDumper();
     if (dumper == Dumper::NotFound) {
         emit log(tr("Can not open dump device."));
@@ -213,8 +278,10 @@ void SaveRamWorker::saveReport(const QByteArray &ram, const RomHashes &hashes)
     report.addRun({startedUtc_, dumper.drive, dumper.label, dumper.firmware, profile().fullName});
     report.section(QStringLiteral("Save RAM"));
     report.line(QStringLiteral("RAM size"), QString::number(ram.size()));
-    report.line(QStringLiteral("Whole reads"), QStringLiteral("2"));
-    report.line(QStringLiteral("Reads agreed"), QStringLiteral("yes"));
+    report.line(QStringLiteral("Whole reads"), QString::number(wholeReads_));
+    report.line(QStringLiteral("Reads agreed"), settledBytes_ > 0 ? QStringLiteral("no") : QStringLiteral("yes"));
+    if (settledBytes_ > 0)
+        report.line(QStringLiteral("Settled by majority"), QStringLiteral("%1 bytes").arg(settledBytes_));
     report.addFile(file_name, size_t(ram.size()), hashes);
     report.addTiming(double(took_.nsecsElapsed()) / 1e9, size_t(ram.size()));
     reportBeside(file_name, &report);
@@ -255,7 +322,23 @@ bool SaveRamWorker::writeJob(const QByteArray &ram, const QByteArray &save)
         DeviceCall call(*this);
         read = readRam(reinterpret_cast<uint8_t *>(back.data()), uint32_t(back.size()));
     }
-    const int differs = read ? firstDifference(save, back) : 0;
+    int differs = read ? firstDifference(save, back) : 0;
+    if (read && differs >= 0) {
+        // A worn contact may have read a byte wrong: where a second read
+        // differs from the first, the read back is settled by majority.
+        QByteArray again(save.size(), '\0');
+        {
+            DeviceCall call(*this);
+            read = readRam(reinterpret_cast<uint8_t *>(again.data()), uint32_t(again.size()));
+        }
+        if (read && firstDifference(back, again) >= 0) {
+            const Settling settling = settleByMajority(back, again, false);
+            read = settling.end == Settling::End::Settled;
+            differs = settling.end == Settling::End::Unsettled ? settling.unsettledAt : 0;
+        }
+        if (read)
+            differs = firstDifference(save, back);
+    }
     if (differs >= 0) {
         logFailure(tr("The save RAM reads back differently at offset 0x%1; the earlier save is kept in %2.")
                        .arg(QString::number(differs, 16), visibleText(backup_file)));

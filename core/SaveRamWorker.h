@@ -4,10 +4,12 @@
 //
 // First a part of the ROM is read: a data line stuck at one level there reads
 // the save wrong too, so nothing is read from or written to the RAM then.
-// Read: the RAM is read twice and must read the same before anything is
-// saved. Write: the file must be as large as the RAM; the cartridge's save is
-// read twice and kept in the backup file first, then the file goes on, one
-// bus write per byte, and is read back. The ROM is mapped back on every path.
+// Read: the RAM is read twice; bytes that differ between the two reads are
+// read again until each settles by majority, as a ROM's blocks do, or
+// nothing is saved. Write: the file must be as large as the RAM; the
+// cartridge's save is read so, and kept in the backup file first, then the
+// file goes on, one bus write per byte, and is read back. The ROM is mapped
+// back on every path.
 #pragma once
 
 #include <QByteArray>
@@ -79,6 +81,14 @@ protected:
 private:
     bool romReadsSound();
     bool readTwice(QByteArray &ram, uint32_t bytes);
+    // How two reads that differ were settled.
+    struct Settling {
+        enum class End { Settled, Unsettled, ReadFailed, Cancelled };
+        End end = End::Settled;
+        int reads = 2;         // whole reads taken, the two given included
+        int unsettledAt = 0;   // Unsettled: the first byte that did not settle
+    };
+    Settling settleByMajority(QByteArray &ram, const QByteArray &again, bool mayCancel);
     void saveReport(const QByteArray &ram, const RomHashes &hashes);
     void readJob(const QByteArray &ram);
     bool writeJob(const QByteArray &ram, const QByteArray &save);
@@ -86,4 +96,6 @@ private:
 
     QDateTime startedUtc_;   // this run's start, for the report
     QElapsedTimer took_;
+    int wholeReads_ = 0;     // reads of the whole RAM before it was saved
+    int settledBytes_ = 0;   // bytes that read differently and settled by majority
 };

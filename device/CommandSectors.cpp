@@ -5,6 +5,7 @@
 
 #include <array>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -59,12 +60,31 @@ int writeByteLane(uint32_t address, int value)
     return sendCommandSectors(sector.data(), kSectorSize);
 }
 
-int writeBusWord(uint32_t byteAddress, uint16_t value)
+namespace {
+
+void putBusWord(uint8_t *sector, uint32_t byteAddress, uint16_t value)
 {
-    std::array<uint8_t, kSectorSize> sector{};
     putLe16(&sector[1], CMD_BUS_WRITE);
     putLe32(&sector[3], byteAddress & ~1u);   // a word address, twice over
     sector[7] = 1;                            // count
     putLe16(&sector[9], value);
+}
+
+} // namespace
+
+int writeBusWord(uint32_t byteAddress, uint16_t value)
+{
+    std::array<uint8_t, kSectorSize> sector{};
+    putBusWord(sector.data(), byteAddress, value);
     return sendCommandSectors(sector.data(), kSectorSize);
+}
+
+int writeBusWords(const uint32_t *byteAddresses, const uint16_t *values, size_t count)
+{
+    if (count == 0 || count > INT_MAX / kSectorSize)
+        return 0;
+    std::vector<uint8_t> sectors(count * kSectorSize, 0);
+    for (size_t i = 0; i < count; ++i)
+        putBusWord(sectors.data() + i * kSectorSize, byteAddresses[i], values[i]);
+    return sendCommandSectors(sectors.data(), static_cast<uint32_t>(sectors.size()));
 }

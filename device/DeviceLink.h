@@ -166,6 +166,10 @@ int writeByteLane(uint32_t address, int value);
 // `byteAddress`, the cartridge's word address half of it). Returns
 // sendCommandSectors'.
 int writeBusWord(uint32_t byteAddress, uint16_t value);
+// Several such writes in one write of CMD.CMD, one sector each, carried out
+// in their order: `values[i]` at the even byte address `byteAddresses[i]`.
+// Returns sendCommandSectors' (512 bytes a write), 0 for none.
+int writeBusWords(const uint32_t *byteAddresses, const uint16_t *values, size_t count);
 
 uint16_t calcCrc16(const uint8_t *data, size_t length);   // CRC-16/XMODEM
 uint32_t calcCrc32(const uint8_t *data, size_t length);   // CRC-32 (IEEE, zlib's); 0 for no bytes

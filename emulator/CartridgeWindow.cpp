@@ -7,9 +7,9 @@
 namespace emu {
 
 CartridgeWindow::CartridgeWindow(Console console, std::vector<uint8_t> image, bool openBusPastImage,
-                                 SaveRam saveRam)
+                                 SaveRam saveRam, CartridgeEeprom eeprom)
     : console_(console), image_(std::move(image)), openBusPastImage_(openBusPastImage),
-      saveRam_(std::move(saveRam))
+      saveRam_(std::move(saveRam)), eeprom_(console == Console::MegaDrive ? std::move(eeprom) : CartridgeEeprom())
 {
     if (console_ == Console::MegaDrive)
         mdRam_ = megaDriveRamWiring(image_, saveRam_.size());
@@ -45,6 +45,17 @@ bool CartridgeWindow::saveRamShown() const
            (image_.size() <= kMdRamAlwaysVisibleRom || (mdRamRegister_ & kMdRamEnabled) != 0);
 }
 
+bool CartridgeWindow::saveDrives(uint64_t fileOffset) const
+{
+    if (console_ == Console::MasterSystem) {
+        const uint64_t address = fileOffset / 2;
+        return (fileOffset & 1) && saveRamShown() && address >= kSmsRamSlot && address < kSmsRamSlot + kSmsRamSlotSize;
+    }
+    if (eeprom_.present() && fileOffset == eeprom_.lines().sdaInByte)
+        return true;
+    return saveRamShown() && mdRam_.answersAt(fileOffset);
+}
+
 uint64_t CartridgeWindow::smsRamIndex(uint32_t address) const
 {
     const uint32_t half = (smsRamControl_ & kSmsRamUpperHalf) ? kSmsRamSlotSize : 0;
@@ -73,7 +84,7 @@ uint8_t CartridgeWindow::megaDriveByte(uint64_t address) const
         if (mdRam_.answersAt(address ^ 1))
             return 0xFF;
     }
-    return romByte(address);
+    return eeprom_.shown(address, romByte(address));
 }
 
 size_t CartridgeWindow::read(uint64_t offset, uint8_t *destination, size_t length) const
@@ -99,6 +110,11 @@ size_t CartridgeWindow::read(uint64_t offset, uint8_t *destination, size_t lengt
             for (uint64_t address = from; address < to; ++address)
                 destination[address - offset] = megaDriveByte(address);
         }
+        if (eeprom_.present()) {
+            const uint64_t sdaIn = eeprom_.lines().sdaInByte;
+            if (sdaIn >= offset && sdaIn < offset + count)
+                destination[sdaIn - offset] = eeprom_.shown(sdaIn, destination[sdaIn - offset]);
+        }
         return count;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -123,6 +139,7 @@ void CartridgeWindow::busWrite(uint32_t address, uint16_t value)
             mdRamRegister_ = static_cast<uint8_t>(value);
             return;
         }
+        eeprom_.busWrite(byteAddress, value);
         if (!saveRamShown())
             return;
         megaDriveRamWrite(byteAddress, static_cast<uint8_t>(value >> 8));

@@ -1,12 +1,14 @@
 // What DUMP.ROM presents: the plugged cartridge as the dumper's data path
-// shows it, including the effect of bus writes: Master System paging, and
-// the save RAM wherever the cartridge wires it.
+// shows it, including the effect of bus writes: Master System paging, the
+// save RAM wherever the cartridge wires it, and a Mega Drive cartridge's
+// serial EEPROM.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "emulator/CartridgeEeprom.h"
 #include "emulator/MegaDriveRamWiring.h"
 #include "emulator/SaveRam.h"
 
@@ -46,13 +48,16 @@ public:
     // dumper whose data path shows no mirror). `saveRam` is the cartridge's
     // save RAM, if it has one: a Master System cartridge maps it with
     // 0xFFFC, a Mega Drive cartridge wires it as its header says
-    // (megaDriveRamWiring).
+    // (megaDriveRamWiring). `eeprom` is a Mega Drive cartridge's serial
+    // EEPROM, if it has one: bus writes reach it, and reads see its data
+    // line (CartridgeEeprom).
     CartridgeWindow(Console console, std::vector<uint8_t> image, bool openBusPastImage = false,
-                    SaveRam saveRam = SaveRam());
+                    SaveRam saveRam = SaveRam(), CartridgeEeprom eeprom = CartridgeEeprom());
 
     Console console() const { return console_; }
     const std::vector<uint8_t> &image() const { return image_; }
     const SaveRam &saveRam() const { return saveRam_; }
+    const CartridgeEeprom &eeprom() const { return eeprom_; }
     // Where a Mega Drive cartridge's RAM answers (not wired: none, or no RAM).
     const MegaDriveRamWiring &megaDriveRam() const { return mdRam_; }
 
@@ -75,7 +80,8 @@ public:
     // a write at 0xA130F0 sets the RAM register from the value's low byte;
     // a write at a word of the RAM's range while the RAM shows stores the
     // high byte at the even byte, the low byte at the odd byte, each where
-    // the RAM has a byte; other writes change nothing.
+    // the RAM has a byte; a write at a word of the EEPROM's lines drives
+    // them; other writes change nothing.
     void busWrite(uint32_t address, uint16_t value);
 
     // Master System byte at cartridge address `address` (below 0xC000).
@@ -91,6 +97,10 @@ public:
     // Whether reads and writes reach the save RAM now (Master System: in
     // 0x8000..0xBFFF; Mega Drive: in its range).
     bool saveRamShown() const;
+    // Whether the save drives the DUMP.ROM byte at `fileOffset` now: a byte
+    // of the save RAM where it shows, or the byte that shows the EEPROM's
+    // data line.
+    bool saveDrives(uint64_t fileOffset) const;
 
 private:
     uint8_t romByte(uint64_t romOffset) const;
@@ -102,6 +112,7 @@ private:
     bool openBusPastImage_;
     SaveRam saveRam_;
     MegaDriveRamWiring mdRam_;
+    CartridgeEeprom eeprom_;
     int pagedBank_ = -1;
     uint8_t smsRamControl_ = 0;
     uint8_t mdRamRegister_ = 0;

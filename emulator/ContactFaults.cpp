@@ -97,6 +97,8 @@ void ContactFaults::apply(const CartridgeWindow &window, uint64_t offset, uint8_
         // The Master System's even byte is no cartridge byte: left alone.
         if (!md && (fileOffset & 1) == 0)
             continue;
+        if (settings_.saveOnly && !window.saveDrives(fileOffset))
+            continue;
         uint8_t byte = bytes[i];
         if (flakyAddress && random_.chance(settings_.flakyRate)) {
             // The cartridge answers for the address with that line low. A

@@ -41,6 +41,7 @@ struct ContactFaultSettings {
     int stuckDataLine = -1;      // data line (Dn) stuck at stuckLevel in every read (-1: none)
     int stuckLevel = 0;          // 0 or 1
     uint64_t seed = 1;           // of the random source
+    bool saveOnly = false;       // only on the bytes the save RAM or the EEPROM drives (a worn save chip)
 
     // Whether any line is set at fault.
     bool any() const { return flakyDataLine >= 0 || flakyAddressLine >= 0 || stuckDataLine >= 0; }
@@ -73,10 +74,10 @@ public:
 
     // Applies the faults to `bytes`, the `length` bytes just read from
     // `window` at DUMP.ROM offset `offset`. For each cartridge byte in file
-    // order: an address drop (probability flakyRate) takes the byte from the
-    // address with that line cleared, then a flaky data line flips its bit
-    // (probability flakyRate, a draw of its own), then a stuck line forces
-    // its bit.
+    // order (with saveOnly, each byte the save drives there now): an address
+    // drop (probability flakyRate) takes the byte from the address with that
+    // line cleared, then a flaky data line flips its bit (probability
+    // flakyRate, a draw of its own), then a stuck line forces its bit.
     void apply(const CartridgeWindow &window, uint64_t offset, uint8_t *bytes, size_t length);
 
     const ContactFaultSettings &settings() const { return settings_; }

@@ -7,10 +7,35 @@
 
 namespace emu {
 
+namespace {
+
+// The cartridge's EEPROM, its bytes kept in the save file; none, with the
+// reason in `error`, for a size no chip has or on a Master System.
+CartridgeEeprom makeEeprom(const DumperConfig &config, std::string &error)
+{
+    if (config.eeprom == EepromWiring::None)
+        return CartridgeEeprom();
+    const EepromKind *kind = config.eepromBytes > 0 ? eepromKindOfSize(static_cast<size_t>(config.eepromBytes)) : nullptr;
+    if (config.console != Console::MegaDrive)
+        error = "a serial EEPROM is wired on Mega Drive cartridges only";
+    else if (!kind)
+        error = "no serial EEPROM holds " + std::to_string(config.eepromBytes) + " bytes";
+    if (!error.empty())
+        return CartridgeEeprom();
+    SaveRam bytes(kind->bytes, config.sramPath);
+    if (!bytes.error().empty())
+        error = bytes.error();
+    return CartridgeEeprom(config.eeprom, I2cEeprom(*kind, std::move(bytes), config.eepromWriteCycle));
+}
+
+}  // namespace
+
 DumperModel::DumperModel(DumperConfig config)
     : config_(std::move(config)),
       window_(config_.console, config_.image, config_.openBusPastImage,
-              SaveRam(config_.sramBytes > 0 ? static_cast<size_t>(config_.sramBytes) : 0, config_.sramPath)),
+              SaveRam(config_.sramBytes > 0 ? static_cast<size_t>(config_.sramBytes) : 0,
+                      config_.eeprom == EepromWiring::None ? config_.sramPath : std::string()),
+              makeEeprom(config_, eepromError_)),
       driver_(config_.identity),
       faults_(config_.failReadsFromOffset, config_.failAfterReads),
       contacts_(config_.console, config_.contacts),
@@ -19,6 +44,11 @@ DumperModel::DumperModel(DumperConfig config)
     // The window keeps its own copy; the config's is not needed any more.
     config_.image.clear();
     config_.image.shrink_to_fit();
+}
+
+const std::string &DumperModel::saveRamError() const
+{
+    return eepromError_.empty() ? window_.saveRam().error() : eepromError_;
 }
 
 size_t DumperModel::readDriverFile(uint64_t offset, uint8_t *destination, size_t length) const

@@ -33,7 +33,10 @@ struct DumperConfig {
     bool failCommandWrites = false;     // CMD.CMD writes fail with EIO
     bool openBusPastImage = false;      // no mirror: past the image the window reads 0xFF
     int64_t sramBytes = 0;              // save RAM on the cartridge (0: none)
-    std::string sramPath;               // file holding the save RAM, written through (empty: memory only)
+    std::string sramPath;               // file holding the save RAM or the EEPROM, written through (empty: memory only)
+    EepromWiring eeprom = EepromWiring::None;   // a Mega Drive cartridge's serial EEPROM and its wiring
+    int64_t eepromBytes = 0;                    // its size (a size eepromKindOfSize() knows)
+    WriteCycle eepromWriteCycle{0, std::chrono::milliseconds(5)};   // how long a page's write keeps it busy
     ContactFaultSettings contacts;      // dirty contacts: flaky and stuck lines in DUMP.ROM reads
 };
 
@@ -57,8 +60,9 @@ public:
     void setDumpReadObserver(DumpReadObserver observer) { readObserver_ = std::move(observer); }
 
     const CartridgeWindow &window() const { return window_; }
-    // Why the save RAM's file cannot be used (empty: it can, or there is none).
-    const std::string &saveRamError() const { return window_.saveRam().error(); }
+    // Why the save RAM's or the EEPROM's file cannot be used, or why the
+    // EEPROM cannot be made (empty: they can, or there is none).
+    const std::string &saveRamError() const;
     // Why the contact faults do not fit the console (empty: they do, or
     // there are none); such faults are not applied.
     const std::string &contactFaultsError() const { return contacts_.error(); }
@@ -100,6 +104,7 @@ private:
     void reportSector(SectorStatus status, const uint8_t *sector);
 
     DumperConfig config_;
+    std::string eepromError_;
     CartridgeWindow window_;
     DriverFile driver_;
     ReadFaults faults_;

@@ -32,11 +32,14 @@ enum OptionId {
     kRecord,
     kSram,
     kSramFile,
+    kEeprom,
+    kEepromSize,
     kFlakyBit,
     kFlakyAddr,
     kFlakyRate,
     kStuckBit,
     kSeed,
+    kFaultsOnSaveOnly,
     kHelp,
 };
 
@@ -56,11 +59,14 @@ const option kOptions[] = {
     {"record", required_argument, nullptr, kRecord},
     {"sram", required_argument, nullptr, kSram},
     {"sram-file", required_argument, nullptr, kSramFile},
+    {"eeprom", required_argument, nullptr, kEeprom},
+    {"eeprom-size", required_argument, nullptr, kEepromSize},
     {"flaky-bit", required_argument, nullptr, kFlakyBit},
     {"flaky-addr", required_argument, nullptr, kFlakyAddr},
     {"flaky-rate", required_argument, nullptr, kFlakyRate},
     {"stuck-bit", required_argument, nullptr, kStuckBit},
     {"seed", required_argument, nullptr, kSeed},
+    {"faults-on-save-only", no_argument, nullptr, kFaultsOnSaveOnly},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -147,9 +153,20 @@ const char *emuUsage()
            "                          header's \"RA\" field puts it (without one, the odd\n"
            "                          bytes from 0x200001), above 2 MiB of ROM only while\n"
            "                          bit 0 of 0xA130F1 is set\n"
-           "  --sram-file FILE        the save RAM's contents: read at start (past the end\n"
-           "                          of a shorter file, 0xFF; a missing one is created) and\n"
-           "                          written through at every change (default: in memory)\n"
+           "  --sram-file FILE        the save RAM's or the EEPROM's contents: read at start\n"
+           "                          (past the end of a shorter file, 0xFF; a missing one\n"
+           "                          is created) and written through at every change\n"
+           "                          (default: in memory)\n"
+           "  --eeprom WIRING         the Mega Drive cartridge keeps its save in a serial\n"
+           "                          EEPROM (I2C) wired as sega (SDA bit 0, SCL bit 1 of\n"
+           "                          0x200001), acclaim (SDA bit 0 of 0x200001, SCL bit 0\n"
+           "                          of 0x200000), ea (SDA bit 7, SCL bit 6 of 0x200001)\n"
+           "                          or codemasters (SDA bit 0, SCL bit 1 of 0x300000, SDA\n"
+           "                          read at bit 7 of 0x380001); a page's write keeps it\n"
+           "                          busy for 5 ms\n"
+           "  --eeprom-size BYTES     its size: 128 (X24C01), 256 (24C02), 512 (24C04),\n"
+           "                          1024 (24C08), 2048 (24C16), 4096 (24C32) or 8192\n"
+           "                          (24C64)\n"
            "\n"
            "Dirty contacts, on the cartridge bytes of DUMP.ROM reads only. A data line\n"
            "is named D3 or just 3, an address line A5 or just 5. Mega Drive: D8-D15 are\n"
@@ -168,6 +185,9 @@ const char *emuUsage()
            "                          it, in every read\n"
            "  --seed N                seed of the random source (default 1): the same seed\n"
            "                          and the same reads give the same bytes\n"
+           "  --faults-on-save-only   the faults above act only on the bytes the save RAM\n"
+           "                          (or the EEPROM's data line) drives: a worn save chip\n"
+           "                          under a sound ROM\n"
            "\n"
            "  --help                  show this text\n";
 }
@@ -213,6 +233,19 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
             }
             break;
         case kSramFile: commandLine.config.sramPath = argument; break;
+        case kEeprom:
+            if (!emu::parseEepromWiring(argument, commandLine.config.eeprom)) {
+                error = "--eeprom takes sega, acclaim, ea or codemasters, not \"" + argument + "\"";
+                return false;
+            }
+            break;
+        case kEepromSize:
+            numberOk = parseCount(optarg, commandLine.config.eepromBytes);
+            if (numberOk && !emu::eepromKindOfSize(static_cast<size_t>(commandLine.config.eepromBytes))) {
+                error = "--eeprom-size takes 128, 256, 512, 1024, 2048, 4096 or 8192, not " + argument;
+                return false;
+            }
+            break;
         case kFlakyBit:
             if (!parseLine(argument, 'D', commandLine.config.contacts.flakyDataLine)) {
                 error = "--flaky-bit takes a data line, D3 or 3, not \"" + argument + "\"";
@@ -250,6 +283,7 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
                 return false;
             }
             break;
+        case kFaultsOnSaveOnly: commandLine.config.contacts.saveOnly = true; break;
         case kHelp: commandLine.help = true; return true;
         case ':':
             error = std::string("option ") + argv[optind - 1] + " needs a value";
@@ -273,8 +307,22 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
         error = "no cartridge image given (--image FILE)";
         return false;
     }
-    if (!commandLine.config.sramPath.empty() && commandLine.config.sramBytes == 0) {
-        error = "--sram-file needs the size of the save RAM (--sram BYTES)";
+    const bool eeprom = commandLine.config.eeprom != emu::EepromWiring::None;
+    if (eeprom != (commandLine.config.eepromBytes > 0)) {
+        error = eeprom ? "--eeprom needs the EEPROM's size (--eeprom-size BYTES)"
+                       : "--eeprom-size needs the EEPROM's wiring (--eeprom WIRING)";
+        return false;
+    }
+    if (eeprom && commandLine.config.console != emu::Console::MegaDrive) {
+        error = "--eeprom is for Mega Drive cartridges (--console md)";
+        return false;
+    }
+    if (eeprom && commandLine.config.sramBytes > 0) {
+        error = "a cartridge keeps its save in RAM (--sram) or in an EEPROM (--eeprom), not both";
+        return false;
+    }
+    if (!commandLine.config.sramPath.empty() && commandLine.config.sramBytes == 0 && !eeprom) {
+        error = "--sram-file needs the size of the save RAM (--sram BYTES) or an EEPROM (--eeprom)";
         return false;
     }
     const emu::ContactFaultSettings &contacts = commandLine.config.contacts;
@@ -286,6 +334,10 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
     }
     if (flakyRateGiven && !flakyLine) {
         error = "--flaky-rate needs a line at fault (--flaky-bit LINE or --flaky-addr LINE)";
+        return false;
+    }
+    if (contacts.saveOnly && !contacts.any()) {
+        error = "--faults-on-save-only needs a line at fault (--flaky-bit, --flaky-addr or --stuck-bit)";
         return false;
     }
     error = emu::contactFaultsError(commandLine.config.console, contacts);

@@ -198,8 +198,13 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
     if (options.openBusPastImage)
         arguments.push_back("--open-bus-past-image");
     addNumber("--sram", options.sramBytes, options.sramBytes > 0);
+    if (!options.eeprom.empty()) {
+        arguments.push_back("--eeprom");
+        arguments.push_back(options.eeprom);
+    }
+    addNumber("--eeprom-size", options.eepromBytes, options.eepromBytes > 0);
     // A file without a size is passed on, so that the program refuses it.
-    ownsSramFile_ = options.sramBytes > 0 && options.sramPath.empty();
+    ownsSramFile_ = (options.sramBytes > 0 || options.eepromBytes > 0) && options.sramPath.empty();
     sramPath_ = ownsSramFile_ ? tempDir_ + "/sram.bin" : options.sramPath;
     if (!sramPath_.empty()) {
         arguments.push_back("--sram-file");
@@ -224,6 +229,8 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
         arguments.push_back("--stuck-bit");
         arguments.push_back("D" + std::to_string(options.stuckDataLine) + "=" + std::to_string(options.stuckLevel));
     }
+    if (options.faultsOnSaveOnly)
+        arguments.push_back("--faults-on-save-only");
     if (options.seed != 1) {
         arguments.push_back("--seed");
         arguments.push_back(std::to_string(options.seed));

@@ -25,8 +25,11 @@ struct EmulatorOptions {
     bool openBusPastImage = false;    // no mirror: past the image the window reads 0xFF
     std::string recordPath;           // where every command sector received is recorded (empty: a file in the temp folder)
     int64_t sramBytes = 0;            // save RAM on the cartridge, in bytes (0: none)
-    std::string sramPath;             // file of the save RAM: its contents at start, written through at every change
-                                      // (empty: a file in the temp folder, starting all 0xFF)
+    std::string sramPath;             // file of the save RAM or the EEPROM: its contents at start, written through at
+                                      // every change (empty: a file in the temp folder, starting all 0xFF)
+    std::string eeprom;               // --eeprom: the serial EEPROM's wiring, "sega", "acclaim", "ea" or
+                                      // "codemasters" (empty: none)
+    int64_t eepromBytes = 0;          // --eeprom-size: its size in bytes
     std::string mountPoint;           // an existing folder to mount on, even over another mount (empty: a fresh one)
     // Dirty contacts, on the cartridge bytes of DUMP.ROM reads (lanes as in
     // emulator/ContactFaults.h). A flaky line needs a rate; a rate without
@@ -37,6 +40,7 @@ struct EmulatorOptions {
     int stuckDataLine = -1;           // --stuck-bit: data line Dn stuck at stuckLevel in every read (-1: none)
     int stuckLevel = 0;               // 0 or 1
     uint64_t seed = 1;                // --seed: of the random source; the same seed repeats a run
+    bool faultsOnSaveOnly = false;    // --faults-on-save-only: only on the bytes the save drives
 };
 
 // One line of the command record.
@@ -81,9 +85,9 @@ public:
     std::vector<RecordedCommand> commands() const;
     // The DUMP.ROM reads asked for so far, in order.
     std::vector<RecordedDumpRead> dumpReads() const;
-    // The save RAM's contents now, as its file holds them (empty without
-    // save RAM). After stop(), what the RAM last held: the file given as
-    // sramPath, or a copy of the temporary one taken before removing it.
+    // The save RAM's (or the EEPROM's) contents now, as its file holds them
+    // (empty without either). After stop(), what it last held: the file given
+    // as sramPath, or a copy of the temporary one taken before removing it.
     std::vector<uint8_t> sram() const;
     // The save RAM's file: options.sramPath, or the temporary one while
     // mounted (empty without save RAM, and for a temporary one after stop()).

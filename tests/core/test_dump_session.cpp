@@ -1218,8 +1218,108 @@ private slots:
         QVERIFY(QDir(DumpSession::savesFolder()).entryList({"*.srm"}, QDir::Files).isEmpty());
     }
 
-    // A save RAM that reads differently twice saves nothing.
-    void saveRamReadTwice()
+    // A save that reads differently twice is read again and settled by
+    // majority, as a ROM's blocks are: saved (or backed up before a write)
+    // with "Settled by majority: N bytes." in the log and its report. One
+    // that does not settle in eight reads saves nothing, and a write keeps
+    // no backup and writes nothing. The contacts are worn on the save's
+    // bytes alone, the ROM reads true.
+    void saveRamSettledByMajority_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("dataLine");      // a flaky data line
+        QTest::addColumn<int>("addressLine");   // a flaky address line (-1: none)
+        QTest::addColumn<double>("rate");       // their faults per byte per read
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<bool>("settles");
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        QTest::newRow("MD, a few bytes flip") << md << 3 << -1 << 0.001 << false << true;
+        QTest::newRow("SMS, a few bytes flip") << sms << 5 << -1 << 0.001 << false << true;
+        QTest::newRow("MD, a few bytes flip, write") << md << 0 << -1 << 0.001 << true << true;
+        QTest::newRow("SMS, a few bytes flip, write") << sms << 7 << -1 << 0.001 << true << true;
+        // A byte then reads as four values, none in more than half the reads.
+        QTest::newRow("MD, most bytes read anything") << md << 3 << 5 << 0.5 << false << false;
+        QTest::newRow("SMS, most bytes read anything") << sms << 5 << 4 << 0.5 << false << false;
+        QTest::newRow("MD, most bytes read anything, write") << md << 0 << 7 << 0.5 << true << false;
+        QTest::newRow("SMS, most bytes read anything, write") << sms << 7 << 2 << 0.5 << true << false;
+    }
+
+    void saveRamSettledByMajority()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, dataLine);
+        QFETCH(int, addressLine);
+        QFETCH(double, rate);
+        QFETCH(bool, write);
+        QFETCH(bool, settles);
+        REQUIRE_FUSE();
+        std::vector<uint8_t> image = testCartridge(console, 524288);
+        if (console == Console::MegaDrive)
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        QTemporaryDir files;
+        const QByteArray earlier = savePattern(8192, 3);
+        const QString sramFile = files.filePath("sram.bin");
+        QVERIFY(writeBytes(sramFile, earlier));
+        EmulatorOptions options = emulatorOptions(console);
+        options.sramBytes = 8192;
+        options.sramPath = sramFile.toStdString();
+        options.flakyDataLine = dataLine;
+        options.flakyAddressLine = addressLine;
+        options.flakyRate = rate;
+        options.faultsOnSaveOnly = true;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        const QString file = dumper.path("save.srm");
+        const QByteArray next = savePattern(8192, 5);
+        if (write)
+            QVERIFY(writeBytes(file, next));
+        DumpSession session;
+        DumpSession::Request request = saveRamRequest(console, write, file);
+        request.writeReport = true;
+        const Run run = runRequest(session, request);
+        const QStringList settled = run.lines.filter(QRegularExpression("^Settled by majority: [1-9][0-9]* bytes\\.$"));
+        if (!settles) {
+            QCOMPARE(run.result.outcome, Outcome::Failed);
+            QVERIFY2(!run.lines.filter(QRegularExpression(
+                                           "^The save RAM reads differently between two reads at offset 0x[0-9a-f]+\\.$"))
+                          .isEmpty(),
+                     qPrintable(run.lines.join('|')));
+            QVERIFY2(settled.isEmpty(), qPrintable(run.lines.join('|')));
+            QCOMPARE(run.lines.last(), QStringLiteral(">Operation failure."));
+            QCOMPARE(dumper.saveRam(), earlier);
+            if (write)
+                QCOMPARE(fileBytes(file), next);
+            else
+                QVERIFY(!QFile::exists(file));
+            QVERIFY(QDir(DumpSession::savesFolder()).entryList(QDir::Files).isEmpty());
+            return;
+        }
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QCOMPARE(run.lines.last(), QStringLiteral(">Success!"));
+        if (write) {
+            // The cartridge's save, settled, is backed up; the new one is
+            // written, and its read back settled too where it read unstably.
+            QVERIFY2(!settled.isEmpty(), qPrintable(run.lines.join('|')));
+            const QStringList backups = QDir(DumpSession::savesFolder()).entryList({"*.srm"}, QDir::Files);
+            QCOMPARE(backups.size(), 1);
+            QCOMPARE(fileBytes(QDir(DumpSession::savesFolder()).filePath(backups.first())), earlier);
+            QCOMPARE(dumper.saveRam(), next);
+            return;
+        }
+        QCOMPARE(settled.size(), 1);
+        QCOMPARE(fileBytes(file), earlier);
+        const QMultiMap<QString, QString> report = reportLines(file + ".txt");
+        QCOMPARE(report.value("Reads agreed"), QString("no"));
+        QCOMPARE("Settled by majority: " + report.value("Settled by majority") + ".", settled.first());
+        const int reads = report.value("Whole reads").toInt();
+        QVERIFY2(reads >= 4 && reads <= 8, qPrintable(report.value("Whole reads")));
+    }
+
+    // A save whose one read has a byte wrong settles in four reads: the
+    // other three agree on it.
+    void saveRamOneReadWrong()
     {
         REQUIRE_FUSE();
         // RAM on both lanes: whatever byte of the read flips is a RAM byte.
@@ -1239,13 +1339,14 @@ private slots:
         request.operation = Operation::ReadSave;
         request.console = &profileOf(Console::MegaDrive);
         request.file = dumper.path("save.srm");
+        request.writeReport = true;
         const Run run = runRequest(session, request);
-        QCOMPARE(run.result.outcome, Outcome::Failed);
-        QVERIFY2(!run.lines.filter(QRegularExpression(
-                                       "^The save RAM reads differently between two reads at offset 0x[0-9a-f]+\\.$"))
-                      .isEmpty(),
-                 qPrintable(run.lines.join('|')));
-        QVERIFY(!QFile::exists(request.file));
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QVERIFY2(run.lines.contains("Settled by majority: 1 bytes."), qPrintable(run.lines.join('|')));
+        QCOMPARE(fileBytes(request.file), dumper.saveRam());
+        const QMultiMap<QString, QString> report = reportLines(request.file + ".txt");
+        QCOMPARE(report.value("Whole reads"), QString("4"));
+        QCOMPARE(report.value("Settled by majority"), QString("1 bytes"));
     }
 
     // A data line stuck at one level reads the save wrong, and the same wrong

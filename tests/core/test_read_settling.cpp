@@ -54,11 +54,13 @@ private slots:
         for (int r : reads)
             blocks << bytes({0x11, r, 0x22});   // the bytes around always agree
         int unsettled = -1;
-        const QByteArray result = majorityOf(blocks, &unsettled);
+        int firstUnsettled = -2;
+        const QByteArray result = majorityOf(blocks, &unsettled, &firstUnsettled);
         QCOMPARE(uint8_t(result.at(1)), uint8_t(value));
         QCOMPARE(uint8_t(result.at(0)), uint8_t(0x11));
         // Fewer than three reads settle nothing, not even the bytes that agree.
         QCOMPARE(unsettled, reads.size() < 3 ? 3 : settled ? 0 : 1);
+        QCOMPARE(firstUnsettled, reads.size() < 3 ? 0 : settled ? -1 : 1);
     }
 
     // The line that explains the unstable bytes: a data line on its lane, or

@@ -79,6 +79,23 @@ TEST_F(CommandSectorsTest, WordWritesCarryTheEvenByteAddressAndTheWholeValue)
     }
 }
 
+// Several word writes go in one write of the file, each the sector that a
+// write of its own sends, in their order.
+TEST_F(CommandSectorsTest, SeveralWordWritesGoInOneWrite)
+{
+    const uint32_t addresses[] = {0x200000, 0x300001, 0xA130F0};
+    const uint16_t values[] = {0x0003, 0x0201, 0x0000};
+    std::vector<uint8_t> singles;
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(writeBusWord(addresses[i], values[i]), 512);
+        const std::vector<uint8_t> sector = commandFile();
+        singles.insert(singles.end(), sector.begin(), sector.end());
+    }
+    ASSERT_EQ(writeBusWords(addresses, values, 3), 1536);
+    EXPECT_EQ(commandFile(), singles);
+    EXPECT_EQ(writeBusWords(addresses, values, 0), 0);
+}
+
 TEST_F(CommandSectorsTest, TheMarkerOverwritesByteZeroAndTheTrailerCoversIt)
 {
     std::vector<uint8_t> buffer(512, 0);

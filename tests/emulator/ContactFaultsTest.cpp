@@ -4,6 +4,7 @@
 // from the image, not through the emulator's own helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "emulator/DumperModel.h"
 #include "emulator/SyntheticCartridge.h"
 #include "tests/emulator/SectorBuilder.h"
+#include "tests/emulator/TempFile.h"
 
 namespace {
 
@@ -340,6 +342,70 @@ TEST(EmuContactFaults, IdentityAndCommandsAreUntouched)
     for (size_t i = 1; i < 64; i += 2)
         EXPECT_EQ(window[i], image[6 * kBank + i / 2]) << i;
     EXPECT_NE(dumpRead(faulty, 2 * kBank, 64), window);
+}
+
+// With saveOnly the faults reach the bytes the save drives and no other:
+// the save RAM's lane where it shows (Mega Drive odd bytes from 0x200001,
+// Master System 0x8000-0xBFFF once mapped through 0xFFFC), or the byte that
+// shows an EEPROM's data line.
+TEST(EmuContactFaults, SaveOnlyFaultsLeaveTheRomAlone)
+{
+    struct Case {
+        const char *name;
+        Console console;
+        std::vector<std::pair<uint32_t, uint16_t>> setup;   // bus writes that show the save
+        uint64_t saveFrom;                                  // DUMP.ROM offset of the save's bytes
+        uint64_t saveStep;                                  // from one save byte to the next
+        size_t saveBytes;   // bytes shown
+        bool eeprom;
+    };
+    const Case cases[] = {
+        {"Mega Drive save RAM", Console::MegaDrive, {}, 0x200001, 2, 0x2000, false},
+        // 8 KiB of RAM, shown twice through the 16 KiB slot.
+        {"Master System save RAM", Console::MasterSystem, {{0xFFFC, 0x08}}, 2 * 0x8000 + 1, 2, 0x4000, false},
+        {"Mega Drive EEPROM", Console::MegaDrive, {}, 0x200001, 1, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A save whose bytes have each bit at both levels.
+        TempFile save;
+        std::vector<uint8_t> bytes(0x2000);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+        ASSERT_TRUE(save.write(bytes));
+        emu::DumperConfig config;
+        config.console = c.console;
+        config.image = imageFor(c.console, 512 * 1024);
+        config.sramPath = save.path();
+        config.sramBytes = c.eeprom ? 0 : 0x2000;
+        config.eeprom = c.eeprom ? emu::EepromWiring::Sega : emu::EepromWiring::None;
+        config.eepromBytes = c.eeprom ? 128 : 0;
+        // D0 carries the RAM's bytes, and the EEPROM's data line (high while idle).
+        config.contacts.stuckDataLine = 0;
+        config.contacts.stuckLevel = c.eeprom ? 0 : 1;
+        config.contacts.saveOnly = true;
+        emu::DumperModel model(config);
+        for (const auto &[address, value] : c.setup)
+            sendBusWrite(model, address, value);
+        const uint64_t lastSave = c.saveFrom + c.saveStep * (c.saveBytes - 1);
+        const uint64_t from = 0;
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(lastSave + 0x400, model.dumpFileSize()));
+        const std::vector<uint8_t> clean = cleanRead(model, from, length);
+        const std::vector<uint8_t> faulty = dumpRead(model, from, length);
+        size_t saveBytesForced = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const uint64_t offset = from + i;
+            const bool save = offset >= c.saveFrom && offset <= lastSave && (offset - c.saveFrom) % c.saveStep == 0;
+            if (!save) {
+                ASSERT_EQ(faulty[i], clean[i]) << "no fault outside the save, at " << offset;
+                continue;
+            }
+            const uint8_t forced = c.eeprom ? clean[i] & 0xFE : clean[i] | 0x01;
+            ASSERT_EQ(faulty[i], forced) << offset;
+            saveBytesForced += forced != clean[i] ? 1 : 0;
+        }
+        EXPECT_GT(saveBytesForced, 0u);
+    }
 }
 
 // Lines the console's bus lacks, rates outside 0..1 and levels but 0 and 1

@@ -1,4 +1,4 @@
-// harix-emu's command line: the dirty contact options.
+// harix-emu's command line: the dirty contact options and the serial EEPROM.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,6 +72,7 @@ TEST(EmuOptions, DirtyContactOptions)
         {{"--seed", "-1"}, "--seed takes", -1, -1, 0.0, -1, 0, 1},
         {{"--seed", "18446744073709551616"}, "--seed takes", -1, -1, 0.0, -1, 0, 1},
         {{"--seed", "12x"}, "--seed takes", -1, -1, 0.0, -1, 0, 1},
+        {{"--faults-on-save-only"}, "needs a line at fault", -1, -1, 0.0, -1, 0, 1},
     };
     for (const Case &c : cases) {
         std::string name;
@@ -94,6 +95,61 @@ TEST(EmuOptions, DirtyContactOptions)
         EXPECT_EQ(contacts.stuckDataLine, c.stuck);
         EXPECT_EQ(contacts.stuckLevel, c.level);
         EXPECT_EQ(contacts.seed, c.seed);
+        EXPECT_FALSE(contacts.saveOnly);
+    }
+    // The faults on the save alone.
+    EmuCommandLine commandLine;
+    std::string error;
+    ASSERT_TRUE(parse({"--faults-on-save-only", "--flaky-bit", "D0", "--flaky-rate", "0.1"}, commandLine, error))
+        << error;
+    EXPECT_TRUE(commandLine.config.contacts.saveOnly);
+}
+
+// A serial EEPROM takes its wiring and its size together, on a Mega Drive
+// cartridge without save RAM; its contents come from --sram-file.
+TEST(EmuOptions, SerialEepromOptions)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char *error;   // words of the reason, or "" when accepted
+        emu::EepromWiring wiring;
+        int64_t bytes;
+    };
+    using W = emu::EepromWiring;
+    const Case cases[] = {
+        {{}, "", W::None, 0},
+        {{"--eeprom", "sega", "--eeprom-size", "128"}, "", W::Sega, 128},
+        {{"--eeprom-size", "256", "--eeprom", "acclaim"}, "", W::Acclaim, 256},
+        {{"--eeprom", "ea", "--eeprom-size", "0x80", "--sram-file", "save.bin"}, "", W::Ea, 128},
+        {{"--eeprom", "codemasters", "--eeprom-size", "8192"}, "", W::Codemasters, 8192},
+        {{"--eeprom", "codemasters", "--eeprom-size", "1024", "--console", "md"}, "", W::Codemasters, 1024},
+        {{"--eeprom", "Sega", "--eeprom-size", "128"}, "takes sega, acclaim, ea or codemasters", W::None, 0},
+        {{"--eeprom", "i2c", "--eeprom-size", "128"}, "takes sega, acclaim, ea or codemasters", W::None, 0},
+        {{"--eeprom", "sega", "--eeprom-size", "100"}, "takes 128, 256, 512", W::None, 0},
+        {{"--eeprom", "sega", "--eeprom-size", "16384"}, "takes 128, 256, 512", W::None, 0},
+        {{"--eeprom", "sega", "--eeprom-size", "big"}, "takes a number", W::None, 0},
+        {{"--eeprom", "sega"}, "--eeprom-size BYTES", W::None, 0},
+        {{"--eeprom-size", "128"}, "--eeprom WIRING", W::None, 0},
+        {{"--eeprom", "sega", "--eeprom-size", "128", "--console", "sms"}, "Mega Drive", W::None, 0},
+        {{"--eeprom", "sega", "--eeprom-size", "128", "--sram", "8192"}, "not both", W::None, 0},
+        {{"--sram-file", "save.bin"}, "--sram BYTES", W::None, 0},
+    };
+    for (const Case &c : cases) {
+        std::string name;
+        for (const std::string &option : c.options)
+            name += option + " ";
+        SCOPED_TRACE(name);
+        EmuCommandLine commandLine;
+        std::string error;
+        const bool accepted = parse(c.options, commandLine, error);
+        if (*c.error != '\0') {
+            EXPECT_FALSE(accepted);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(accepted) << error;
+        EXPECT_EQ(commandLine.config.eeprom, c.wiring);
+        EXPECT_EQ(commandLine.config.eepromBytes, c.bytes);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "device/DeviceLink.h"
 #include "emulator/EmulatorMount.h"
 #include "emulator/SyntheticCartridge.h"
+#include "tests/emulator/I2cLines.h"
 #include "tests/emulator/SectorBuilder.h"
 #include "tests/emulator/TempFile.h"
 
@@ -465,6 +466,71 @@ TEST_F(FuseDumper, SaveRamInATemporaryFile)
     EXPECT_TRUE(emulator_.sram().empty());
 }
 
+// A serial EEPROM through the mounted files: bus writes drive its lines,
+// DUMP.ROM reads show its data line; its bytes come from the save file and
+// a page written lands there, after a write cycle polled out.
+TEST_F(FuseDumper, SerialEepromThroughTheMountedFiles)
+{
+    struct Case {
+        const char *wiring;
+        uint32_t word;
+        uint16_t scl, sda;
+        uint32_t sdaIn;
+        uint8_t inBit;
+    };
+    const Case cases[] = {
+        {"sega", 0x200000, 0x0002, 0x0001, 0x200001, 0x01},
+        {"codemasters", 0x300000, 0x0200, 0x0100, 0x380001, 0x80},
+    };
+    std::vector<uint8_t> image = makeMegaDriveImage(1u << 20, 41);
+    ASSERT_TRUE(setMegaDriveRamField(image, 0xE8, 0x200001, 0x200001));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wiring);
+        TempFile saveFile;
+        std::vector<uint8_t> bytes = ramPattern(128);
+        ASSERT_TRUE(saveFile.write(bytes));
+        EmulatorOptions options;
+        options.eeprom = c.wiring;
+        options.eepromBytes = 128;
+        options.sramPath = saveFile.path();
+        ASSERT_TRUE(mount(image, options));
+        EXPECT_EQ(emulator_.sram(), bytes);
+
+        I2cLines lines(
+            [&c](bool scl, bool sda) {
+                EXPECT_EQ(sendBusWrite(c.word, static_cast<uint16_t>((scl ? c.scl : 0) | (sda ? c.sda : 0))), 512);
+            },
+            [&c] { return (dumpBytes(c.sdaIn, 1)[0] & c.inBit) != 0; });
+        // X24C01: seven address bits and R/W, LSB first.
+        lines.start();
+        ASSERT_TRUE(lines.send(0x80 | 0x21, true));
+        EXPECT_EQ(lines.take(true, true), bytes[0x21]);
+        EXPECT_EQ(lines.take(false, true), bytes[0x22]);
+        lines.stop();
+
+        lines.start();
+        ASSERT_TRUE(lines.send(0x21, true));
+        ASSERT_TRUE(lines.send(0x5A, true));
+        ASSERT_TRUE(lines.send(0xC3, true));
+        lines.stop();
+        bytes[0x21] = 0x5A;
+        bytes[0x22] = 0xC3;
+        EXPECT_EQ(saveFile.bytes(), bytes) << "written through at the STOP";
+        int polls = 0;
+        for (;;) {
+            lines.start();
+            if (lines.send(0x00, true) || ++polls == 10000)
+                break;
+        }
+        lines.stop();
+        EXPECT_LT(polls, 10000) << "the write cycle ends";
+
+        emulator_.stop();
+        setFixedDrive("");
+        EXPECT_EQ(saveFile.bytes(), bytes);
+    }
+}
+
 // Dirty contacts reach the client through the mounted DUMP.ROM: a stuck or
 // flaky data line on its lane, a dropped address line.
 TEST_F(FuseDumper, DirtyContactsShowThroughTheMountedDumpFile)
@@ -597,7 +663,8 @@ TEST(EmuProgram, HelpListsItsOptions)
 #endif
     const std::string help = programHelp();
     for (const char *option : {"--sram BYTES", "--sram-file FILE", "0xFFFC", "0xA130F1", "--flaky-bit LINE",
-                               "--flaky-addr LINE", "--flaky-rate P", "--stuck-bit LINE=0|1", "--seed N"})
+                               "--flaky-addr LINE", "--flaky-rate P", "--stuck-bit LINE=0|1", "--seed N",
+                               "--eeprom WIRING", "--eeprom-size BYTES", "codemasters"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
