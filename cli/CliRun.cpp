@@ -26,7 +26,7 @@ CliRun::CliRun(const CliOptions &options, bool showProgress, QObject *parent)
             });
     connect(&session_, &DumpSession::headerFound, this, [this](const QVariantMap &facts) { report_.setHeader(facts); });
     connect(&session_, &DumpSession::identified, this,
-            [this](int, const QString &title, int size, const QString &source) {
+            [this](int, const QString &title, int size, const QString &source, const QVariantMap &) {
                 report_.setCartridge(title, size, source);
             });
     connect(&session_, &DumpSession::romFile, this,
