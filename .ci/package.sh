@@ -109,7 +109,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHARIX_SANITIZE= -DHARI
   -DHARIX_WERROR=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build" -j2 --target harix-dumper harix-dump harix-emu harix-mkcart
+cmake --build "$build" -j2 --target harix-dumper harix-dump harix-dump-completion harix-emu harix-mkcart
 
 desktop=$root/packaging/$app_id.desktop
 metainfo=$build/packaging/$app_id.metainfo.xml
@@ -155,6 +155,9 @@ for file in /usr/bin/harix-dumper /usr/share/applications/$app_id.desktop /usr/s
   has harix-dumper "$file"
 done
 has harix-dump /usr/bin/harix-dump
+has harix-dump /usr/share/bash-completion/completions/harix-dump
+has harix-dump /usr/share/zsh/vendor-completions/_harix-dump
+has harix-dump /usr/share/fish/vendor_completions.d/harix-dump.fish
 has harix-emu /usr/bin/harix-emu
 has harix-emu /usr/bin/harix-mkcart
 pages="harix-dumper:harix-dumper harix-dump:harix-dump harix-emu:harix-emu harix-mkcart:harix-emu"
