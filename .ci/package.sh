@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the Debian packages from a Release build (no sanitizers, no
-# benchmarks, prefix /usr, the hardening flags of dpkg-buildflags): one
+# benchmarks, prefix /usr, and no flags of its own: the hardening flags
+# come from the build itself, as they do for any release build): one
 # package per CPack component, harix-dumper (the window program),
 # harix-dump (the command line) and harix-emu (the emulated dumper and
 # harix-mkcart). Validates the desktop entry and the AppStream metadata,
@@ -88,17 +89,10 @@ case $deb_version in
 esac
 arch=$(dpkg --print-architecture)
 
-# The hardening flags a Debian package build uses (stack protector,
-# FORTIFY, full RELRO with BIND_NOW), and the changelog's date for every
-# time stamp, as dpkg-buildpackage sets it.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-buildflag() {
-  (cd "$root" && dpkg-buildflags --get "$1")
-}
-cppflags=$(buildflag CPPFLAGS)
-cflags="$(buildflag CFLAGS) $cppflags"
-cxxflags="$(buildflag CXXFLAGS) $cppflags"
-ldflags=$(buildflag LDFLAGS)
+# The changelog's date for every time stamp, as dpkg-buildpackage sets it.
+# No compiler or linker flags are given: the hardening flags are the
+# build's own (HARIX_HARDENING), and lintian below checks that they are
+# there, as it would for a package made by a plain cmake and cpack.
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$changelog" -S Timestamp)
 export SOURCE_DATE_EPOCH
 
@@ -106,10 +100,8 @@ export SOURCE_DATE_EPOCH
 # everything else first (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY), so cpack
 # packages what was built here and builds no tests.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHARIX_SANITIZE= -DHARIX_BENCH=OFF \
-  -DHARIX_WERROR=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build" -j2 --target harix-dumper harix-dump harix-emu harix-mkcart
+  -DHARIX_WERROR=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$build" -j2 --target harix-dumper harix-dump harix-dump-completion harix-emu harix-mkcart
 
 desktop=$root/packaging/$app_id.desktop
 metainfo=$build/packaging/$app_id.metainfo.xml
@@ -155,6 +147,9 @@ for file in /usr/bin/harix-dumper /usr/share/applications/$app_id.desktop /usr/s
   has harix-dumper "$file"
 done
 has harix-dump /usr/bin/harix-dump
+has harix-dump /usr/share/bash-completion/completions/harix-dump
+has harix-dump /usr/share/zsh/vendor-completions/_harix-dump
+has harix-dump /usr/share/fish/vendor_completions.d/harix-dump.fish
 has harix-emu /usr/bin/harix-emu
 has harix-emu /usr/bin/harix-mkcart
 pages="harix-dumper:harix-dumper harix-dump:harix-dump harix-emu:harix-emu harix-mkcart:harix-emu"

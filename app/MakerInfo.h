@@ -7,4 +7,7 @@ constexpr const char *kCopyrightYears = "2020-2026";
 constexpr const char *kWebSite = "https://harix.example/";
 constexpr const char *kForum = "https://forum.harix.example/";
 constexpr const char *kEmail = "support@harix.example";
+// The licence the client is distributed under, as its SPDX identifier: the
+// About page, the AppStream metadata and the packages' copyright file name it.
+constexpr const char *kLicense = "MIT";
 }   // namespace maker

@@ -34,9 +34,10 @@ TabAbout::TabAbout(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     productLabel = new QLabel(tr("Harix Cartridge Dumper") + QLatin1Char('\n')
                                   + tr("Version %1").arg(QStringLiteral(HARIX_VERSION)),
                               groupBox, Qt::WindowFlags());
-    copyrightLabel = new QLabel(QStringLiteral("Copyright (C) %1\n%2")
-                                    .arg(QString::fromLatin1(maker::kCopyrightYears),
-                                         QString::fromLatin1(maker::kName)),
+    copyrightLabel = new QLabel(QStringLiteral("Copyright (C) %1\n%2\n")
+                                        .arg(QString::fromLatin1(maker::kCopyrightYears),
+                                             QString::fromLatin1(maker::kName)) +
+                                    tr("Licence: %1").arg(QString::fromLatin1(maker::kLicense)),
                                 groupBox, Qt::WindowFlags());
     const QString web = QString::fromLatin1(maker::kWebSite);
     const QString forum = QString::fromLatin1(maker::kForum);

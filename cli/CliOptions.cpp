@@ -2,12 +2,14 @@
 
 #include <QCommandLineParser>
 
-#include "core/DriveOption.h"
 #include "core/ConsoleProfile.h"
+#include "core/DumpFileName.h"
 
 namespace {
 const QString kConsole = QStringLiteral("console");
 const QString kSize = QStringLiteral("size");
+const QString kOutputDir = QStringLiteral("output-dir");
+const QString kName = QStringLiteral("name");
 const QString kForce = QStringLiteral("force");
 const QString kJson = QStringLiteral("json");
 const QString kQuiet = QStringLiteral("quiet");
@@ -18,38 +20,6 @@ const QString kReadTwice = QStringLiteral("read-twice");
 const QString kNoReport = QStringLiteral("no-report");
 const QString kRequireVerified = QStringLiteral("require-verified");
 const QString kRamSize = QStringLiteral("ram-size");
-
-const char *const kDescription =
-    "Reads Mega Drive and Master System cartridges with the Harix USB dumper.\n"
-    "\n"
-    "  info          report the dumper and identify the cartridge\n"
-    "  dump [FILE]   save the ROM to FILE (default: named after the cartridge,\n"
-    "                else cartridge.md or cartridge.sms, in the current folder)\n"
-    "  verify FILE   check a saved ROM against its header's checksum and the\n"
-    "                lists of known dumps (the console from the name: .md .bin\n"
-    "                .gen or .sms .gg)\n"
-    "  read-save [FILE]  save the cartridge's save RAM to FILE (default: named\n"
-    "                after the cartridge, with .srm)\n"
-    "  write-save FILE   put the save in FILE on the cartridge, after keeping\n"
-    "                the cartridge's own save in the user's data folder; asks\n"
-    "                first on a terminal, else needs --force\n"
-    "\n"
-    "Exit codes: 0 done; 1 the operation failed (read error, paging command not\n"
-    "sent, device changed, cancelled); 2 usage error (unknown option, bad size,\n"
-    "size unknown for auto); 3 no dumper found or in use; 4 the file could not be\n"
-    "saved, or exists without --force; 5 the header's checksum does not match,\n"
-    "the dump was settled by majority or a line is suspect and nothing verifies\n"
-    "it, or with --require-verified the dump is no known dump (a dump is saved\n"
-    "all the same); 130 interrupted (SIGINT), 143 terminated (SIGTERM).";
-
-// "md", "sms": the keys of the registered consoles.
-QStringList consoleKeys()
-{
-    QStringList keys;
-    for (const ConsoleProfile *profile : consoleProfiles())
-        keys << profile->key;
-    return keys;
-}
 
 bool readSize(const QString &text, const ConsoleProfile &console, int &bytes, QString &error)
 {
@@ -69,135 +39,119 @@ bool readSize(const QString &text, const ConsoleProfile &console, int &bytes, QS
     bytes = static_cast<int>(kib * 1024);
     return true;
 }
+
+// Every option with a fixed list of values was given one of them.
+bool readChoices(const QCommandLineParser &parser, QString &error)
+{
+    for (const CliOption &option : cliOptions()) {
+        if (option.value != CliValue::Choice || !parser.isSet(option.names.last()))
+            continue;
+        for (const QString &value : parser.values(option.names.last())) {
+            if (!option.choices.contains(value)) {
+                error = QStringLiteral("--%1 takes %2; not \"%3\"").arg(option.names.last(), cliWordList(option.choices), value);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool readCommand(const QStringList &arguments, CliOptions &options, QString &error)
+{
+    if (arguments.isEmpty()) {
+        error = QStringLiteral("no command given: %1").arg(cliCommandList());
+        return false;
+    }
+    const CliCommand *command = cliCommandNamed(arguments.first());
+    if (!command) {
+        error = QStringLiteral("unknown command \"%1\": %2").arg(arguments.first(), cliCommandList());
+        return false;
+    }
+    options.command = command->kind;
+    options.commandName = command->name;
+    const int files = arguments.size() - 1;
+    if (files < command->minFiles || files > command->maxFiles) {
+        error = command->maxFiles == 0   ? QStringLiteral("%1 takes no file").arg(command->name)
+                : command->minFiles == 0 ? QStringLiteral("%1 takes one file at most").arg(command->name)
+                                         : QStringLiteral("%1 takes one file").arg(command->name);
+        return false;
+    }
+    options.file = arguments.value(1);
+    return true;
+}
+
+// FILE "-", --output-dir and --name: where a saved file goes.
+bool readOutput(const QCommandLineParser &parser, CliOptions &options, QString &error)
+{
+    const bool saves = options.command == CliOptions::Command::Dump || options.command == CliOptions::Command::ReadSave;
+    if (!saves)
+        return true;
+    options.toStdout = options.file == QLatin1String("-");
+    options.outputDir = parser.value(kOutputDir);
+    options.nameTemplate = parser.value(kName);
+    const bool naming = parser.isSet(kOutputDir) || parser.isSet(kName);
+    if (options.toStdout && options.json) {
+        error = QStringLiteral("--json and FILE - would both write to standard output");
+        return false;
+    }
+    if (naming && !options.file.isEmpty()) {
+        error = options.toStdout ? QStringLiteral("--output-dir and --name name a file; FILE - is standard output")
+                                 : QStringLiteral("--output-dir and --name name the file when no FILE is given");
+        return false;
+    }
+    if (parser.isSet(kOutputDir) && options.outputDir.isEmpty()) {
+        error = QStringLiteral("--output-dir takes a folder");
+        return false;
+    }
+    QString why;
+    if (parser.isSet(kName) && (options.nameTemplate.isEmpty() || !checkNameTemplate(options.nameTemplate, &why))) {
+        error = QStringLiteral("--name takes a name template: %1; not \"%2\"")
+                    .arg(why.isEmpty() ? QStringLiteral("text and fields") : why, options.nameTemplate);
+        return false;
+    }
+    return true;
+}
 }   // namespace
 
 void addCliOptions(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QStringList keys = consoleKeys();
-    parser.addOption(QCommandLineOption(
-        kConsole,
-        QStringLiteral("The cartridge's console: %1 (default %2).").arg(keys.join(QStringLiteral(" or ")), keys.value(0)),
-        keys.join(QLatin1Char('|')), keys.value(0)));
-    addDriveOption(parser);
-    parser.addOption(QCommandLineOption(
-        kSize, QStringLiteral("ROM size in KiB, or auto (default): the size that Info finds for the cartridge."),
-        QStringLiteral("KB|auto"), QStringLiteral("auto")));
-    parser.addOption(QCommandLineOption(kForce, QStringLiteral("Replace an existing FILE.")));
-    parser.addOption(QCommandLineOption(kJson, QStringLiteral("Print one JSON object instead of the log lines.")));
-    parser.addOption(QCommandLineOption(kQuiet, QStringLiteral("No progress display.")));
-    parser.addOption(QCommandLineOption(
-        kDat, QStringLiteral("A list of known dumps (Logiqx XML) to check a dump or a verified file against; may be "
-                             "repeated."),
-        QStringLiteral("FILE")));
-    parser.addOption(QCommandLineOption(kNoSavedDats, QStringLiteral("Leave out the lists the window remembers.")));
-    parser.addOption(QCommandLineOption(
-        kNoReport, QStringLiteral("Save no report beside the dump or the save (FILE.txt: hashes, dumper, reads).")));
-    parser.addOption(QCommandLineOption(
-        kReadTwice,
-        QStringLiteral("When to read the ROM a second time and compare: auto (default: when no list, table or "
-                       "header checksum vouches for it), always or never. Blocks that differ are read again "
-                       "until they settle by majority."),
-        QStringLiteral("auto|always|never"), QStringLiteral("auto")));
-    parser.addOption(QCommandLineOption(kVerifyRead, QStringLiteral("The same as --read-twice always.")));
-    parser.addOption(
-        QCommandLineOption(kRequireVerified, QStringLiteral("Exit with 5 when the dump is no known dump.")));
-    parser.addOption(QCommandLineOption(
-        kRamSize,
-        QStringLiteral("Save RAM size in KiB: 8, 16 or 32 for the Master System (default 8); for a Mega Drive "
-                       "cartridge whose header declares none, read-save reads this much."),
-        QStringLiteral("KB")));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, dump, verify, read-save or write-save"),
-                                 QStringLiteral("info|dump|verify|read-save|write-save"));
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("Where dump saves the ROM and read-save the save RAM; what verify "
-                                                "checks; the save that write-save puts on the cartridge."),
-                                 QStringLiteral("[FILE]"));
+    for (const CliOption &option : cliOptions())
+        parser.addOption(QCommandLineOption(option.names, option.description, option.valueName, option.defaultValue));
+    parser.addPositionalArgument(QStringLiteral("command"), cliCommandList());
+    parser.addPositionalArgument(QStringLiteral("FILE"), QString(), QStringLiteral("[FILE]"));
 }
 
 bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QString &error)
 {
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments.isEmpty()) {
-        error = QStringLiteral("no command given: info, dump, verify, read-save or write-save");
+    if (!readCommand(parser.positionalArguments(), options, error) || !readChoices(parser, error))
         return false;
-    }
-    const QString command = arguments.first();
-    if (command == QLatin1String("info")) {
-        options.command = CliOptions::Command::Info;
-        if (arguments.size() > 1) {
-            error = QStringLiteral("info takes no file");
-            return false;
-        }
-    } else if (command == QLatin1String("dump")) {
-        options.command = CliOptions::Command::Dump;
-        if (arguments.size() > 2) {
-            error = QStringLiteral("dump takes one file at most");
-            return false;
-        }
-        options.file = arguments.value(1);
-    } else if (command == QLatin1String("verify")) {
-        options.command = CliOptions::Command::Verify;
-        if (arguments.size() != 2) {
-            error = QStringLiteral("verify takes one file");
-            return false;
-        }
-        options.file = arguments.value(1);
-    } else if (command == QLatin1String("read-save")) {
-        options.command = CliOptions::Command::ReadSave;
-        if (arguments.size() > 2) {
-            error = QStringLiteral("read-save takes one file at most");
-            return false;
-        }
-        options.file = arguments.value(1);
-    } else if (command == QLatin1String("write-save")) {
-        options.command = CliOptions::Command::WriteSave;
-        if (arguments.size() != 2) {
-            error = QStringLiteral("write-save takes one file");
-            return false;
-        }
-        options.file = arguments.value(1);
-    } else {
-        error = QStringLiteral("unknown command \"%1\": info, dump, verify, read-save or write-save").arg(command);
+    options.json = parser.isSet(kJson);
+    if (!readOutput(parser, options, error))
         return false;
-    }
-
-    const QString console = parser.value(kConsole);
-    options.console = consoleProfileByKey(console);
+    options.console = consoleProfileByKey(parser.value(kConsole));
     // verify tells the console from the file's name unless told.
     if (options.command == CliOptions::Command::Verify && !parser.isSet(kConsole)) {
         options.console = consoleProfileForFile(options.file);
         if (!options.console) {
-            error = QStringLiteral("cannot tell the console from \"%1\": give --console %2")
-                        .arg(options.file, consoleKeys().join(QStringLiteral(" or ")));
+            error = QStringLiteral("cannot tell the console from \"%1\": give --console").arg(options.file);
             return false;
         }
     }
     if (!options.console) {
-        error = QStringLiteral("--console takes %1; not \"%2\"").arg(consoleKeys().join(QStringLiteral(" or ")), console);
+        error = QStringLiteral("--console takes a console's key; not \"%1\"").arg(parser.value(kConsole));
         return false;
     }
     if (!readSize(parser.value(kSize), *options.console, options.romSize, error))
         return false;
     options.force = parser.isSet(kForce);
-    options.json = parser.isSet(kJson);
     options.quiet = parser.isSet(kQuiet);
     options.dats = parser.values(kDat);
     options.savedDats = !parser.isSet(kNoSavedDats);
-    options.writeReport = !parser.isSet(kNoReport);
+    options.writeReport = !parser.isSet(kNoReport) && !options.toStdout;
     const QString readTwice = parser.value(kReadTwice);
-    if (readTwice == QLatin1String("auto")) {
-        options.readPolicy = DumpWorker::ReadPolicy::WhenNotVerified;
-    } else if (readTwice == QLatin1String("always")) {
-        options.readPolicy = DumpWorker::ReadPolicy::Always;
-    } else if (readTwice == QLatin1String("never")) {
-        options.readPolicy = DumpWorker::ReadPolicy::Never;
-    } else {
-        error = QStringLiteral("--read-twice takes auto, always or never; not \"%1\"").arg(readTwice);
-        return false;
-    }
+    options.readPolicy = readTwice == QLatin1String("always")  ? DumpWorker::ReadPolicy::Always
+                         : readTwice == QLatin1String("never") ? DumpWorker::ReadPolicy::Never
+                                                               : DumpWorker::ReadPolicy::WhenNotVerified;
     if (parser.isSet(kVerifyRead))
         options.readPolicy = DumpWorker::ReadPolicy::Always;
     options.requireVerified = parser.isSet(kRequireVerified);
@@ -212,4 +166,15 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
         options.ramSize = int(kib * 1024);
     }
     return true;
+}
+
+bool asksForJson(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("--json"))
+            return true;
+    }
+    return false;
 }

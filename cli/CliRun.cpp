@@ -15,8 +15,9 @@
 #include "core/ConsoleProfile.h"
 #include "core/VisibleText.h"
 
-CliRun::CliRun(const CliOptions &options, bool showProgress, QObject *parent)
-    : QObject(parent), options_(options), progress_(stderr, showProgress), report_(options.console->key)
+CliRun::CliRun(const CliOptions &options, bool showProgress, bool escapes, QObject *parent)
+    : QObject(parent), options_(options), progress_(stderr, showProgress, escapes),
+      report_(options.commandName, options.console->key)
 {
     connect(&session_, &DumpSession::logLine, this, &CliRun::printLine);
     connect(&session_, &DumpSession::progress, this, &CliRun::showProgress);
@@ -26,8 +27,8 @@ CliRun::CliRun(const CliOptions &options, bool showProgress, QObject *parent)
             });
     connect(&session_, &DumpSession::headerFound, this, [this](const QVariantMap &facts) { report_.setHeader(facts); });
     connect(&session_, &DumpSession::identified, this,
-            [this](int, const QString &title, int size, const QString &source) {
-                report_.setCartridge(title, size, source);
+            [this](int, const QString &title, int size, const QString &source, const QVariantMap &details) {
+                report_.setCartridge(title, size, source, details);
             });
     connect(&session_, &DumpSession::romFile, this,
             [this](const QString &file, int size, uint crc) { report_.setSaved(file, size, crc); });
@@ -47,6 +48,12 @@ void CliRun::start()
     request.console = options_.console;
     request.romSize = options_.romSize;
     request.file = options_.file;
+    request.folder = options_.outputDir;
+    request.nameTemplate = options_.nameTemplate;
+    if (options_.toStdout) {
+        request.file = QStringLiteral("standard output");
+        request.outputFd = STDOUT_FILENO;
+    }
     request.replace = options_.force;
     request.readPolicy = options_.readPolicy;
     request.reportHashes = true;   // the JSON report carries them
@@ -69,6 +76,9 @@ void CliRun::start()
         if (!options_.force && !confirmWriteSave())
             return;
         break;
+    case CliOptions::Command::Help:
+        // main prints the help; nothing reaches the session.
+        return finish(CliEnding());
     }
     request.ramSize = options_.ramSize;
     request.knownDumpFiles = options_.dats;
@@ -88,8 +98,7 @@ void CliRun::sessionFinished(const DumpSession::Result &result)
         report_.setReading(result.reads, result.unstableBytes, result.unstable, result.suspectLines);
     report_.setHashes(result.md5, result.sha256, result.report);
     report_.setTrust(result.trust);
-    const CliEnding ending = cliEnding(result, options_.requireVerified, stopSignal_);
-    finish(ending.code, ending.error);
+    finish(cliEnding(result, options_.requireVerified, stopSignal_));
 }
 
 void CliRun::stop(int signalNumber)
@@ -98,7 +107,7 @@ void CliRun::stop(int signalNumber)
         return;
     stopSignal_ = signalNumber;
     if (!session_.isBusy())
-        return finish(stoppedCode(), QStringLiteral("cancelled"));
+        return finish(cliStopped(signalNumber));
     session_.cancel();
 }
 
@@ -106,23 +115,18 @@ bool CliRun::confirmWriteSave()
 {
     // The question needs a person at a terminal; a script says --force.
     if (!::isatty(STDIN_FILENO)) {
-        finish(exitcode::kUsage,
-               QStringLiteral("write-save replaces the save on the cartridge: give --force (no terminal to ask on)"));
+        finish(cliUsageError(
+            QStringLiteral("write-save replaces the save on the cartridge: give --force (no terminal to ask on)")));
         return false;
     }
     std::fprintf(stderr, "Replace the save on the cartridge? [y/N] ");
     std::fflush(stderr);
     char answer[64] = {};
     if (!std::fgets(answer, sizeof answer, stdin) || !answersYes(answer)) {
-        finish(exitcode::kFailed, QStringLiteral("the save on the cartridge was left as it was"));
+        finish(cliDeclined());
         return false;
     }
     return true;
-}
-
-int CliRun::stoppedCode() const
-{
-    return stopSignal_ == SIGTERM ? exitcode::kTerminated : exitcode::kInterrupted;
 }
 
 void CliRun::printLine(const QString &text)
@@ -134,8 +138,10 @@ void CliRun::printLine(const QString &text)
     QString lines = text;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    std::fprintf(stdout, "%s\n", lines.toUtf8().constData());
-    std::fflush(stdout);
+    // Standard output carries the ROM itself when FILE is "-".
+    std::FILE *out = options_.toStdout ? stderr : stdout;
+    std::fprintf(out, "%s\n", lines.toUtf8().constData());
+    std::fflush(out);
 }
 
 void CliRun::showProgress(int done, int total)
@@ -145,18 +151,18 @@ void CliRun::showProgress(int done, int total)
         progress_.update(done, total);
 }
 
-void CliRun::finish(int code, const QString &error)
+void CliRun::finish(const CliEnding &ending)
 {
     if (finished_)
         return;
     finished_ = true;
     progress_.clear();
     if (options_.json) {
-        const QJsonDocument document(report_.toJson(code, error));
+        const QJsonDocument document(report_.toJson(ending.code, ending.errorCode, ending.error));
         std::fprintf(stdout, "%s\n", document.toJson(QJsonDocument::Compact).constData());
         std::fflush(stdout);
     }
-    if (code != exitcode::kDone && !error.isEmpty())
-        std::fprintf(stderr, "harix-dump: %s\n", error.toUtf8().constData());
-    QCoreApplication::exit(code);
+    if (ending.code != exitcode::kDone && !ending.error.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(cliProgramName()), ending.error.toUtf8().constData());
+    QCoreApplication::exit(ending.code);
 }

@@ -1,12 +1,14 @@
 // One run of harix-dump: a request to the dump session (which runs Info
 // first where the size or the file's name is not given), with the session's
-// log lines on stdout, a progress line on a terminal, and the exit code a
-// script can trust.
+// log lines on stdout (on stderr when the ROM goes to stdout), a progress
+// line on a terminal, errors with their reasons on stderr, and the exit code
+// a script can trust.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
+#include "cli/CliEnding.h"
 #include "cli/CliOptions.h"
 #include "cli/JsonReport.h"
 #include "cli/ProgressLine.h"
@@ -15,7 +17,9 @@
 class CliRun : public QObject {
     Q_OBJECT
 public:
-    CliRun(const CliOptions &options, bool showProgress, QObject *parent = nullptr);
+    // `showProgress`: a progress line on stderr; `escapes`: stderr takes
+    // ANSI escapes.
+    CliRun(const CliOptions &options, bool showProgress, bool escapes, QObject *parent = nullptr);
 
     // Starts the run; when it ends, the event loop ends with the exit code.
     void start();
@@ -31,9 +35,9 @@ private:
     bool confirmWriteSave();
     void printLine(const QString &text);
     void showProgress(int done, int total);
-    // Prints the report (or the error) and ends the event loop with `code`.
-    void finish(int code, const QString &error = QString());
-    int stoppedCode() const;
+    // Prints the report (or the error) and ends the event loop with the
+    // ending's code.
+    void finish(const CliEnding &ending);
 
     CliOptions options_;
     ProgressLine progress_;

@@ -3,14 +3,21 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include "cli/CliTable.h"
+
 namespace {
 QJsonValue orNull(const QJsonObject &object)
 {
     return object.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(object);
 }
+
+QJsonValue textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
 }   // namespace
 
-JsonReport::JsonReport(const QString &consoleKey) : console_(consoleKey)
+JsonReport::JsonReport(const QString &command, const QString &consoleKey) : command_(command), console_(consoleKey)
 {
 }
 
@@ -19,9 +26,13 @@ void JsonReport::setDevice(const QString &path, const QString &label, const QStr
     device_ = {{"path", path}, {"label", label}, {"firmware", firmware}};
 }
 
-void JsonReport::setCartridge(const QString &title, int size, const QString &source)
+void JsonReport::setCartridge(const QString &title, int size, const QString &source, const QVariantMap &details)
 {
-    cartridge_ = {{"title", title}, {"size", size}, {"source", source}};
+    cartridge_ = {{"title", title},
+                  {"size", size},
+                  {"source", source},
+                  {"year", textOrNull(details.value(QStringLiteral("year")).toString())},
+                  {"publisher", textOrNull(details.value(QStringLiteral("publisher")).toString())}};
 }
 
 void JsonReport::setSaved(const QString &file, int size, quint32 crc32)
@@ -59,9 +70,13 @@ void JsonReport::setTrust(const DumpTrust &trust)
     trust_ = trust;
 }
 
-QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
+QJsonObject JsonReport::toJson(int exitCode, const QString &errorCode, const QString &error) const
 {
-    QJsonObject object{{"console", console_},
+    QJsonObject object{{"schema_version", kSchemaVersion},
+                       {"program", cliProgramName()},
+                       {"version", QStringLiteral(HARIX_VERSION)},
+                       {"command", textOrNull(command_)},
+                       {"console", textOrNull(console_)},
                        {"device", orNull(device_)},
                        {"cartridge", orNull(cartridge_)},
                        {"header", orNull(header_)}};
@@ -71,7 +86,6 @@ QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
                   trust_.level == DumpTrust::Level::None ? QJsonValue(QJsonValue::Null) : QJsonValue(trust_.word()));
     object.insert(QStringLiteral("trust_reasons"), QJsonArray::fromStringList(trust_.reasons));
     object.insert(QStringLiteral("verified"), orNull(verified_));
-    const auto textOrNull = [](const QString &text) { return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); };
     object.insert(QStringLiteral("sha1"), textOrNull(sha1_));
     object.insert(QStringLiteral("md5"), textOrNull(md5_));
     object.insert(QStringLiteral("sha256"), textOrNull(sha256_));
@@ -79,7 +93,8 @@ QJsonObject JsonReport::toJson(int exitCode, const QString &error) const
     object.insert(QStringLiteral("reads"), reads_ ? QJsonValue(reads_) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("unstable"), orNull(unstable_));
     object.insert(QStringLiteral("suspect_lines"), QJsonArray::fromStringList(suspectLines_));
-    object.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(error));
+    object.insert(QStringLiteral("error"), errorCode.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                               : QJsonObject{{"code", errorCode}, {"message", error}});
     object.insert(QStringLiteral("exit_code"), exitCode);
     return object;
 }

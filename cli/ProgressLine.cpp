@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 constexpr qint64 kRedrawMs = 100;      // ten times a second at most
 
@@ -11,7 +14,7 @@ QString mebibytes(qint64 bytes)
 }
 }   // namespace
 
-ProgressLine::ProgressLine(std::FILE *out, bool enabled) : out_(out), enabled_(enabled)
+ProgressLine::ProgressLine(std::FILE *out, bool enabled, bool escapes) : out_(out), enabled_(enabled), escapes_(escapes)
 {
     clock_.start();
     rate_.restart(0);
@@ -39,17 +42,31 @@ void ProgressLine::update(qint64 done, qint64 total)
     lastDraw_ = now;
 
     const double speed = rate_.bytesPerSecond();
-    // \r back to the start, \033[K clears what a longer line left.
-    std::fprintf(out_, "\r%s\033[K", qPrintable(text(done, total, speed)));
+    const QString line = text(done, total, speed);
+    // \r back to the start; \033[K, or blanks, clear what a longer line left.
+    if (escapes_)
+        std::fprintf(out_, "\r%s\033[K", qPrintable(line));
+    else
+        std::fprintf(out_, "\r%s%s", qPrintable(line), qPrintable(QString(std::max(0, drawnLength_ - int(line.size())), QLatin1Char(' '))));
     std::fflush(out_);
     drawn_ = true;
+    drawnLength_ = std::max(drawnLength_, int(line.size()));
 }
 
 void ProgressLine::clear()
 {
     if (!drawn_)
         return;
-    std::fputs("\r\033[K", out_);
+    if (escapes_)
+        std::fputs("\r\033[K", out_);
+    else
+        std::fprintf(out_, "\r%s\r", qPrintable(QString(drawnLength_, QLatin1Char(' '))));
     std::fflush(out_);
     drawn_ = false;
+    drawnLength_ = 0;
+}
+
+bool ProgressLine::takesEscapes(const char *term)
+{
+    return term && *term && std::strcmp(term, "dumb") != 0;
 }

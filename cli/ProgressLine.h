@@ -11,8 +11,13 @@
 
 class ProgressLine {
 public:
-    // Draws on `out` only when `enabled`.
-    ProgressLine(std::FILE *out, bool enabled);
+    // Draws on `out` only when `enabled`; `escapes`: the terminal takes
+    // ANSI escapes (one clears the rest of the line), else blanks do.
+    ProgressLine(std::FILE *out, bool enabled, bool escapes);
+
+    // Whether a terminal of this TERM (null: none set) takes ANSI escapes:
+    // not "dumb", nor a terminal whose type is not told.
+    static bool takesEscapes(const char *term);
 
     void update(qint64 done, qint64 total);
     // Removes the line, so what follows starts on a clean one.
@@ -25,7 +30,9 @@ public:
 private:
     std::FILE *out_;
     bool enabled_;
+    bool escapes_;
     bool drawn_ = false;
+    int drawnLength_ = 0;   // characters the drawn line has, for blanks to cover
     QElapsedTimer clock_;
     qint64 lastDraw_ = -1;
     TransferRate rate_;

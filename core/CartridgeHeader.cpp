@@ -43,7 +43,7 @@ QVariantMap headerFacts(const HeaderSummary &header)
             {"serial", header.serial},
             {"region", header.region},
             {"size", header.romSize ? QVariant(header.romSize) : QVariant()},
-            {"checksum", hex16(header.checksum)}};
+            {"checksum", QStringLiteral("%1").arg(header.checksum, 4, 16, QLatin1Char('0'))}};
 }
 
 QStringList checksumLines(const ChecksumCheck &check)

@@ -32,7 +32,8 @@ enum class HeaderSearch { Everywhere, First8KiB };
 // found in the first 8 KiB." when only those were searched).
 QStringList headerLines(const QStringList &nameLines, const HeaderSummary &header,
                         HeaderSearch searched = HeaderSearch::Everywhere);
-// For the command line's --json.
+// For the command line's --json: the checksum as four lower-case hex digits,
+// as every hash there.
 QVariantMap headerFacts(const HeaderSummary &header);
 
 // A header's text as shown: decoded first, then trimmed and collapsed (a

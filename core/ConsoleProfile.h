@@ -29,6 +29,8 @@ struct TableHit {
     QString title;
     uint32_t size = 0;     // bytes; a row gives a size or is no hit
     QStringList lines;     // how Info shows the row
+    // What else the row tells ("year", "publisher"), as the JSON shows it.
+    QVariantMap details;
 };
 
 struct ConsoleProfile {

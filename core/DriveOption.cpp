@@ -8,11 +8,16 @@ namespace {
 const QString kDrive = QStringLiteral("drive");
 }
 
+QCommandLineOption driveOption()
+{
+    return QCommandLineOption(
+        kDrive, QStringLiteral("Use the dumper whose files lie in PATH instead of searching the removable drives."),
+        QStringLiteral("PATH"));
+}
+
 void addDriveOption(QCommandLineParser &parser)
 {
-    parser.addOption(QCommandLineOption(
-        kDrive, QStringLiteral("Use the dumper whose files lie in PATH instead of searching the removable drives."),
-        QStringLiteral("PATH")));
+    parser.addOption(driveOption());
 }
 
 void applyDriveOption(const QCommandLineParser &parser)

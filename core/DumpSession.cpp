@@ -79,12 +79,12 @@ InfoWorker &DumpSession::infoWorker(const ConsoleProfile &console)
         connectWorker(worker);
         connect(worker, &QThread::finished, this, [this, worker] { infoEnded(worker); });
         connect(worker, &InfoWorker::identified, this,
-                [this, worker](const QString &title, int size, const QString &source) {
+                [this, worker](const QString &title, int size, const QString &source, const QVariantMap &details) {
                     if (!fromCurrentRun(worker))
                         return;
                     const ConsoleProfile &profile = worker->profile();
                     takeTitle(profile.type, title);
-                    emit identified(profile.type, title, size, source);
+                    emit identified(profile.type, title, size, source, details);
                     if (profile.offersRomSize(size)) {
                         offeredSize_ = size;
                         emit sizeOffered(profile.type, size);
@@ -256,6 +256,7 @@ bool DumpSession::start(const Request &request)
     request_ = request;
     result_ = Result();
     result_.operation = request.operation;
+    runDate_ = QDate::currentDate();
     running_ = true;
     dumpAfterInfo_ = false;
     emit busyChanged(true);
@@ -359,7 +360,8 @@ void DumpSession::startDump(const QString &path, int romSize)
     worker.read_policy = request_.readPolicy;
     worker.known_dumps = lists_.loaded();
     worker.report_hashes = request_.reportHashes;
-    worker.write_report = request_.writeReport;
+    worker.write_report = request_.writeReport && request_.outputFd < 0;
+    prepareOutput(worker, request_.console->dumpExtension());
     current_ = &worker;
     worker.prepareStart();
     worker.start(QThread::NormalPriority);
@@ -372,6 +374,8 @@ void DumpSession::operationWorkerEnded(WorkerThread *worker)
     // A dump's or a save's run ends with its closing line.
     const WorkerThread::Outcome outcome = worker->outcome();
     emit logLine(outcome == WorkerThread::Outcome::Done ? tr(">Success!") : tr(">Operation failure."));
+    if (outcome != WorkerThread::Outcome::Done)
+        result_.error = worker->failure();
     switch (outcome) {
     case WorkerThread::Outcome::Done:
         return finish(Outcome::Done);
@@ -393,8 +397,33 @@ void DumpSession::operationWorkerEnded(WorkerThread *worker)
 
 QString DumpSession::fileNamedAfterCartridge(const QString &extension) const
 {
-    const QString name = dumpFileName(titles_.value(request_.console->type), extension);
+    DumpNameFields fields;
+    fields.title = titles_.value(request_.console->type);
+    fields.console = request_.console->key;
+    fields.date = runDate_;
+    const QString nameTemplate = request_.nameTemplate.isEmpty() ? defaultNameTemplate() : request_.nameTemplate;
+    const QString name = dumpFileName(nameTemplate, fields, extension);
     return request_.folder.isEmpty() ? name : QDir(request_.folder).filePath(name);
+}
+
+void DumpSession::prepareOutput(WorkerThread &worker, const QString &extension) const
+{
+    worker.output_fd = request_.outputFd;
+    worker.name_after_read = nullptr;
+    if (request_.outputFd >= 0 || !request_.file.isEmpty() || !nameTemplateNeedsCrc(request_.nameTemplate))
+        return;
+    DumpNameFields fields;
+    fields.title = titles_.value(request_.console->type);
+    fields.console = request_.console->key;
+    fields.date = runDate_;
+    // Called on the worker's thread: it holds copies only.
+    worker.name_after_read = [fields, nameTemplate = request_.nameTemplate, folder = request_.folder,
+                              extension](quint32 crc32) mutable {
+        fields.crc32 = crc32;
+        fields.crcKnown = true;
+        const QString name = dumpFileName(nameTemplate, fields, extension);
+        return folder.isEmpty() ? name : QDir(folder).filePath(name);
+    };
 }
 
 void DumpSession::startSaveRam(const QString &path)
@@ -406,8 +435,10 @@ void DumpSession::startSaveRam(const QString &path)
     worker.file_name = path;
     worker.ram_size = request_.ramSize;
     worker.replace_existing = request_.replace;
-    worker.write_report = request_.writeReport;
+    worker.write_report = request_.writeReport && request_.outputFd < 0;
     if (write) {
+        worker.output_fd = -1;
+        worker.name_after_read = nullptr;
         // The cartridge's earlier save is kept under its name and the time.
         QString name = dumpFileName(titles_.value(request_.console->type), QStringLiteral("srm"));
         name.chop(4);
@@ -417,6 +448,7 @@ void DumpSession::startSaveRam(const QString &path)
             QStringLiteral(".srm"));
         emit logLine(tr("Writing the save RAM from file:") + QLatin1Char('\n') + visibleText(path));
     } else {
+        prepareOutput(worker, QStringLiteral("srm"));
         emit logLine(tr("Reading the save RAM to file:") + QLatin1Char('\n') + visibleText(path));
     }
     current_ = &worker;
@@ -461,6 +493,8 @@ void DumpSession::cancel()
 bool DumpSession::destinationReady(const QString &path)
 {
     result_.file = path;
+    if (request_.outputFd >= 0)
+        return true;
     if (!request_.replace && QFileInfo::exists(path)) {
         finish(Outcome::FileExists);
         return false;
@@ -472,8 +506,9 @@ bool DumpSession::destinationReady(const QString &path)
     if (checkSaveTarget(path.toStdString(), request_.replace ? Existing::Replace : Existing::Keep, &why) &&
         (!request_.writeReport || checkReplaceable(DumpReport::pathFor(path).toStdString(), &why)))
         return true;
+    result_.error = QString::fromStdString(why);
     emit logLine(tr("Save file error.") + visibleText(path));
-    emit logLine(visibleText(QString::fromStdString(why)));
+    emit logLine(visibleText(result_.error));
     emit logLine(tr(">Operation failure."));
     finish(Outcome::SaveFailed);
     return false;
@@ -488,6 +523,7 @@ void DumpSession::verify()
     QByteArray bytes;
     QString why;
     if (!readOutsideFile(request_.file, console.largestRomSize(), &bytes, &why)) {
+        result_.error = why;
         emit logLine(tr("The file cannot be verified: ") + visibleText(why));
         return finish(Outcome::Unreadable);
     }
@@ -574,6 +610,7 @@ void DumpSession::fileSaved(const QString &file, int size, uint crc32)
 {
     // The line carries the file itself: a front end links it by that, not
     // by its words.
+    result_.file = file;
     emit logLine(tr("Save file success.") + visibleText(file), file);
     emit romFile(file, size, crc32);
 }

@@ -7,6 +7,7 @@
 // and the learned cartridges; the front ends only show them.
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QStringList>
 #include <QVariantList>
@@ -44,6 +45,13 @@ public:
         // first. Verify: the file to check. WriteSave: the save to write.
         QString file;
         QString folder;
+        // The name a file named after the cartridge is given, without its
+        // extension (see DumpFileName.h); empty: the default, the title.
+        QString nameTemplate;
+        // Dump, ReadSave: when not -1, the bytes go to this open descriptor
+        // (the command line's standard output) instead of a file, and `file`
+        // only names it in the log; no report is saved.
+        int outputFd = -1;
         bool replace = false;      // an existing file may be replaced
         // When the ROM is read a second time and compared.
         DumpWorker::ReadPolicy readPolicy = DumpWorker::ReadPolicy::WhenNotVerified;
@@ -100,7 +108,10 @@ public:
         QString md5, sha1, sha256;
         // The report saved beside the file; empty when none was.
         QString report;
-        // ListUnreadable: the list and why.
+        // Why the run failed, where that was told: the list that cannot be
+        // read and why (ListUnreadable), why the file cannot be saved
+        // (SaveFailed) or read (Unreadable), the read or check that failed
+        // (Failed). Empty otherwise.
         QString error;
     };
 
@@ -155,8 +166,9 @@ signals:
     // What the cartridge's own header says; "checksum_ok" is null after
     // Info, which reads too little to tell.
     void headerFound(QVariantMap facts);
-    // The game table or a learned row knows the cartridge.
-    void identified(int console, QString title, int size, QString source);
+    // The game table or a learned row knows the cartridge; `details`: what
+    // else the table tells of it ("year", "publisher"), where it does.
+    void identified(int console, QString title, int size, QString source, QVariantMap details);
     // Info found the size to dump the cartridge at (one the console lists).
     void sizeOffered(int console, int size);
     // The ROM image a Dump saved or a Verify read, or the save a ReadSave
@@ -187,8 +199,12 @@ private:
     void operationWorkerEnded(WorkerThread *worker);
     SaveRamWorker &saveRamWorker(const ConsoleProfile &console);
     void startSaveRam(const QString &path);
-    // The file a run named after the cartridge saves to, with `extension`.
+    // The file a run named after the cartridge saves to, with `extension`;
+    // "{crc32}" stands in the name until the bytes are read.
     QString fileNamedAfterCartridge(const QString &extension) const;
+    // Names the worker's file once its bytes are read, where the name
+    // template asks for their CRC-32; and where its bytes go.
+    void prepareOutput(WorkerThread &worker, const QString &extension) const;
     void verify();
     void workerReturned(WorkerThread *worker);
     // The dump may go on to save at `path`; else the session has finished,
@@ -216,5 +232,6 @@ private:
     bool running_ = false;
     bool dumpAfterInfo_ = false;        // the running Info is a Dump's or a ReadSave's first stage
     int offeredSize_ = 0;               // the size the last Info found
+    QDate runDate_;                     // the day the running request started, for file names
     QHash<ConsoleType, QString> titles_;   // what names each console's next file
 };

@@ -30,7 +30,7 @@ void DumpWorker::setBufferPoison(int byte)
 
 void DumpWorker::logReadError(uint32_t offset)
 {
-    emit log(tr("Read error at ROM offset 0x") + QString::number(offset, 16) + QLatin1Char('.'));
+    tellFailure(tr("Read error at ROM offset 0x") + QString::number(offset, 16) + QLatin1Char('.'));
 }
 
 void DumpWorker::readProgress(uint32_t offset)
@@ -92,7 +92,7 @@ AlignedBuffer DumpWorker::allocateImage(size_t size)
     // deliberately not cleared: readCartridge fills every byte below the size.
     AlignedBuffer image = AlignedBuffer::uninitialized(roundUpToAlignUnit(std::max(size, bufferSize())));
     if (!image.valid())
-        emit log(tr("Not enough memory for a ROM of %1 KB.").arg(size / 1024));
+        tellFailure(tr("Not enough memory for a ROM of %1 KB.").arg(size / 1024));
     else if (bufferPoison >= 0)
         std::memset(image.data(), bufferPoison, image.size());
     return image;

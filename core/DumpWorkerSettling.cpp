@@ -105,7 +105,7 @@ DumpWorker::ReadOutcome DumpWorker::settleBlocks(uint8_t *image, size_t size, co
                                  {"reads", reads.size()},
                                  {"settled", unsettled == 0}};
         if (unsettled > 0) {
-            emit log(tr("The cartridge reads unstably at 0x%1-0x%2; nothing was saved.")
+            tellFailure(tr("The cartridge reads unstably at 0x%1-0x%2; nothing was saved.")
                          .arg(offset, 0, 16)
                          .arg(offset + uint32_t(length) - 1, 0, 16));
             return ReadOutcome::Failed;
@@ -159,7 +159,7 @@ DumpWorker::ReadOutcome DumpWorker::checkUnchangedSinceStart(uint8_t *image, siz
     if (!rereadTheStart) {
         if (sameDumperAsFound())
             return ReadOutcome::Complete;
-        emit log(tr("The cartridge or the dumper changed during the dump."));
+        tellFailure(tr("The cartridge or the dumper changed during the dump."));
         return ReadOutcome::Failed;
     }
     const uint32_t length = static_cast<uint32_t>(std::min<size_t>(size, kFirstBlock));
@@ -175,7 +175,7 @@ DumpWorker::ReadOutcome DumpWorker::checkUnchangedSinceStart(uint8_t *image, siz
     for (uint32_t i = 0; same && i < length; ++i)
         differing += block.data()[i] != image[i] ? 1 : 0;
     if (!same || 2 * differing > int(length)) {
-        emit log(tr("The cartridge or the dumper changed during the dump."));
+        tellFailure(tr("The cartridge or the dumper changed during the dump."));
         return ReadOutcome::Failed;
     }
     if (differing == 0)
@@ -190,7 +190,7 @@ DumpWorker::ReadOutcome DumpWorker::checkUnchangedSinceStart(uint8_t *image, siz
             return again;
         if (sameDumperAsFound())
             return ReadOutcome::Complete;
-        emit log(tr("The cartridge or the dumper changed during the dump."));
+        tellFailure(tr("The cartridge or the dumper changed during the dump."));
         return ReadOutcome::Failed;
     }
     const uint32_t settleBlock = settleBlockSize();

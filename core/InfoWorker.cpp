@@ -68,11 +68,11 @@ void InfoWorker::identify(bool found)
     if (hit) {
         for (const QString &line : hit->lines)
             emit log(line);
-        emit identified(hit->title, static_cast<int>(hit->size), QStringLiteral("database"));
+        emit identified(hit->title, static_cast<int>(hit->size), QStringLiteral("database"), hit->details);
     } else if (taught) {
         for (const QString &line : console.learnedLines(visibleText(taught->name), taught->size))
             emit log(line);
-        emit identified(taught->name, static_cast<int>(taught->size), QStringLiteral("learned"));
+        emit identified(taught->name, static_cast<int>(taught->size), QStringLiteral("learned"), QVariantMap());
     } else {
         logNotIdentified();
     }

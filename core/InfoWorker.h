@@ -16,8 +16,9 @@ public:
 
 signals:
     // The cartridge was found in the console's game table ("database"), or
-    // among the cartridges learned from verified dumps ("learned").
-    void identified(QString title, int size, QString source);
+    // among the cartridges learned from verified dumps ("learned");
+    // `details`: what else the table tells (TableHit::details).
+    void identified(QString title, int size, QString source, QVariantMap details);
     // The table missed, and the cartridge itself tells its size: `size` is
     // the ROM size list's entry that holds it.
     void size_found(int size);

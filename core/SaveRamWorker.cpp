@@ -33,7 +33,7 @@ bool SaveRamWorker::byteWritten(uint32_t done, uint32_t total)
 
 void SaveRamWorker::logFailure(const QString &line)
 {
-    emit log(line);
+    tellFailure(line);
     setOutcome(Outcome::Failed);
 }
 

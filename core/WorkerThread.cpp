@@ -11,6 +11,7 @@
 #include "core/ConsoleProfile.h"
 #include "core/DumpReport.h"
 #include "core/DumperNotAnswering.h"
+#include "core/StreamOutput.h"
 #include "core/VisibleText.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceLock.h"
@@ -115,6 +116,7 @@ void WorkerThread::run()
 void WorkerThread::prepareStart()
 {
     workReturned_.store(false, std::memory_order_relaxed);
+    failure_.clear();
     cancel_flag = 0;
     abandoned_ = false;
     reportedCallSince_ = -1;
@@ -174,13 +176,29 @@ WorkerThread::DeviceCall::~DeviceCall()
     worker_.deviceCallSince_ = -1;
 }
 
-bool WorkerThread::saveRunFile(const QString &path, const uint8_t *data, size_t length, bool replace,
-                               std::string *why)
+void WorkerThread::tellFailure(const QString &line)
 {
-    // Without `replace` the save fails rather than take an existing file's place.
-    replacedFile_ = replace && QFileInfo(path).isFile();
-    const bool saved = saveFileSafely(path.toStdString(), data, length, why, replace ? Existing::Replace : Existing::Keep);
-    replacedFile_ = replacedFile_ && saved;
+    emit log(line);
+    if (failure_.isEmpty())
+        failure_ = line;
+}
+
+bool WorkerThread::saveRunFile(QString &path, const uint8_t *data, size_t length, bool replace, std::string *why)
+{
+    replacedFile_ = false;
+    bool saved;
+    if (output_fd >= 0) {
+        saved = writeToStream(output_fd, data, length, why);
+    } else {
+        if (name_after_read)
+            path = name_after_read(calcCrc32(data, length));
+        // Without `replace` the save fails rather than take an existing file's place.
+        replacedFile_ = replace && QFileInfo(path).isFile();
+        saved = saveFileSafely(path.toStdString(), data, length, why, replace ? Existing::Replace : Existing::Keep);
+        replacedFile_ = replacedFile_ && saved;
+    }
+    if (!saved && failure_.isEmpty())
+        failure_ = why ? QString::fromStdString(*why) : tr("The file could not be saved.");
     return saved;
 }
 

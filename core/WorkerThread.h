@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,14 @@ public:
 
     std::atomic<int> cancel_flag{0};
 
+    // Filled before a start, read by the worker's thread. Where the run's
+    // file goes: an open descriptor (standard output, say) instead of the
+    // file named by the worker, when not -1; nothing else is saved then.
+    int output_fd = -1;
+    // When set, names the run's file once its bytes are read, from their
+    // CRC-32: the name the worker was given is only a placeholder until then.
+    std::function<QString(quint32 crc32)> name_after_read;
+
     // The console whose cartridges this worker reads.
     virtual const ConsoleProfile &profile() const = 0;
     ConsoleType console() const;
@@ -63,6 +72,10 @@ public:
 
     // How the last run ended; read once it has finished.
     Outcome outcome() const { return outcome_; }
+    // Why the last run failed, in the words its log told it (a read error,
+    // the system's reason a file could not be saved); empty when it did not
+    // fail or told no reason. Read once it has finished.
+    QString failure() const { return failure_; }
 
     // Waits for the run to end. It gives up, returning false, only when the
     // run is stuck in a device call after `graceMs`; a run that is saving its
@@ -114,6 +127,9 @@ protected:
     virtual void work() = 0;
     bool cancelRequested() const { return cancel_flag.load() != 0; }
     void setOutcome(Outcome outcome) { outcome_ = outcome; }
+    // Logs `line` and keeps it as the run's failure(), unless an earlier
+    // line already told why the run fails.
+    void tellFailure(const QString &line);
 
     // Within a device call of many commands: the dumper has just answered
     // one, so the stall clock starts again. A long job that makes progress is
@@ -150,8 +166,10 @@ protected:
     // Saves the run's file as saveFileSafely does (replacing an existing one
     // only when `replace` is set), and remembers whether it took the place of
     // an existing file: the report beside that file tells of bytes that are
-    // gone.
-    bool saveRunFile(const QString &path, const uint8_t *data, size_t length, bool replace, std::string *why);
+    // gone. With name_after_read, `path` is first named from the bytes;
+    // with output_fd, the bytes go there instead, all of them or the save
+    // fails. A save that fails keeps `why` as the run's failure().
+    bool saveRunFile(QString &path, const uint8_t *data, size_t length, bool replace, std::string *why);
     // What goes beside the file that saveRunFile saved: first, when that
     // save replaced a file, the report the earlier file left there is
     // removed (told in the log), whatever becomes of a new one; then
@@ -187,4 +205,5 @@ private:
     FoundDumper found_;
     QString lockFailure_;   // why the lock could not be taken
     bool replacedFile_ = false;   // worker's thread: saveRunFile replaced a file
+    QString failure_;             // worker's thread during a run
 };

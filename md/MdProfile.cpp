@@ -25,6 +25,7 @@ std::optional<TableHit> findInTable(uint32_t key)
     TableHit hit;
     hit.title = fromGbk(game->title);
     hit.size = game->size;
+    hit.details = {{QStringLiteral("year"), fromGbk(game->year)}, {QStringLiteral("publisher"), fromGbk(game->publisher)}};
     hit.lines = QStringList{QObject::tr("--MD/GENS Cartridge information--"),
                             QObject::tr("Title: ") + hit.title,
                             QObject::tr("Year: ") + fromGbk(game->year),

@@ -38,7 +38,7 @@ DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
                 read = readByteLane(kSmsBankWindow, image + offset, kSmsBankSize) == static_cast<int>(kSmsBankSize);
         }
         if (!paged) {
-            emit log(tr("Paging command for bank %1 could not be sent.").arg(bank));
+            tellFailure(tr("Paging command for bank %1 could not be sent.").arg(bank));
             return ReadOutcome::Failed;
         }
         if (!read) {

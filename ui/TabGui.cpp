@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -394,8 +395,14 @@ void TabGui::describeControls()
         {verdictBadge_, tr("Verdict"), tr("The last dump's verdict")},
         {dumperStatus, tr("Dumper status"), tr("Whether a dumper is attached, checked every two seconds while no operation runs")},
     });
-    infoButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    dumpButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    // A key held down runs its operation once, not again at the keyboard's
+    // repeat rate: the buttons' own shortcuts would repeat.
+    for (const auto &[button, key] : {std::pair{infoButton, Qt::Key_I}, std::pair{dumpButton, Qt::Key_D}}) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), button);
+        shortcut->setAutoRepeat(false);
+        QPushButton *pressed = button;
+        connect(shortcut, &QShortcut::activated, pressed, [pressed] { pressed->animateClick(); });
+    }
 }
 
 void TabGui::startOperation(const DumpSession::Request &request)

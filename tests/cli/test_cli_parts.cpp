@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "cli/CliEnding.h"
+#include "cli/CliHelp.h"
 #include "cli/CliOptions.h"
 #include "cli/JsonReport.h"
 #include "cli/ProgressLine.h"
@@ -60,6 +61,132 @@ private slots:
         } else {
             QVERIFY2(error.startsWith("--size takes a ROM size in KiB"), qPrintable(error));
         }
+    }
+
+    // The command line as a whole: what it asks for, or why it cannot run.
+    void commandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");   // empty: it parses
+        QTest::newRow("help") << QStringList{"help"} << "";
+        QTest::newRow("help takes no file") << QStringList{"help", "x"} << "help takes no file";
+        QTest::newRow("unknown command") << QStringList{"erase"}
+                                         << "unknown command \"erase\": info, dump, verify, read-save, write-save or help";
+        QTest::newRow("a choice not listed") << QStringList{"--read-twice", "often", "dump"}
+                                             << "--read-twice takes auto, always or never; not \"often\"";
+        QTest::newRow("a console not listed") << QStringList{"--console", "nes", "info"}
+                                              << "--console takes md or sms; not \"nes\"";
+        QTest::newRow("dump to stdout") << QStringList{"dump", "-"} << "";
+        QTest::newRow("read-save to stdout") << QStringList{"read-save", "-"} << "";
+        QTest::newRow("stdout twice") << QStringList{"--json", "dump", "-"}
+                                      << "--json and FILE - would both write to standard output";
+        QTest::newRow("a folder and a file") << QStringList{"--output-dir", "d", "dump", "x.md"}
+                                             << "--output-dir and --name name the file when no FILE is given";
+        QTest::newRow("a name and stdout") << QStringList{"--name", "{title}", "dump", "-"}
+                                           << "--output-dir and --name name a file; FILE - is standard output";
+        QTest::newRow("a template") << QStringList{"--output-dir", "d", "--name", "{console}/{title}", "dump"}
+                                    << "--name takes a name template: a name, not a folder (no / or \\); not "
+                                       "\"{console}/{title}\"";
+        QTest::newRow("an empty folder") << QStringList{"--output-dir", "", "dump"} << "--output-dir takes a folder";
+        QTest::newRow("folder and template") << QStringList{"--output-dir", "d", "--name", "{date} {crc32}", "dump"}
+                                             << "";
+    }
+
+    void commandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QCommandLineParser parser;
+        addCliOptions(parser);
+        QVERIFY(parser.parse(QStringList{"harix-dump"} + arguments));
+        CliOptions options;
+        QString why;
+        QCOMPARE(readCliOptions(parser, options, why), error.isEmpty());
+        QCOMPARE(why, error);
+        if (error.isEmpty() && arguments.contains("-"))
+            QVERIFY(options.toStdout && !options.writeReport);
+    }
+
+    // The help names the program by its name alone, describes this
+    // program's options and no other (none of Qt's words), and lists every
+    // option and command of the table; the packagers' option and Qt's own
+    // only in the full help.
+    void helpText()
+    {
+        const QString help = cliHelpText(false);
+        const QString all = cliHelpText(true);
+        QVERIFY(help.startsWith("Usage: harix-dump [OPTION]... COMMAND [FILE]\n"));
+        QVERIFY(!help.contains("Displays") && !help.contains("-qmljsdebugger") && !help.contains("--completion"));
+        QVERIFY(all.contains("-qmljsdebugger") && all.contains("--completion SHELL"));
+        for (const CliOption &option : cliOptions())
+            QVERIFY2(all.contains("  " + cliOptionNames(option)), qPrintable(cliOptionNames(option)));
+        for (const CliCommand &command : cliCommands())
+            QVERIFY2(help.contains(QRegularExpression("\n  " + QRegularExpression::escape(command.name) + "[ \n]")),
+                     qPrintable(command.name));
+        for (const QString &line : all.split('\n'))
+            QVERIFY2(line.size() <= 79, qPrintable(line));
+    }
+
+    // A name template's fields, filled in; the default gives the names of
+    // before; a name that needs the CRC-32 keeps its field until it is known.
+    void nameTemplates_data()
+    {
+        QTest::addColumn<QString>("nameTemplate");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("crcKnown");
+        QTest::addColumn<QString>("name");   // empty: the template is refused
+        QTest::newRow("default") << "{title}" << "Gunstar Heroes (USA)" << true << "Gunstar Heroes (USA).md";
+        QTest::newRow("default, no title") << "{title}" << "" << true << "cartridge.md";
+        QTest::newRow("every field") << "{date} {console} {title} [{crc32}]" << "Sonic" << true
+                                     << "2026-12-16 md Sonic [00c0ffee].md";
+        QTest::newRow("the CRC-32 not known yet") << "{title}-{crc32}" << "Sonic" << false << "Sonic-{crc32}.md";
+        QTest::newRow("a field's text cleaned") << "{console}-{title}" << "a/b:c" << true << "md-a_b_c.md";
+        QTest::newRow("text alone") << "archive" << "Sonic" << true << "archive.md";
+        QTest::newRow("a field that is none") << "{serial}" << "Sonic" << true << "";
+        QTest::newRow("a brace not closed") << "{title" << "Sonic" << true << "";
+        QTest::newRow("a brace that closes nothing") << "title}" << "Sonic" << true << "";
+        QTest::newRow("a folder") << "x/{title}" << "Sonic" << true << "";
+        QTest::newRow("a Windows folder") << "x\\{title}" << "Sonic" << true << "";
+    }
+
+    void nameTemplates()
+    {
+        QFETCH(QString, nameTemplate);
+        QFETCH(QString, title);
+        QFETCH(bool, crcKnown);
+        QFETCH(QString, name);
+        QString error;
+        QCOMPARE(checkNameTemplate(nameTemplate, &error), !name.isEmpty());
+        QCOMPARE(error.isEmpty(), !name.isEmpty());
+        if (name.isEmpty())
+            return;
+        DumpNameFields fields;
+        fields.title = title;
+        fields.console = "md";
+        fields.date = QDate(2026, 12, 16);
+        fields.crc32 = 0x00C0FFEEu;
+        fields.crcKnown = crcKnown;
+        QCOMPARE(::dumpFileName(nameTemplate, fields, "md"), name);
+        QCOMPARE(nameTemplateNeedsCrc(nameTemplate), nameTemplate.contains("{crc32}"));
+    }
+
+    // Escapes only for a terminal whose type takes them.
+    void terminalEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("term");   // null: TERM not set
+        QTest::addColumn<bool>("escapes");
+        QTest::newRow("xterm") << QByteArray("xterm-256color") << true;
+        QTest::newRow("linux console") << QByteArray("linux") << true;
+        QTest::newRow("dumb") << QByteArray("dumb") << false;
+        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::newRow("not set") << QByteArray() << false;
+    }
+
+    void terminalEscapes()
+    {
+        QFETCH(QByteArray, term);
+        QFETCH(bool, escapes);
+        QCOMPARE(ProgressLine::takesEscapes(term.isNull() ? nullptr : term.constData()), escapes);
     }
 
     void dumpFileName_data()
@@ -132,8 +259,10 @@ private slots:
         QCOMPARE(ProgressLine::text(done, total, speed), text);
     }
 
-    // A result to its exit code and the error on stderr: the trust decides
-    // a finished dump's or verify's code; every other outcome has its own.
+    // A result to its exit code, the error on stderr and its code in
+    // --json: the trust decides a finished dump's or verify's code; every
+    // other outcome has its own, and its message carries the reason the
+    // session was told.
     void endings_data()
     {
         using Op = DumpSession::Operation;
@@ -142,37 +271,59 @@ private slots:
         QTest::addColumn<int>("operation");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<int>("trust");
+        QTest::addColumn<QString>("reason");   // the result's error
         QTest::addColumn<bool>("requireVerified");
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("error");   // empty: none
-        const auto row = [](const char *name, Op op, Out out, L level, bool require, int signal, int code,
-                            const QString &error) {
-            QTest::newRow(name) << int(op) << int(out) << int(level) << require << signal << code << error;
+        QTest::addColumn<QString>("errorCode");   // empty: none
+        QTest::addColumn<QString>("error");
+        const auto row = [](const char *name, Op op, Out out, L level, const QString &reason, bool require, int signal,
+                            int code, const QString &errorCode, const QString &error) {
+            QTest::newRow(name) << int(op) << int(out) << int(level) << reason << require << signal << code << errorCode
+                                << error;
         };
-        row("info", Op::Info, Out::Done, L::None, false, 0, 0, "");
-        row("dump verified", Op::Dump, Out::Done, L::Verified, true, 0, 0, "");
-        row("dump not verified", Op::Dump, Out::Done, L::NotVerified, false, 0, 0, "");
-        row("dump not verified, required", Op::Dump, Out::Done, L::NotVerified, true, 0, 5, "the dump is no known dump");
-        row("dump doubtful", Op::Dump, Out::Done, L::Doubtful, false, 0, 5, "the dump is doubtful: Why. Also why.");
-        row("verify doubtful", Op::Verify, Out::Done, L::Doubtful, false, 0, 5, "the file is doubtful: Why. Also why.");
-        row("verify not verified, required", Op::Verify, Out::Done, L::NotVerified, true, 0, 5,
+        const QString why = "cannot create a file in /x: No such file or directory";
+        row("info", Op::Info, Out::Done, L::None, "", false, 0, 0, "", "");
+        row("dump verified", Op::Dump, Out::Done, L::Verified, "", true, 0, 0, "", "");
+        row("dump not verified", Op::Dump, Out::Done, L::NotVerified, "", false, 0, 0, "", "");
+        row("dump not verified, required", Op::Dump, Out::Done, L::NotVerified, "", true, 0, 5, "not-verified",
+            "the dump is no known dump");
+        row("dump doubtful", Op::Dump, Out::Done, L::Doubtful, "", false, 0, 5, "doubtful",
+            "the dump is doubtful: Why. Also why.");
+        row("verify doubtful", Op::Verify, Out::Done, L::Doubtful, "", false, 0, 5, "doubtful",
+            "the file is doubtful: Why. Also why.");
+        row("verify not verified, required", Op::Verify, Out::Done, L::NotVerified, "", true, 0, 5, "not-verified",
             "the file is no known dump");
-        row("read-save, required", Op::ReadSave, Out::Done, L::None, true, 0, 0, "");
-        row("dump failed", Op::Dump, Out::Failed, L::Failed, false, 0, 1, "the dump failed; nothing was saved");
-        row("read-save failed", Op::ReadSave, Out::Failed, L::None, false, 0, 1, "the save RAM operation failed");
-        row("no dumper", Op::Dump, Out::NoDumper, L::Failed, false, 0, 3, "no dumper found");
-        row("dumper in use", Op::Info, Out::DumperInUse, L::None, false, 0, 3, "the dumper is in use by another program");
-        row("not saved", Op::Dump, Out::SaveFailed, L::Failed, false, 0, 4, "the file could not be saved");
-        row("exists", Op::Dump, Out::FileExists, L::Failed, false, 0, 4, "out.md exists; give --force to replace it");
-        row("invalid size", Op::Dump, Out::InvalidSize, L::Failed, false, 0, 2, "invalid ROM size");
-        row("size unknown", Op::Dump, Out::SizeUnknown, L::Failed, false, 0, 2,
+        row("read-save, required", Op::ReadSave, Out::Done, L::None, "", true, 0, 0, "", "");
+        row("dump failed", Op::Dump, Out::Failed, L::Failed, "", false, 0, 1, "failed",
+            "the dump failed; nothing was saved");
+        row("dump failed, with the read's error", Op::Dump, Out::Failed, L::Failed, "Read error at ROM offset 0x10000.",
+            false, 0, 1, "failed", "the dump failed: Read error at ROM offset 0x10000. Nothing was saved.");
+        row("read-save failed", Op::ReadSave, Out::Failed, L::None, "", false, 0, 1, "failed",
+            "the save RAM operation failed");
+        row("write-save failed, with the reason", Op::WriteSave, Out::Failed, L::None,
+            "The save RAM reads back differently at offset 0x2.", false, 0, 1, "failed",
+            "the save RAM operation failed: The save RAM reads back differently at offset 0x2.");
+        row("no dumper", Op::Dump, Out::NoDumper, L::Failed, "", false, 0, 3, "no-dumper", "no dumper found");
+        row("dumper in use", Op::Info, Out::DumperInUse, L::None, "", false, 0, 3, "dumper-in-use",
+            "the dumper is in use by another program");
+        row("not saved", Op::Dump, Out::SaveFailed, L::Failed, "", false, 0, 4, "not-saved", "the file could not be saved");
+        row("not saved, the system's reason", Op::Dump, Out::SaveFailed, L::Failed, why, false, 0, 4, "not-saved", why);
+        row("save RAM not saved, the system's reason", Op::ReadSave, Out::SaveFailed, L::None, why, false, 0, 4,
+            "not-saved", why);
+        row("exists", Op::Dump, Out::FileExists, L::Failed, "", false, 0, 4, "file-exists",
+            "out.md exists; give --force to replace it");
+        row("invalid size", Op::Dump, Out::InvalidSize, L::Failed, "", false, 0, 2, "invalid-size", "invalid ROM size");
+        row("size unknown", Op::Dump, Out::SizeUnknown, L::Failed, "", false, 0, 2, "size-unknown",
             "the ROM size is not known: give it with --size KB");
-        row("list unreadable", Op::Dump, Out::ListUnreadable, L::Failed, false, 0, 2, "list.dat: broken");
-        row("unreadable file", Op::Verify, Out::Unreadable, L::Failed, false, 0, 1, "out.md cannot be read as a ROM image");
-        row("cancelled", Op::Dump, Out::Cancelled, L::Failed, false, 0, 1, "cancelled; nothing was saved");
-        row("Ctrl-C", Op::Dump, Out::Cancelled, L::Failed, false, SIGINT, 130, "cancelled; nothing was saved");
-        row("SIGTERM", Op::Info, Out::Cancelled, L::None, false, SIGTERM, 143, "cancelled");
+        row("list unreadable", Op::Dump, Out::ListUnreadable, L::Failed, "list.dat: broken", false, 0, 2,
+            "list-unreadable", "list.dat: broken");
+        row("unreadable file", Op::Verify, Out::Unreadable, L::Failed, "not a regular file", false, 0, 1, "unreadable",
+            "out.md cannot be read as a ROM image: not a regular file");
+        row("cancelled", Op::Dump, Out::Cancelled, L::Failed, "", false, 0, 1, "cancelled", "cancelled; nothing was saved");
+        row("Ctrl-C", Op::Dump, Out::Cancelled, L::Failed, "", false, SIGINT, 130, "interrupted",
+            "cancelled; nothing was saved");
+        row("SIGTERM", Op::Info, Out::Cancelled, L::None, "", false, SIGTERM, 143, "terminated", "cancelled");
     }
 
     void endings()
@@ -180,20 +331,23 @@ private slots:
         QFETCH(int, operation);
         QFETCH(int, outcome);
         QFETCH(int, trust);
+        QFETCH(QString, reason);
         QFETCH(bool, requireVerified);
         QFETCH(int, signal);
         QFETCH(int, code);
+        QFETCH(QString, errorCode);
         QFETCH(QString, error);
         DumpSession::Result result;
         result.operation = DumpSession::Operation(operation);
         result.outcome = DumpSession::Outcome(outcome);
         result.file = QStringLiteral("out.md");
-        result.error = QStringLiteral("list.dat: broken");
+        result.error = reason;
         result.trust.level = DumpTrust::Level(trust);
         result.trust.reasons = QStringList{"Why.", "Also why."};
         const CliEnding ending = cliEnding(result, requireVerified, signal);
         QCOMPARE(ending.code, code);
-        QCOMPARE(ending.error, error);
+        QCOMPARE(ending.errorCode, errorCode);
+        QCOMPARE(ending.error, errorCode.isEmpty() ? QString() : error);
     }
 
     // Outside text in a reason reaches stderr escaped, one line.
@@ -211,14 +365,14 @@ private slots:
     // run that judges no ROM.
     void jsonTrust()
     {
-        JsonReport report(QStringLiteral("md"));
-        QVERIFY(report.toJson(0, {}).value("trust").isNull());
-        QCOMPARE(report.toJson(0, {}).value("trust_reasons").toArray().size(), 0);
+        JsonReport report(QStringLiteral("dump"), QStringLiteral("md"));
+        QVERIFY(report.toJson(0, {}, {}).value("trust").isNull());
+        QCOMPARE(report.toJson(0, {}, {}).value("trust_reasons").toArray().size(), 0);
         DumpTrust trust;
         trust.level = DumpTrust::Level::Doubtful;
         trust.reasons = QStringList{"The header's checksum does not match the ROM."};
         report.setTrust(trust);
-        const QJsonObject object = report.toJson(5, QStringLiteral("the dump is doubtful"));
+        const QJsonObject object = report.toJson(5, QStringLiteral("doubtful"), QStringLiteral("the dump is doubtful"));
         QCOMPARE(object.value("trust").toString(), QStringLiteral("doubtful"));
         QCOMPARE(object.value("trust_reasons").toArray(),
                  QJsonArray{QStringLiteral("The header's checksum does not match the ROM.")});
@@ -228,9 +382,9 @@ private slots:
     // The CRC-32 in --json is eight lower-case digits, leading zeros kept.
     void jsonCrcHasEightDigits()
     {
-        JsonReport report(QStringLiteral("md"));
+        JsonReport report(QStringLiteral("dump"), QStringLiteral("md"));
         report.setSaved(QStringLiteral("out.md"), 131072, 0x00C0FFEEu);
-        QCOMPARE(report.toJson(0, {}).value("crc32").toString(), QStringLiteral("00c0ffee"));
+        QCOMPARE(report.toJson(0, {}, {}).value("crc32").toString(), QStringLiteral("00c0ffee"));
     }
 
     // Only "y" or "yes" (any case, blanks around it) and the line's end is

@@ -24,6 +24,7 @@
 
 #include <zlib.h>
 
+#include "JsonSchemaCheck.h"
 #include "KnownDumpsXml.h"
 #include "PrivateHome.h"
 #include "core/ClientSettings.h"
@@ -305,7 +306,8 @@ private slots:
         QCOMPARE(r.code, 4);
         o = QJsonDocument::fromJson(r.out.toUtf8(), &parseError).object();
         QCOMPARE(parseError.error, QJsonParseError::NoError);
-        QVERIFY(o["error"].toString().contains("--force"));
+        QCOMPARE(o["error"].toObject()["code"].toString(), QStringLiteral("file-exists"));
+        QVERIFY(o["error"].toObject()["message"].toString().contains("--force"));
         QCOMPARE(o["exit_code"].toInt(), 4);
         QVERIFY(o["device"].isNull() && o["file"].isNull());
     }
@@ -413,7 +415,9 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("stderrHas");
         QTest::newRow("unknown option") << "" << QStringList{"--bogus", "info"} << 2 << "bogus";
-        QTest::newRow("no command") << "" << QStringList{} << 2 << "info, dump, verify, read-save or write-save";
+        QTest::newRow("no command") << "" << QStringList{} << 2 << "info, dump, verify, read-save, write-save or help";
+        QTest::newRow("unknown command") << "" << QStringList{"erase"} << 2
+                                         << "unknown command \"erase\": info, dump, verify, read-save, write-save or help";
         QTest::newRow("size zero") << "" << QStringList{"--size", "0", "dump", "x.md"} << 2 << "--size";
         QTest::newRow("size not a number") << "" << QStringList{"--size", "12k", "dump", "x.md"} << 2 << "--size";
         QTest::newRow("size too large") << "" << QStringList{"--size", "5121", "dump", "x.md"} << 2 << "--size";
@@ -428,8 +432,11 @@ private slots:
         QTest::newRow("a FIFO as a list") << "fifo" << QStringList{"--dat", "list.fifo", "--size", "128", "dump", "x.md"}
                                          << 2 << "not a regular file";
         QTest::newRow("file exists") << "exists" << QStringList{"--size", "128", "dump", "x.md"} << 4 << "--force";
-        QTest::newRow("folder missing") << "" << QStringList{"--size", "128", "dump", "no/x.md"} << 4 << "saved";
-        QTest::newRow("read error") << "read error" << QStringList{"--size", "128", "dump", "x.md"} << 1 << "failed";
+        // The reason, on stderr, where a script reads it.
+        QTest::newRow("folder missing") << "" << QStringList{"--size", "128", "dump", "no/x.md"} << 4
+                                        << "harix-dump: cannot create a file in no: No such file or directory";
+        QTest::newRow("read error") << "read error" << QStringList{"--size", "128", "dump", "x.md"} << 1
+                                    << "harix-dump: the dump failed: Read error at ROM offset 0x";
         QTest::newRow("replaced with --force") << "exists" << QStringList{"--force", "--size", "128", "dump", "x.md"}
                                                << 0 << "";
     }
@@ -571,7 +578,9 @@ private slots:
 
     // On a terminal the progress line is drawn on stderr, never stdout, at
     // most ten times a second, and cleared at the end; --quiet draws
-    // nothing. Without a terminal, stderr stays empty (see the dumps above).
+    // nothing; a terminal whose TERM takes no escapes (dumb) gets none,
+    // blanks clear the line instead. Without a terminal, stderr stays empty
+    // (see the dumps above).
     void progressOnATerminal()
     {
         REQUIRE_FUSE();
@@ -580,15 +589,19 @@ private slots:
         // bus for each byte of ROM): about two seconds, so speed and time left
         // show, and 64 banks, each reported, faster than the line may be redrawn.
         QVERIFY(rig.start(kSms, 1048576, 0, 1000000));
-        for (bool quiet : {false, true}) {
+        for (const QString mode : {"shown", "quiet", "dumb"}) {
+            const bool quiet = mode == "quiet";
             QStringList command{QStringLiteral(HARIX_DUMP_PROGRAM)};
-            command += rig.arguments({"--size", "1024", "dump", quiet ? "quiet.sms" : "shown.sms"});
+            command += rig.arguments({"--size", "1024", "dump", mode + ".sms"});
             if (quiet)
                 command.insert(1, "--quiet");
             // script puts stdout and stderr on one terminal: stdout goes to a
             // file instead, so what the terminal shows came from stderr.
-            const QString stdoutFile = quiet ? "quiet.txt" : "shown.txt";
+            const QString stdoutFile = mode + ".txt";
             QProcess script;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("TERM", mode == "dumb" ? "dumb" : "xterm");
+            script.setProcessEnvironment(environment);
             script.setWorkingDirectory(rig.dir.path());
             QElapsedTimer clock;
             clock.start();
@@ -597,8 +610,7 @@ private slots:
             const double seconds = double(clock.elapsed()) / 1000;
             QCOMPARE(r.code, 0);
             const QString out = QString::fromUtf8(fileBytes(rig.path(stdoutFile)));
-            QVERIFY2(out.contains(QStringLiteral("Save file success.") + (quiet ? "quiet.sms" : "shown.sms")),
-                     qPrintable(out));
+            QVERIFY2(out.contains(QStringLiteral("Save file success.") + mode + ".sms"), qPrintable(out));
             QVERIFY2(!out.contains('\r') && !out.contains("\033[K") && !out.contains("MiB"), qPrintable(out));
             if (quiet) {
                 QCOMPARE(r.out, QString());
@@ -607,7 +619,12 @@ private slots:
             // Two whole reads of 1 MiB: nothing known vouches for the first.
             QVERIFY2(r.out.contains(QRegularExpression("\r +\\d+%  \\d+\\.\\d of 2\\.0 MiB")), qPrintable(r.out));
             QVERIFY2(r.out.contains(QRegularExpression("KiB/s  \\d+:\\d\\d left")), qPrintable(r.out));
-            QVERIFY2(r.out.endsWith("\r\033[K"), qPrintable(r.out));   // cleared at the end
+            if (mode == "dumb") {
+                QVERIFY2(!r.out.contains('\033'), qPrintable(r.out));
+                QVERIFY2(r.out.contains(QRegularExpression("\r {20,}\r$")), qPrintable(r.out));   // cleared at the end
+            } else {
+                QVERIFY2(r.out.endsWith("\r\033[K"), qPrintable(r.out));   // cleared at the end
+            }
             // No more redraws than ten a second and the first one allow.
             const int redraws = r.out.count(QRegularExpression("\r +\\d+%"));
             QVERIFY2(redraws >= 2 && redraws <= int(seconds * 10) + 1,
@@ -872,13 +889,31 @@ private slots:
         QVERIFY(fileBytes(rig.path(sms ? "Learned Cart.sms" : "Learned Cart.md")) == image);
     }
 
-    // --help names every exit code.
-    void helpNamesEveryExitCode()
+    // The help, however asked for, names the program by its base name (not
+    // the path it was started by), and names every exit code; Qt's own
+    // option only under --help-all.
+    void help_data()
     {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("qtOptions");
+        QTest::newRow("--help") << QStringList{"--help"} << false;
+        QTest::newRow("-h") << QStringList{"-h"} << false;
+        QTest::newRow("help") << QStringList{"help"} << false;
+        QTest::newRow("--help-all") << QStringList{"--help-all"} << true;
+    }
+
+    void help()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, qtOptions);
         QProcess process;
-        process.start(QStringLiteral(HARIX_DUMP_PROGRAM), {"--help"});
+        process.start(QStringLiteral(HARIX_DUMP_PROGRAM), arguments);
         const Result r = Rig::finish(process);
         QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        QVERIFY2(r.out.startsWith("Usage: harix-dump [OPTION]... COMMAND [FILE]\n"), qPrintable(r.out));
+        QCOMPARE(r.out.contains("-qmljsdebugger"), qtOptions);
+        QCOMPARE(r.out.contains("--completion SHELL"), qtOptions);
         const int from = r.out.indexOf("Exit codes:");
         QVERIFY2(from >= 0, qPrintable(r.out));
         const QString section = r.out.mid(from, r.out.indexOf("\n\n", from) - from);
@@ -1001,6 +1036,223 @@ private slots:
         const QString out = rig.path("out.md");
         QCOMPARE(runWithStdoutClosed(rig.arguments(options + QStringList{"--size", "128", "dump", out})), 0);
         QVERIFY(fileBytes(out) == rig.imageBytes(131072));
+    }
+
+    // --json's output holds to docs/harix-dump.schema.json for every command
+    // and every kind of ending, usage errors included; the exit code is the
+    // same as without --json, and the error's code and message are there.
+    void jsonHoldsToTheSchema_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("errorCode");   // empty: no error
+        QTest::addColumn<QString>("command");     // empty: null
+        QTest::newRow("info") << "" << QStringList{"info"} << 0 << "" << "info";
+        QTest::newRow("dump") << "" << QStringList{"dump", "out.md"} << 0 << "" << "dump";
+        QTest::newRow("verify") << "saved" << QStringList{"verify", "saved.md"} << 0 << "" << "verify";
+        QTest::newRow("read-save") << "" << QStringList{"read-save", "game.srm"} << 0 << "" << "read-save";
+        QTest::newRow("write-save") << "save file" << QStringList{"--force", "write-save", "next.srm"} << 0 << ""
+                                    << "write-save";
+        QTest::newRow("file exists") << "saved" << QStringList{"dump", "saved.md"} << 4 << "file-exists" << "dump";
+        QTest::newRow("folder missing") << "" << QStringList{"dump", "no/x.md"} << 4 << "not-saved" << "dump";
+        QTest::newRow("verify, no such file") << "" << QStringList{"verify", "missing.md"} << 1 << "unreadable"
+                                              << "verify";
+        QTest::newRow("no dumper") << "no dumper" << QStringList{"info"} << 3 << "no-dumper" << "info";
+        QTest::newRow("unknown option") << "" << QStringList{"--bogus", "info"} << 2 << "usage" << "";
+        QTest::newRow("unknown command") << "" << QStringList{"erase"} << 2 << "usage" << "";
+        QTest::newRow("no command") << "" << QStringList{} << 2 << "usage" << "";
+        QTest::newRow("bad size") << "" << QStringList{"--size", "0", "dump"} << 2 << "usage" << "dump";
+        QTest::newRow("bad choice") << "" << QStringList{"--read-twice", "often", "dump"} << 2 << "usage" << "dump";
+        QTest::newRow("bad name template") << "" << QStringList{"--name", "{serial}", "dump"} << 2 << "usage" << "dump";
+    }
+
+    void jsonHoldsToTheSchema()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, errorCode);
+        QFETCH(QString, command);
+        REQUIRE_FUSE();
+        QFile schemaFile(QStringLiteral(HARIX_JSON_SCHEMA));
+        QVERIFY(schemaFile.open(QIODevice::ReadOnly));
+        const QJsonObject schema = QJsonDocument::fromJson(schemaFile.readAll()).object();
+        Rig rig;
+        QVERIFY(writeBytes(rig.path("sram.bin"), QByteArray(8192, '\x11')));
+        rig.adjust = [&rig](EmulatorOptions &o) {
+            o.sramBytes = 8192;
+            o.sramPath = rig.path("sram.bin").toStdString();
+        };
+        QVERIFY(rig.start(kMd, 131072, 0, 0, -1, [](std::vector<uint8_t> &image) {
+            setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF);
+        }));
+        if (situation == "saved")
+            QVERIFY(writeBytes(rig.path("saved.md"), rig.imageBytes(131072)));
+        if (situation == "save file")
+            QVERIFY(writeBytes(rig.path("next.srm"), QByteArray(8192, '\x5a')));
+        Result r;
+        if (situation == "no dumper") {
+            QTemporaryDir empty;
+            QProcess process;
+            process.start(QStringLiteral(HARIX_DUMP_PROGRAM), {"--json", "--drive", empty.path(), "info"});
+            r = Rig::finish(process);
+        } else {
+            r = rig.run(QStringList{"--json"} + arguments);
+        }
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.lines.size(), 1);   // one object, one line
+        QJsonParseError parseError;
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &parseError).object();
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
+        const QStringList errors = schemaErrors(schema, o);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n') + '\n' + r.out));
+        QCOMPARE(o["exit_code"].toInt(), code);
+        QCOMPARE(o["command"].toString(), command);
+        QCOMPARE(o["error"].toObject()["code"].toString(), errorCode);
+        // The message is the one stderr shows.
+        if (!errorCode.isEmpty())
+            QVERIFY2(r.err.startsWith("harix-dump: " + o["error"].toObject()["message"].toString() + "\n"),
+                     qPrintable(r.err));
+    }
+
+    // Info's JSON carries what the table tells of the cartridge, and the
+    // header's checksum as hex digits alone, as every hash.
+    void jsonCarriesTheTablesFacts()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        QVERIFY(rig.start(kMd, 1048576, 0x75BDD5A7));
+        const QJsonObject o = QJsonDocument::fromJson(rig.run({"--json", "info"}).out.toUtf8()).object();
+        const QJsonObject cartridge = o["cartridge"].toObject();
+        QVERIFY2(!cartridge["year"].toString().isEmpty() && !cartridge["publisher"].toString().isEmpty(),
+                 qPrintable(QJsonDocument(cartridge).toJson()));
+        QVERIFY2(QRegularExpression("^[0-9a-f]{4}$").match(o["header"].toObject()["checksum"].toString()).hasMatch(),
+                 qPrintable(QJsonDocument(o).toJson()));
+    }
+
+    // FILE "-": the ROM, or the save, goes to stdout whole, the log lines to
+    // stderr, and nothing is saved beside; a reader that goes away fails the
+    // run, and a terminal is refused.
+    void toStandardOutput_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("dump") << "dump";
+        QTest::newRow("read-save") << "read-save";
+    }
+
+    void toStandardOutput()
+    {
+        QFETCH(QString, command);
+        REQUIRE_FUSE();
+        Rig rig;
+        const bool save = command == "read-save";
+        QByteArray ram(8192, '\0');
+        for (int i = 0; i < ram.size(); ++i)
+            ram[i] = char(i * 7 + 3);
+        QVERIFY(writeBytes(rig.path("sram.bin"), ram));
+        rig.adjust = [&rig](EmulatorOptions &o) {
+            o.sramBytes = 8192;
+            o.sramPath = rig.path("sram.bin").toStdString();
+        };
+        QVERIFY(rig.start(kMd, 131072, 0, 0, -1, [](std::vector<uint8_t> &image) {
+            setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF);
+        }));
+        const QStringList arguments = save ? QStringList{"read-save", "-"} : QStringList{"--size", "128", "dump", "-"};
+        QProcess process;
+        rig.launch(process, arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput() == (save ? ram : rig.imageBytes(131072)));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains("Save file success.standard output\n") && err.contains(">Success!"), qPrintable(err));
+        QCOMPARE(rig.savedFiles(), QStringList{"sram.bin"});
+
+        // A reader that goes away before the bytes are out: not saved (4).
+        QCOMPARE(runWithStdoutClosed(rig.arguments(arguments)), 4);
+
+        // A terminal on stdout: refused before anything is read.
+        QProcess script;
+        script.setWorkingDirectory(rig.dir.path());
+        QStringList program{QStringLiteral(HARIX_DUMP_PROGRAM)};
+        program += rig.arguments(arguments);
+        script.start("script", {"-qfec", program.join(' ') + " 2> refused.txt", "/dev/null"});
+        const Result r = Rig::finish(script);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(fileBytes(rig.path("refused.txt")).contains("to a terminal"), fileBytes(rig.path("refused.txt")).constData());
+    }
+
+    // --output-dir and --name: a batch of cartridges into one folder, each
+    // under the name the template gives; a name that needs the CRC-32 gets
+    // it once the ROM is read. Without them the names are today's.
+    void outputFolderAndNames_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("nameTemplate");   // empty: none given
+        QTest::addColumn<QStringList>("names");      // of the MD cartridge, then the SMS one
+        QTest::newRow("dump, default names") << "dump" << "" << QStringList{"Gunstar Heroes (USA).md", "cartridge.sms"};
+        QTest::newRow("dump, console and title") << "dump" << "{console} - {title}"
+                                                 << QStringList{"md - Gunstar Heroes (USA).md", "sms - cartridge.sms"};
+        QTest::newRow("dump, CRC-32") << "dump" << "{title} [{crc32}]"
+                                      << QStringList{"Gunstar Heroes (USA) [CRC:md].md", "cartridge [CRC:sms].sms"};
+        QTest::newRow("dump, date") << "dump" << "{date} {title}"
+                                    << QStringList{"DATE Gunstar Heroes (USA).md", "DATE cartridge.sms"};
+        QTest::newRow("read-save, CRC-32") << "read-save" << "{console}-{crc32}"
+                                           << QStringList{"md-CRC:md.srm", "sms-CRC:sms.srm"};
+    }
+
+    void outputFolderAndNames()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, nameTemplate);
+        QFETCH(QStringList, names);
+        REQUIRE_FUSE();
+        QTemporaryDir archive;
+        const QString folder = archive.filePath("collection");
+        QVERIFY(QDir().mkdir(folder));
+        const QString before = QDate::currentDate().toString(Qt::ISODate);
+        QStringList expected;
+        for (const bool sms : {false, true}) {
+            Rig rig;
+            QByteArray ram(8192, '\0');
+            for (int i = 0; i < ram.size(); ++i)
+                ram[i] = char(i + (sms ? 5 : 9));
+            QVERIFY(writeBytes(rig.path("sram.bin"), ram));
+            rig.adjust = [&rig](EmulatorOptions &o) {
+                o.sramBytes = 8192;
+                o.sramPath = rig.path("sram.bin").toStdString();
+            };
+            // A save needs the header's RAM field, which unmakes the table's hit.
+            const bool ramField = !sms && command == "read-save";
+            QVERIFY(rig.start(sms ? kSms : kMd, sms ? 131072 : 1048576, sms ? 0u : 0x75BDD5A7u, 0, -1,
+                              [ramField](std::vector<uint8_t> &image) {
+                                  if (ramField)
+                                      setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF);
+                              }));
+            QStringList arguments{"--output-dir", folder};
+            if (!nameTemplate.isEmpty())
+                arguments << "--name" << nameTemplate;
+            if (sms && command == "dump")
+                arguments << "--size" << "128";
+            const Result r = rig.run(arguments + QStringList{command});
+            QCOMPARE(r.code, 0);
+            QCOMPARE(rig.savedFiles(), QStringList{"sram.bin"});   // nothing in the current folder
+            const QByteArray bytes = command == "dump" ? rig.imageBytes(sms ? 131072 : 1048576) : ram;
+            QString name = names.value(sms ? 1 : 0);
+            name.replace(QStringLiteral("CRC:") + (sms ? "sms" : "md"), crcHex(bytes));
+            // A run that crossed midnight names the next day.
+            const QString after = QDate::currentDate().toString(Qt::ISODate);
+            QString saved = QDir(folder).filePath(QString(name).replace("DATE", before));
+            if (!QFileInfo::exists(saved))
+                saved = QDir(folder).filePath(QString(name).replace("DATE", after));
+            QVERIFY2(fileBytes(saved) == bytes, qPrintable(r.out + "\n" + QDir(folder).entryList(QDir::Files).join('|')));
+            expected << QFileInfo(saved).fileName() << QFileInfo(saved).fileName() + ".txt";
+        }
+        // Those files, each with its report, and nothing else.
+        QStringList listed = QDir(folder).entryList(QDir::Files);
+        std::sort(listed.begin(), listed.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(listed, expected);
     }
 
     // A control character in the file's name is shown as an escape, as the

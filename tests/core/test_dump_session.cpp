@@ -4,6 +4,7 @@
 // by line with what the window and harix-dump show.
 #include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "EmulatedDumper.h"
 #include "KnownDumpsXml.h"
@@ -407,6 +409,14 @@ private slots:
         QVERIFY2(run.lines.filter("Save file success.").isEmpty() && run.lines.filter("File CRC").isEmpty(),
                  qPrintable(run.lines.join('|')));
         QVERIFY2(run.lines.contains(reason.contains("%1") ? reason.arg(out) : reason), qPrintable(run.lines.join('|')));
+        // The result says why, for a front end that shows no log: the
+        // failed read or command, or the system's reason the file was not saved.
+        if (outcome == Outcome::Failed)
+            QCOMPARE(run.result.error, reason);
+        if (outcome == Outcome::SaveFailed)
+            QVERIFY2(run.result.error.endsWith(": No space left on device"), qPrintable(run.result.error));
+        if (outcome == Outcome::Cancelled)
+            QCOMPARE(run.result.error, QString());
         if (fault == "cancel")
             QVERIFY(run.progress.size() < size / progressStep(console) + 2);
         checkFileUntouched(out, previous);
@@ -1709,7 +1719,11 @@ private slots:
         DumpSession session;
         const Run run = runRequest(session, dumpRequest(console, out, target.endsWith("auto") ? 0 : 131072));
         QCOMPARE(run.result.outcome, Outcome::SaveFailed);
-        QCOMPARE(run.lines.value(run.lines.indexOf(QRegularExpression("^Save file error.*"))), "Save file error." + out);
+        const int told = run.lines.indexOf(QRegularExpression("^Save file error.*"));
+        QCOMPARE(run.lines.value(told), "Save file error." + out);
+        // The reason on the next line is the result's error too.
+        QVERIFY2(!run.result.error.isEmpty() && run.lines.value(told + 1) == run.result.error,
+                 qPrintable(run.result.error));
         QCOMPARE(run.lines.last(), QStringLiteral(">Operation failure."));
         QVERIFY(run.lines.filter("Reading data from ROM").isEmpty());
         // Nothing of the cartridge was read for the dump.
@@ -1893,6 +1907,88 @@ private slots:
         QCOMPARE(run.result.outcome, Outcome::InvalidSize);
         QCOMPARE(run.lines, QStringList({"Reading data from ROM to file:", path, "Invalid ROM size.", ">Operation failure."}));
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A dump or a save to a descriptor the front end gives (its standard
+    // output): the bytes whole, no report, nothing named after the
+    // cartridge; a descriptor that takes no more fails the save, with why.
+    void toADescriptor_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("dump") << false << false;
+        QTest::newRow("read-save") << true << false;
+        QTest::newRow("dump, the reader gone") << false << true;
+    }
+
+    void toADescriptor()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, closed);
+        REQUIRE_FUSE();
+        // A write to a pipe whose reader has gone fails, as in harix-dump.
+        std::signal(SIGPIPE, SIG_IGN);
+        const Console console = Console::MegaDrive;
+        EmulatorOptions options = emulatorOptions(console);
+        const QByteArray ram = savePattern(8192, 3);
+        EmulatedDumper dumper;
+        QVERIFY(writeBytes(dumper.path("sram.bin"), ram));
+        options.sramBytes = 8192;
+        options.sramPath = dumper.path("sram.bin").toStdString();
+        std::vector<uint8_t> image = testCartridge(console, 131072);
+        QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        QTemporaryFile out;
+        QVERIFY(out.open());
+        int pipeEnds[2] = {-1, -1};
+        if (closed) {
+            QCOMPARE(::pipe(pipeEnds), 0);
+            ::close(pipeEnds[0]);
+        }
+        const std::unique_ptr<int, void (*)(int *)> writeEnd(closed ? &pipeEnds[1] : nullptr,
+                                                           [](int *fd) { ::close(*fd); });
+        DumpSession::Request request = save ? saveRamRequest(console, false, "the stream")
+                                            : dumpRequest(console, "the stream", 131072);
+        request.outputFd = closed ? pipeEnds[1] : out.handle();
+        request.writeReport = true;
+        DumpSession session;
+        const Run run = runRequest(session, request);
+        QStringList files = QDir(dumper.dir.path()).entryList(QDir::Files);
+        files.removeAll("cartridge.bin");
+        QCOMPARE(files, QStringList{"sram.bin"});
+        QVERIFY(!QFile::exists("the stream") && !QFile::exists("the stream.txt"));
+        if (closed) {
+            QCOMPARE(run.result.outcome, Outcome::SaveFailed);
+            QVERIFY2(run.result.error.endsWith(": Broken pipe"), qPrintable(run.result.error));
+            return;
+        }
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        QCOMPARE(run.result.file, QStringLiteral("the stream"));
+        QCOMPARE(run.result.report, QString());
+        QVERIFY(fileBytes(out.fileName()) == (save ? ram : dumper.imageBytes(131072)));
+    }
+
+    // A file named after the cartridge takes the name template's fields,
+    // the CRC-32 once the bytes are read, in the folder asked for.
+    void namedFromATemplate()
+    {
+        REQUIRE_FUSE();
+        const Console console = Console::MasterSystem;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(testCartridge(console, 131072), emulatorOptions(console), &error), error.c_str());
+        QVERIFY(QDir().mkpath(dumper.path("archive")));
+        DumpSession::Request request = dumpRequest(console, QString(), 131072);
+        request.folder = dumper.path("archive");
+        request.nameTemplate = QStringLiteral("{console} {title} {crc32}");
+        DumpSession session;
+        const Run run = runRequest(session, request);
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        const QString name = QStringLiteral("sms cartridge %1.sms").arg(crcHex(dumper.imageBytes(131072)));
+        QCOMPARE(run.result.file, dumper.path("archive/" + name));
+        QCOMPARE(run.savedLines.value(0).second, run.result.file);
+        QCOMPARE(QDir(dumper.path("archive")).entryList(QDir::Files), QStringList({name, name + ".txt"}));
     }
 
     // The built-in table's whole-image CRCs tell apart rows that share their

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QShortcut>
 #include <QtTest>
 
 #include <atomic>
@@ -410,8 +411,13 @@ private slots:
             QVERIFY2(!a->text(QAccessible::Description).isEmpty(), w->metaObject()->className());
         }
         QCOMPARE(QAccessible::queryAccessibleInterface(page.button(1))->text(QAccessible::Name), QStringLiteral("Dump"));
-        QCOMPARE(page.button(0)->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
-        QCOMPARE(page.button(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+        // The keys of Info and Dump, which do not repeat while held.
+        for (const auto &[index, key] : {std::pair{0, "Ctrl+I"}, std::pair{1, "Ctrl+D"}}) {
+            const QShortcut *shortcut = page.button(index)->findChild<QShortcut *>();
+            QVERIFY(shortcut);
+            QCOMPARE(shortcut->key(), QKeySequence(QString::fromLatin1(key)));
+            QVERIFY(!shortcut->autoRepeat());
+        }
     }
 };
 

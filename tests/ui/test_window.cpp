@@ -250,6 +250,7 @@ private slots:
                  qPrintable(all));
         QVERIFY(all.contains(QString::fromLatin1(maker::kName)));
         QVERIFY(all.contains(QString::fromLatin1(maker::kCopyrightYears)));
+        QVERIFY2(all.contains(QStringLiteral("Licence: MIT")), qPrintable(all));
         QVERIFY(all.contains(QStringLiteral("Support BBS : ")));
         QVERIFY(all.contains(QStringLiteral("mailto:") + QString::fromLatin1(maker::kEmail)));
         int linkLabels = 0;

@@ -1,6 +1,7 @@
 // The window driven by keys alone against the emulated dumper: Tab to the
 // console selector, Space to choose, and the keys of Info and Dump.
 #include <QApplication>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -68,6 +69,36 @@ private slots:
         QVERIFY(waitIdle(*page));
         QCOMPARE(fileBytes(out), rig.imageBytes(32768));
         QCOMPARE(logLines(*page).filter(QStringLiteral(">Success!")).size(), 1);
+    }
+
+    // A key held down sends presses that repeat: they press nothing (a
+    // button a key clicks is down at once, and clicked a moment later).
+    // Only a new press (the key let go and pressed again) runs Info again.
+    void heldKeysDoNotRepeat()
+    {
+        TabDialog w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        TabGui *page = w.dumpTab();
+        page->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget());
+        QSignalSpy infoStarted(page->worker(page->consoleType(), false), &QThread::started);
+        type(Qt::Key_I, Qt::ControlModifier);
+        QTRY_COMPARE(infoStarted.count(), 1);
+        QVERIFY(waitIdle(*page));
+        // No dumper: Info ends at once, and the key is still held.
+        QPushButton *info = page->button(0);
+        QTRY_VERIFY(!info->isDown() && info->isEnabled());
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            QTest::simulateEvent(QApplication::focusWidget(), true, Qt::Key_I, Qt::ControlModifier, QString(), true);
+            QVERIFY2(!info->isDown(), qPrintable(QStringLiteral("repeat %1 pressed Info").arg(repeat)));
+        }
+        type(Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(info->isDown());
+        QTRY_COMPARE(infoStarted.count(), 2);
+        QVERIFY(waitIdle(*page));
+        QCOMPARE(infoStarted.count(), 2);
     }
 };
 
