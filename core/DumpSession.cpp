@@ -434,6 +434,7 @@ void DumpSession::startSaveRam(const QString &path)
     worker.job = write ? SaveRamWorker::Job::Write : SaveRamWorker::Job::Read;
     worker.file_name = path;
     worker.ram_size = request_.ramSize;
+    worker.save_type = request_.saveType;
     worker.replace_existing = request_.replace;
     worker.write_report = request_.writeReport && request_.outputFd < 0;
     if (write) {

@@ -22,6 +22,7 @@
 #include "core/DumpTrust.h"
 #include "core/DumpWorker.h"
 #include "core/KnownDumpLists.h"
+#include "core/SaveType.h"
 
 struct ConsoleProfile;
 class DumpWorker;
@@ -63,6 +64,9 @@ public:
         // ReadSave, WriteSave: the save RAM's size in bytes; 0 takes what the
         // cartridge's header or the console tells.
         int ramSize = 0;
+        // ReadSave, WriteSave: what the save is kept in, as the user says;
+        // Auto leaves it to the cartridge.
+        SaveType saveType = SaveType::Auto;
         // Lists of known dumps loaded, at the start, for this run (every
         // operation but Info checks against them): these files (one that
         // cannot be read ends the run with ListUnreadable), and the lists

@@ -71,16 +71,27 @@ bool SaveRamWorker::romReadsSound()
     return false;
 }
 
+bool SaveRamWorker::readWhole(QByteArray &into)
+{
+    DeviceCall call(*this);
+    return readRam(0, reinterpret_cast<uint8_t *>(into.data()), uint32_t(into.size()));
+}
+
+void SaveRamWorker::readFailed()
+{
+    if (cancelRequested())
+        setOutcome(Outcome::Cancelled);
+    else
+        logFailure(tr("The save RAM could not be read."));
+}
+
 bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
 {
     QByteArray again(int(bytes), '\0');
     ram = QByteArray(int(bytes), '\0');
-    {
-        DeviceCall call(*this);
-        if (!readRam(reinterpret_cast<uint8_t *>(ram.data()), bytes)) {
-            logFailure(tr("The save RAM could not be read."));
-            return false;
-        }
+    if (!readWhole(ram)) {
+        readFailed();
+        return false;
     }
     QString refusal;
     {
@@ -91,12 +102,9 @@ bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
         logFailure(refusal);
         return false;
     }
-    {
-        DeviceCall call(*this);
-        if (!readRam(reinterpret_cast<uint8_t *>(again.data()), bytes)) {
-            logFailure(tr("The save RAM could not be read."));
-            return false;
-        }
+    if (!readWhole(again)) {
+        readFailed();
+        return false;
     }
     wholeReads_ = 2;
     if (firstDifference(ram, again) < 0)
@@ -109,7 +117,7 @@ bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
         logFailure(tr("The save RAM reads differently between two reads at offset 0x%1.")
                        .arg(settling.unsettledAt, 0, 16));
         return false;
-    case Settling::End::ReadFailed: logFailure(tr("The save RAM could not be read.")); return false;
+    case Settling::End::ReadFailed: readFailed(); return false;
     case Settling::End::Cancelled: setOutcome(Outcome::Cancelled); return false;
     }
     return false;
@@ -119,8 +127,8 @@ bool SaveRamWorker::readTwice(QByteArray &ram, uint32_t bytes)
 // each has a value that at least three reads and more than half of them
 // gave, in kMostReadsOfABlock whole reads at most; then `ram` holds those
 // values and the log says how many bytes settled. Only the bytes from the
-// first to the last that differed are counted: those around them read the
-// same twice.
+// first to the last that differed are read again and counted: those around
+// them read the same twice (a serial EEPROM is slow to read whole).
 SaveRamWorker::Settling SaveRamWorker::settleByMajority(QByteArray &ram, const QByteArray &again, bool mayCancel)
 {
     const int from = firstDifference(ram, again);
@@ -129,7 +137,7 @@ SaveRamWorker::Settling SaveRamWorker::settleByMajority(QByteArray &ram, const Q
         --to;
     const int span = to - from;
     QVector<QByteArray> reads{ram.mid(from, span), again.mid(from, span)};
-    QByteArray next(ram.size(), '\0');
+    QByteArray next(span, '\0');
     QByteArray settled;
     int unsettled = span;
     int firstOpen = 0;
@@ -142,13 +150,13 @@ SaveRamWorker::Settling SaveRamWorker::settleByMajority(QByteArray &ram, const Q
         bool read;
         {
             DeviceCall call(*this);
-            read = readRam(reinterpret_cast<uint8_t *>(next.data()), uint32_t(next.size()));
+            read = readRam(uint32_t(from), reinterpret_cast<uint8_t *>(next.data()), uint32_t(span));
         }
         if (!read) {
-            settling.end = Settling::End::ReadFailed;
+            settling.end = mayCancel && cancelRequested() ? Settling::End::Cancelled : Settling::End::ReadFailed;
             return settling;
         }
-        reads << next.mid(from, span);
+        reads << next;
         settling.reads = reads.size();
         settled = majorityOf(reads, &unsettled, &firstOpen);
     }
@@ -317,20 +325,13 @@ bool SaveRamWorker::writeJob(const QByteArray &ram, const QByteArray &save)
         return false;
     }
     QByteArray back(save.size(), '\0');
-    bool read;
-    {
-        DeviceCall call(*this);
-        read = readRam(reinterpret_cast<uint8_t *>(back.data()), uint32_t(back.size()));
-    }
+    bool read = readWhole(back);
     int differs = read ? firstDifference(save, back) : 0;
     if (read && differs >= 0) {
         // A worn contact may have read a byte wrong: where a second read
         // differs from the first, the read back is settled by majority.
         QByteArray again(save.size(), '\0');
-        {
-            DeviceCall call(*this);
-            read = readRam(reinterpret_cast<uint8_t *>(again.data()), uint32_t(again.size()));
-        }
+        read = readWhole(again);
         if (read && firstDifference(back, again) >= 0) {
             const Settling settling = settleByMajority(back, again, false);
             read = settling.end == Settling::End::Settled;

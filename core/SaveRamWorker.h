@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "core/SaveType.h"
 #include "core/WorkerThread.h"
 
 #include <QDateTime>
@@ -35,6 +36,7 @@ public:
     Job job = Job::Read;
     QString file_name;     // Read: where the save goes; Write: the save to put on the cartridge
     int ram_size = 0;      // bytes the user gave; 0: what the cartridge or the console tells
+    SaveType save_type = SaveType::Auto;   // what the user says the save is kept in
     bool replace_existing = true;
     QString backup_file;   // Write: where the cartridge's save is kept first
     bool write_report = false;   // Read: a report is saved beside the file (its name plus ".txt")
@@ -67,8 +69,9 @@ protected:
     // Bus writes that make the RAM visible, and that map the ROM back.
     virtual bool mapRam() = 0;
     virtual bool unmapRam() = 0;
-    // Reads `bytes` of RAM into `into`.
-    virtual bool readRam(uint8_t *into, uint32_t bytes) = 0;
+    // Reads `bytes` of RAM from its byte `offset` into `into`; false when a
+    // read failed or the run was cancelled.
+    virtual bool readRam(uint32_t offset, uint8_t *into, uint32_t bytes) = 0;
     // After the first read: whether RAM answered at all, not the ROM it
     // would replace; the refusal when it did not. Reads only.
     virtual QString checkRamAnswered(const uint8_t *, uint32_t) { return {}; }
@@ -81,6 +84,9 @@ protected:
 private:
     bool romReadsSound();
     bool readTwice(QByteArray &ram, uint32_t bytes);
+    bool readWhole(QByteArray &into);
+    // A read that failed: cancelled, or the failure told.
+    void readFailed();
     // How two reads that differ were settled.
     struct Settling {
         enum class End { Settled, Unsettled, ReadFailed, Cancelled };

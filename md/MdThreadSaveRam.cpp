@@ -5,8 +5,11 @@
 #include "cartridge/MegaDriveHeader.h"
 #include "core/ConsoleProfile.h"
 #include "core/DumpJudgement.h"
+#include "core/I2cDumperPort.h"
+#include "core/I2cMaster.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
+#include "md/MdEepromCartridges.h"
 #include "md/MdProfile.h"
 #include "md/MdWorkers.h"
 
@@ -26,12 +29,35 @@ const ConsoleProfile &mdThreadSaveRam::profile() const
 
 SaveRamWorker::Layout mdThreadSaveRam::findRam(uint32_t askedBytes)
 {
+    eeprom_.reset();
     AlignedBuffer header(kHeaderBytes);
     if (!header.valid() || readDumpFile(0, header.data(), kHeaderBytes) < int(kHeaderBytes))
         return {0, tr("The cartridge's header could not be read.")};
-    const std::optional<MegaDriveSaveRam> field = parseMegaDriveSaveRam(header.data(), kHeaderBytes);
+    std::optional<MegaDriveSaveRam> field = parseMegaDriveSaveRam(header.data(), kHeaderBytes);
+    const std::optional<MegaDriveHeader> rom = parseMegaDriveHeader(header.data(), kHeaderBytes);
+    const std::optional<EepromPlace> known = rom ? knownEepromCartridge(rom->serial) : std::nullopt;
+    // A wiring the user names is used as given, with the size given or the
+    // one the table knows for this cartridge on that wiring.
+    if (const std::optional<I2cWiring> wiring = eepromWiringOf(save_type)) {
+        const uint32_t bytes = askedBytes ? askedBytes : known && known->wiring == *wiring ? known->bytes : 0;
+        if (bytes == 0)
+            return {0, tr("Choose the serial EEPROM's size: 128 B, 256 B, 1 KiB, 2 KiB or 8 KiB.")};
+        return placeEeprom({*wiring, bytes});
+    }
+    if (save_type == SaveType::Auto && !(field && field->kind == MegaDriveSaveRam::Kind::Ram)) {
+        // A cartridge of the table keeps its save in its EEPROM, marked in
+        // its header or not; one whose header declares RAM keeps it there.
+        if (known)
+            return placeEeprom(*known);
+        if (field)
+            return {0, tr("This cartridge keeps its save in a serial EEPROM that this client cannot place. Choose "
+                          "its wiring (Sega, Acclaim, EA or Codemasters) and its size (128 B, 256 B, 1 KiB, 2 KiB "
+                          "or 8 KiB): RAM TYPE and RAM SIZE in the window, --save-type and --ram-size on the "
+                          "command line.")};
+    }
+    // Told it is SRAM: an EEPROM mark in the header says nothing of where.
     if (field && field->kind == MegaDriveSaveRam::Kind::Eeprom)
-        return {0, tr("This cartridge keeps its save in a serial EEPROM, which this dumper cannot read yet.")};
+        field.reset();
     if (field) {
         ram_ = *field;
     } else if (askedBytes > 0 && job == Job::Read) {
@@ -54,10 +80,41 @@ SaveRamWorker::Layout mdThreadSaveRam::findRam(uint32_t askedBytes)
     // A header that promises ROM where the RAM answers can only have the RAM
     // over that ROM. One that promises less may understate the cartridge:
     // what the cartridge shows above 2 MiB decides then.
-    const std::optional<MegaDriveHeader> rom = parseMegaDriveHeader(header.data(), kHeaderBytes);
     romUnderRam_ = rom && rom->romEnd != 0xFFFFFFFF && rom->romEnd >= ram_.first;
     overlay_ = romUnderRam_ || ram_.first < kUpperHalf || showsRomAboveTwoMiB();
     return {bytes, QString()};
+}
+
+SaveRamWorker::Layout mdThreadSaveRam::placeEeprom(const EepromPlace &place)
+{
+    const std::optional<EepromChip> chip = eepromChipOfSize(place.bytes);
+    if (!chip)
+        return {0, tr("A serial EEPROM holds 128 B, 256 B, 512 B, 1 KiB, 2 KiB, 4 KiB or 8 KiB, not %1 bytes.")
+                       .arg(place.bytes)};
+    eeprom_ = place;
+    chip_ = *chip;
+    emit log(tr("Save: a serial EEPROM of %1 bytes, %2 wiring.").arg(place.bytes).arg(QLatin1String(wiringName(place.wiring))));
+    return {place.bytes, QString()};
+}
+
+// A transfer with the EEPROM: progress by bytes; Cancel stops a Read
+// between two bytes (a Write's read-back runs to its end).
+I2cMaster::Result mdThreadSaveRam::eepromTransfer(bool write, const std::function<I2cMaster::Result(I2cMaster &)> &run)
+{
+    I2cDumperPort port;
+    I2cMaster master(port, i2cBusOf(eeprom_->wiring), chip_);
+    master.setProgress([this, write](uint32_t done, uint32_t total) {
+        if (write)
+            return byteWritten(done, total);
+        deviceAnswered();
+        if (done % 16 == 0 || done == total)
+            emit set_progress(int(done), int(total));
+        return job == Job::Write || !cancelRequested();
+    });
+    const I2cMaster::Result result = run(master);
+    if (result == I2cMaster::Result::NoAnswer)
+        emit log(tr("The serial EEPROM does not answer on the %1 wiring.").arg(QLatin1String(wiringName(eeprom_->wiring))));
+    return result;
 }
 
 // ROM of its own above 2 MiB, beside the RAM's range (not in it, where RAM
@@ -91,7 +148,7 @@ bool mdThreadSaveRam::readRomStart(uint8_t *into, uint32_t bytes)
 // mapped (checkRamAnswered). A smaller cartridge shows its RAM as it is.
 bool mdThreadSaveRam::mapRam()
 {
-    if (!overlay_)
+    if (eeprom_ || !overlay_)
         return true;
     romShown_ = QByteArray(int(ram_.bytes()), '\0');
     return writeBusWord(kMapRegister, 0) != 0 &&
@@ -101,12 +158,17 @@ bool mdThreadSaveRam::mapRam()
 
 bool mdThreadSaveRam::unmapRam()
 {
-    return !overlay_ || writeBusWord(kMapRegister, 0) != 0;
+    // The EEPROM's lines were left idle by its last transfer.
+    return eeprom_ || !overlay_ || writeBusWord(kMapRegister, 0) != 0;
 }
 
-bool mdThreadSaveRam::readRam(uint8_t *into, uint32_t bytes)
+bool mdThreadSaveRam::readRam(uint32_t offset, uint8_t *into, uint32_t bytes)
 {
-    return readRange(ram_.first, into, bytes);
+    if (eeprom_)
+        return eepromTransfer(false, [&](I2cMaster &master) { return master.read(offset, into, bytes); }) ==
+               I2cMaster::Result::Done;
+    const uint32_t step = ram_.lanes == MegaDriveSaveRam::Lanes::Both ? 1 : 2;
+    return readRange(ram_.first + step * offset, into, bytes);
 }
 
 bool mdThreadSaveRam::readRange(uint32_t first, uint8_t *into, uint32_t bytes)
@@ -129,6 +191,8 @@ bool mdThreadSaveRam::readRange(uint32_t first, uint8_t *into, uint32_t bytes)
 // header may declare RAM that is not on the board. Told by reads alone.
 QString mdThreadSaveRam::checkRamAnswered(const uint8_t *ram, uint32_t bytes)
 {
+    if (eeprom_)
+        return {};   // a chip that is not there acknowledges nothing
     if (overlay_) {
         // The register brought other bytes in: the RAM, over the ROM.
         if (std::memcmp(ram, romShown_.constData(), bytes) != 0)
@@ -158,6 +222,9 @@ QString mdThreadSaveRam::checkRamAnswered(const uint8_t *ram, uint32_t bytes)
 
 bool mdThreadSaveRam::writeRam(const uint8_t *data, uint32_t bytes)
 {
+    if (eeprom_)
+        return eepromTransfer(true, [&](I2cMaster &master) { return master.write(0, data, bytes); }) ==
+               I2cMaster::Result::Done;
     if (ram_.lanes == MegaDriveSaveRam::Lanes::Both) {
         // Both bytes of a word at once: a 16-bit write sets the pair.
         for (uint32_t i = 0; i < bytes; i += 2) {

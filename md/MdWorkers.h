@@ -1,7 +1,12 @@
 // The Mega Drive's runs of "Info", "Dump", "Read SRAM" and "Write SRAM".
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "cartridge/MegaDriveSaveRam.h"
+#include "core/EepromChip.h"
+#include "core/I2cMaster.h"
 #include "core/DumpWorker.h"
 #include "core/InfoWorker.h"
 #include "core/SaveRamWorker.h"
@@ -53,7 +58,7 @@ protected:
     bool readRomStart(uint8_t *into, uint32_t bytes) override;
     bool mapRam() override;
     bool unmapRam() override;
-    bool readRam(uint8_t *into, uint32_t bytes) override;
+    bool readRam(uint32_t offset, uint8_t *into, uint32_t bytes) override;
     QString checkRamAnswered(const uint8_t *ram, uint32_t bytes) override;
     bool writeRam(const uint8_t *data, uint32_t bytes) override;
 
@@ -61,9 +66,14 @@ private:
     // Reads `bytes` on the RAM's lanes from byte address `first`.
     bool readRange(uint32_t first, uint8_t *into, uint32_t bytes);
     bool showsRomAboveTwoMiB();
+    Layout placeEeprom(const EepromPlace &place);
+    // Runs a read or a write of the EEPROM through a master on the dumper.
+    I2cMaster::Result eepromTransfer(bool write, const std::function<I2cMaster::Result(I2cMaster &)> &run);
 
     MegaDriveSaveRam ram_;
     bool romUnderRam_ = false;   // the header promises ROM where the RAM answers
     bool overlay_ = false;       // the RAM shows over ROM, through 0xA130F1
     QByteArray romShown_;        // the RAM's range as it reads with the ROM mapped
+    std::optional<EepromPlace> eeprom_;   // the save is in a serial EEPROM, not on the bus
+    EepromChip chip_;
 };

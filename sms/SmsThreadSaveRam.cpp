@@ -51,13 +51,24 @@ bool smsThreadSaveRam::unmapRam()
     return writeByteLane(kControlRegister, 0) != 0;
 }
 
-bool smsThreadSaveRam::readRam(uint8_t *into, uint32_t bytes)
+bool smsThreadSaveRam::readRam(uint32_t offset, uint8_t *into, uint32_t bytes)
 {
-    for (uint32_t from = 0; from < bytes; from += kHalf) {
-        const uint32_t length = std::min(kHalf, bytes - from);
-        if (!writeByteLane(kControlRegister, kRamMapped | (from ? kSecondHalf : 0)) ||
-            readByteLane(kRamWindow, into + from, length) != int(length))
+    // Each 16 KiB half of the RAM shows in the window in turn; a half is
+    // read from its start in whole 512-byte units, as the window is read
+    // unbuffered, and the part asked for is taken out.
+    constexpr uint32_t kUnit = 512;
+    QByteArray half;
+    for (uint32_t at = offset; at < offset + bytes;) {
+        const uint32_t index = at / kHalf;
+        const uint32_t end = std::min((index + 1) * kHalf, offset + bytes);
+        const uint32_t length = (end - index * kHalf + kUnit - 1) / kUnit * kUnit;
+        half.resize(int(length));
+        auto *data = reinterpret_cast<uint8_t *>(half.data());
+        if (!writeByteLane(kControlRegister, kRamMapped | (index ? kSecondHalf : 0)) ||
+            readByteLane(kRamWindow, data, length) != int(length))
             return false;
+        std::memcpy(into + (at - offset), data + (at - index * kHalf), end - at);
+        at = end;
     }
     return true;
 }

@@ -57,7 +57,7 @@ protected:
     bool readRomStart(uint8_t *into, uint32_t bytes) override;
     bool mapRam() override;
     bool unmapRam() override;
-    bool readRam(uint8_t *into, uint32_t bytes) override;
+    bool readRam(uint32_t offset, uint8_t *into, uint32_t bytes) override;
     QString checkRamAnswered(const uint8_t *ram, uint32_t bytes) override;
     bool writeRam(const uint8_t *data, uint32_t bytes) override;
 

@@ -1147,6 +1147,85 @@ private slots:
         QVERIFY(fileBytes(rom) == dumper.imageBytes(size_t(romSize)));
     }
 
+    // A save in a serial EEPROM, on each wiring: placed by the table of
+    // EEPROM cartridges (by the header's serial) or by the user's type and
+    // size, also where the header declares no save. Read gives the chip's
+    // exact contents; Write keeps the old save first, puts the new one on and
+    // reads it back equal; a ROM dump right after either is exact.
+    void eepromSaves_data()
+    {
+        QTest::addColumn<QString>("wiring");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("serial");    // the header's serial field; empty: none of the table
+        QTest::addColumn<bool>("marked");       // the header marks an EEPROM
+        QTest::addColumn<int>("saveType");      // what the user says (SaveType)
+        QTest::addColumn<int>("askedBytes");
+        const int autoType = int(SaveType::Auto);
+        QTest::newRow("Sega 128 B, from the table") << "sega" << 128 << "GM G-5509 -00" << true << autoType << 0;
+        QTest::newRow("Sega 256 B, by hand, no mark") << "sega" << 256 << "" << false << int(SaveType::EepromSega) << 256;
+        QTest::newRow("Acclaim 256 B, from the table") << "acclaim" << 256 << "GM T-81406 -00" << false << autoType << 0;
+        QTest::newRow("EA 128 B, by hand") << "ea" << 128 << "" << true << int(SaveType::EepromEa) << 128;
+        QTest::newRow("Codemasters 1 KiB, table's size for the wiring given")
+            << "codemasters" << 1024 << "GM T-120096 -00" << true << int(SaveType::EepromCodemasters) << 0;
+    }
+
+    void eepromSaves()
+    {
+        QFETCH(QString, wiring);
+        QFETCH(int, bytes);
+        QFETCH(QString, serial);
+        QFETCH(bool, marked);
+        QFETCH(int, saveType);
+        QFETCH(int, askedBytes);
+        REQUIRE_FUSE();
+        constexpr int romSize = 524288;
+        std::vector<uint8_t> image = testCartridge(Console::MegaDrive, romSize);
+        const QByteArray serialField = serial.toLatin1().leftJustified(14, ' ');
+        std::copy(serialField.begin(), serialField.end(), image.begin() + 0x180);
+        if (marked)
+            QVERIFY(setMegaDriveRamField(image, 0xE8, 0x200001, 0x200001));
+        QTemporaryDir files;
+        const QByteArray earlier = savePattern(bytes, 5);
+        const QString chipFile = files.filePath("eeprom.bin");
+        QVERIFY(writeBytes(chipFile, earlier));
+        EmulatorOptions options = emulatorOptions(Console::MegaDrive);
+        options.eeprom = wiring.toStdString();
+        options.eepromBytes = bytes;
+        options.sramPath = chipFile.toStdString();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+
+        DumpSession session;
+        DumpSession::Request read = saveRamRequest(Console::MegaDrive, false, dumper.path("game.srm"));
+        read.saveType = SaveType(saveType);
+        read.ramSize = askedBytes;
+        const Run readRun = runRequest(session, read);
+        QVERIFY2(readRun.result.outcome == Outcome::Done, qPrintable(readRun.lines.join('|')));
+        QCOMPARE(fileBytes(read.file), earlier);
+        QVERIFY2(hasLineStarting(readRun.lines, QStringLiteral("Save: a serial EEPROM of %1 bytes").arg(bytes)),
+                 qPrintable(readRun.lines.join('|')));
+        // Progress went by bytes, to the chip's size.
+        QVERIFY(readRun.progress.contains(qMakePair(bytes, bytes)));
+
+        const QByteArray next = savePattern(bytes, 9);
+        const QString nextFile = dumper.path("next.srm");
+        QVERIFY(writeBytes(nextFile, next));
+        DumpSession::Request write = read;
+        write.operation = Operation::WriteSave;
+        write.file = nextFile;
+        const Run writeRun = runRequest(session, write);
+        QVERIFY2(writeRun.result.outcome == Outcome::Done, qPrintable(writeRun.lines.join('|')));
+        QCOMPARE(dumper.saveRam(), next);
+        const QStringList backups = QDir(DumpSession::savesFolder()).entryList({"*.srm"}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(fileBytes(QDir(DumpSession::savesFolder()).filePath(backups.first())), earlier);
+
+        const QString rom = dumper.path("after.rom");
+        QCOMPARE(runRequest(session, dumpRequest(Console::MegaDrive, rom, romSize)).result.outcome, Outcome::Done);
+        QVERIFY(fileBytes(rom) == dumper.imageBytes(size_t(romSize)));
+    }
+
     // What is refused writes nothing to the cartridge: no bus write at all
     // on the Mega Drive; on the Master System none into the RAM window, and
     // the ROM mapped back.
@@ -1162,9 +1241,11 @@ private slots:
                                                        << "This cartridge's header declares no save RAM.";
         QTest::newRow("MD header declares none, write") << md << "none" << true
                                                         << "This cartridge's header declares no save RAM.";
-        QTest::newRow("MD serial EEPROM") << md << "eeprom" << false
-                                          << "This cartridge keeps its save in a serial EEPROM, which this dumper "
-                                             "cannot read yet.";
+        QTest::newRow("MD serial EEPROM nobody placed")
+            << md << "eeprom" << true
+            << "This cartridge keeps its save in a serial EEPROM that this client cannot place. Choose its wiring "
+               "(Sega, Acclaim, EA or Codemasters) and its size (128 B, 256 B, 1 KiB, 2 KiB or 8 KiB): RAM TYPE and "
+               "RAM SIZE in the window, --save-type and --ram-size on the command line.";
         QTest::newRow("MD file of the wrong size") << md << "ram" << true
                                                    << "The file holds 100 bytes; the cartridge's save RAM holds 8192 "
                                                       "bytes. Nothing was written.";
