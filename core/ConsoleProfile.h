@@ -43,6 +43,13 @@ struct ConsoleProfile {
     QStringList extensions;      // without dots; the first is a dump's own
     QString dialogFilter;        // the save dialog's filter
     const OptionRow *romSizes = nullptr;   // the ROM sizes the panel lists
+    // The panel's other lists; null where the console's cartridges have
+    // nothing to choose. MMC types; save types (SaveType values; none: the
+    // console's save RAM is all it has); save sizes in bytes (0: what the
+    // cartridge tells).
+    const OptionRow *mmcTypes = nullptr;
+    const OptionRow *ramTypes = nullptr;
+    const OptionRow *ramSizes = nullptr;
     uint32_t identifyLength = 8192;        // bytes whose CRC-32 is the key
     CartridgeBus bus = CartridgeBus::SixteenBit;   // how bytes travel: names the line at fault
 

@@ -12,6 +12,8 @@ struct OptionRow {
 
 constexpr int kMaxOptionRows = 256;   // no table is read further
 
+// Each function takes a null table as an empty one.
+
 // The largest value of a table (for the ROM size lists: the largest ROM the
 // console's cartridges have).
 int32_t largestOption(const OptionRow *table);

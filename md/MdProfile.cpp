@@ -6,6 +6,7 @@
 #include "core/ConsoleProfile.h"
 #include "md/MdGameDatabase.h"
 #include "md/MdHeader.h"
+#include "md/MdPanelLists.h"
 #include "md/MdRomSizes.h"
 #include "md/MdWorkers.h"
 
@@ -54,6 +55,9 @@ ConsoleProfile makeProfile()
     p.extensions = QStringList{QStringLiteral("md"), QStringLiteral("bin"), QStringLiteral("gen")};
     p.dialogFilter = QObject::tr("MD Rom (*.md)");
     p.romSizes = mdRomSizes;
+    p.mmcTypes = mdMmcTypes;
+    p.ramTypes = mdRamTypes;
+    p.ramSizes = mdRamSizes;
     p.identifyLength = 8192;
     p.readHeader = readMdHeader;
     p.headerNameLines = mdHeaderNameLines;

@@ -5,6 +5,7 @@
 #include "core/ConsoleProfile.h"
 #include "sms/SmsGameDatabase.h"
 #include "sms/SmsHeader.h"
+#include "sms/SmsPanelLists.h"
 #include "sms/SmsRomSizes.h"
 #include "sms/SmsWorkers.h"
 
@@ -52,6 +53,7 @@ ConsoleProfile makeProfile()
     p.extensions = QStringList{QStringLiteral("sms"), QStringLiteral("gg")};
     p.dialogFilter = QObject::tr("SMS Rom (*.sms)");
     p.romSizes = smsRomSizes;
+    p.ramSizes = smsRamSizes;
     p.identifyLength = 8192;
     p.bus = CartridgeBus::EightBit;
     p.readHeader = readSmsHeader;

@@ -97,8 +97,8 @@ void Settings::describeControls()
     describeForScreenReaders({
         {mmcTypeBox, tr("MMC type"), tr("The cartridge's memory mapper (Mega Drive only)")},
         {romSizeBox, tr("ROM size"), tr("How many bytes a dump reads; Info preselects the cartridge's size")},
-        {ramTypeBox, tr("RAM type"), tr("The cartridge's save memory type (Mega Drive only)")},
-        {ramSizeBox, tr("RAM size"), tr("The cartridge's save memory size (Mega Drive only)")},
+        {ramTypeBox, tr("RAM type"), tr("Where the cartridge keeps its save: Auto (as the cartridge tells), SRAM, or a serial EEPROM and its wiring")},
+        {ramSizeBox, tr("RAM size"), tr("The size of the cartridge's save; Auto takes what the cartridge tells")},
         {checkBox1, tr("File size check 1"), tr("Not used by the consoles supported")},
         {checkBox2, tr("File size check 2"), tr("Not used by the consoles supported")},
         {reportBox, tr("Write a report beside each dump"),
@@ -123,24 +123,23 @@ void Settings::setConsole(int type)
     if (!profile)
         return;
 
-    // Only Mega Drive cartridges have a mapper and RAM the panel can name.
-    const bool md = profile->key == QLatin1String("md");
+    // A list the console does not use shows one greyed "NOT USED" row.
     for (QCheckBox *box : {checkBox1, checkBox2}) {
         box->setEnabled(false);
         box->setText(tr("Not Used       "));
     }
-    mmcTypeLabel->setText(md ? tr("MMC TYPE:") : tr("Not Used:"));
+    mmcTypeLabel->setText(profile->mmcTypes ? tr("MMC TYPE:") : tr("Not Used:"));
     romSizeLabel->setText(tr("ROM SIZE:"));
-    ramTypeLabel->setText(md ? tr("RAM TYPE:") : tr("Not Used:"));
-    ramSizeLabel->setText(tr("RAM SIZE:"));
-    mmcTypeBox->setEnabled(md);
+    ramTypeLabel->setText(profile->ramTypes ? tr("RAM TYPE:") : tr("Not Used:"));
+    ramSizeLabel->setText(profile->ramSizes ? tr("RAM SIZE:") : tr("Not Used:"));
+    mmcTypeBox->setEnabled(profile->mmcTypes != nullptr);
     romSizeBox->setEnabled(true);
-    ramTypeBox->setEnabled(md);
-    ramSizeBox->setEnabled(true);
-    mmcTypeTable = md ? mdMmcTypes : notUsedOptions;
+    ramTypeBox->setEnabled(profile->ramTypes != nullptr);
+    ramSizeBox->setEnabled(profile->ramSizes != nullptr);
+    mmcTypeTable = profile->mmcTypes ? profile->mmcTypes : notUsedOptions;
     romSizeTable = profile->romSizes;
-    ramTypeTable = md ? mdRamTypes : notUsedOptions;
-    ramSizeTable = md ? mdRamSizes : smsRamSizes;
+    ramTypeTable = profile->ramTypes ? profile->ramTypes : notUsedOptions;
+    ramSizeTable = profile->ramSizes ? profile->ramSizes : notUsedOptions;
 
     fillList(mmcTypeBox, mmcTypeTable, cart.mmcType);
     fillList(romSizeBox, romSizeTable, cart.romSize);

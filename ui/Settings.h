@@ -37,6 +37,7 @@ public:
     const CartSettings &cartSettings() const { return cart; }
     int32_t romSize() const { return cart.romSize; }
     int32_t ramSize() const { return cart.ramSize; }
+    int32_t ramType() const { return cart.ramType; }
     int currentConsoleType() const { return currentConsole; }
 
     QComboBox *mmcTypeList() const { return mmcTypeBox; }

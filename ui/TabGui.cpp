@@ -482,7 +482,8 @@ void TabGui::push_read_ram()
     request.file = path;
     // The save dialog has asked before replacing a file.
     request.replace = true;
-    request.ramSize = saveRamSizeFromPanel();
+    request.ramSize = settings->ramSize();
+    request.saveType = SaveType(settings->ramType());
     request.writeReport = settings->writeReport();
     startOperation(request);
 }
@@ -507,15 +508,9 @@ void TabGui::push_write_ram()
     request.operation = DumpSession::Operation::WriteSave;
     request.console = console_;
     request.file = path;
-    request.ramSize = saveRamSizeFromPanel();
+    request.ramSize = settings->ramSize();
+    request.saveType = SaveType(settings->ramType());
     startOperation(request);
-}
-
-int TabGui::saveRamSizeFromPanel() const
-{
-    // A Mega Drive header tells its RAM; the panel's size is the Master
-    // System's, which nothing else tells.
-    return console_ && console_->key == QLatin1String("md") ? 0 : settings->ramSize();
 }
 
 void TabGui::showEvent(QShowEvent *event)

@@ -122,8 +122,6 @@ private:
     // Runs `ask` (a file dialog) while no operation may start; the path
     // chosen, or empty when none was (the buttons are back then).
     QString askForFile(const std::function<QString()> &ask);
-    // The save RAM size the panel gives where the console needs one.
-    int saveRamSizeFromPanel() const;
     void startOperation(const DumpSession::Request &request);
     void startSpeedDisplay();
     void updateSpeedDisplay(qint64 done, qint64 total);

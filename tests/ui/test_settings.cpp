@@ -30,13 +30,16 @@ private slots:
                  QStringList({"128 Kbytes", "256 Kbytes", "384 Kbytes", "512 Kbytes", "640 Kbytes",
                               "768 Kbytes", "1024 Kbytes", "1280 Kbytes", "1536 Kbytes", "2048 Kbytes",
                               "2560 Kbytes", "3072 Kbytes", "4096 Kbytes", "5120 Kbytes"}));
-        QCOMPARE(entries(s.ramTypeList()), QStringList({"SRAM", "EEP"}));
-        QCOMPARE(entries(s.ramSizeList()), QStringList({"16 K", "32 K", "64 K", "128 K"}));
+        QCOMPARE(entries(s.ramTypeList()),
+                 QStringList({"Auto", "SRAM", "EEPROM (Sega wiring)", "EEPROM (Acclaim wiring)", "EEPROM (EA wiring)",
+                              "EEPROM (Codemasters wiring)"}));
+        QCOMPARE(entries(s.ramSizeList()),
+                 QStringList({"Auto", "128 B", "256 B", "1 K", "2 K", "8 K", "16 K", "32 K", "64 K"}));
         const CartSettings &c = s.cartSettings();
         QCOMPARE(c.mmcType, 0);
         QCOMPARE(c.romSize, 131072);
         QCOMPARE(c.ramType, 0);
-        QCOMPARE(c.ramSize, 16384);
+        QCOMPARE(c.ramSize, 0);
         QCOMPARE(s.label(0)->text(), QStringLiteral("MMC TYPE:"));
         QCOMPARE(s.label(3)->text(), QStringLiteral("RAM SIZE:"));
         for (int i = 0; i < 2; ++i) {
@@ -76,11 +79,11 @@ private slots:
         Settings s;
         // activated(int) is what a user's pick emits.
         emit s.romSizeList()->activated(9);
-        emit s.ramSizeList()->activated(3);
+        emit s.ramSizeList()->activated(1);
         emit s.mmcTypeList()->activated(2);
         emit s.ramTypeList()->activated(1);
         QCOMPARE(s.cartSettings().romSize, 2097152);
-        QCOMPARE(s.cartSettings().ramSize, 131072);
+        QCOMPARE(s.cartSettings().ramSize, 128);
         QCOMPARE(s.cartSettings().mmcType, 2);
         QCOMPARE(s.cartSettings().ramType, 1);
         // Reselecting the loaded console keeps the choice; a switch and back resets it.

@@ -229,38 +229,54 @@ private slots:
     }
 
     // Read SRAM and Write SRAM through the page's buttons, with the panel's
-    // RAM SIZE for the Master System; Write SRAM asks first, and a "no"
+    // RAM SIZE for the Master System and RAM TYPE and SIZE for a serial
+    // EEPROM whose header says nothing; Write SRAM asks first, and a "no"
     // writes nothing. Flash says what this dumper cannot do.
     void saveRamButtons_data()
     {
         QTest::addColumn<int>("console");
         QTest::addColumn<int>("ramBytes");
-        QTest::newRow("MD") << CONSOLE_MD << 8192;
-        QTest::newRow("SMS, 16 KiB from the panel") << CONSOLE_SMS << 16384;
+        QTest::addColumn<QString>("ramType");   // the panel's RAM TYPE picked; empty: as it is
+        QTest::newRow("MD") << CONSOLE_MD << 8192 << "";
+        QTest::newRow("SMS, 16 KiB from the panel") << CONSOLE_SMS << 16384 << "";
+        QTest::newRow("MD EEPROM from the panel") << CONSOLE_MD << 128 << "EEPROM (Sega wiring)";
     }
 
     void saveRamButtons()
     {
         QFETCH(int, console);
         QFETCH(int, ramBytes);
+        QFETCH(QString, ramType);
         REQUIRE_FUSE();
         const bool md = console == CONSOLE_MD;
         const auto kind = md ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
         std::vector<uint8_t> image = testCartridge(kind, 262144);
-        if (md)
+        if (md && ramType.isEmpty())
             QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x200001 + 2 * uint32_t(ramBytes) - 2));
         EmulatorOptions options = emulatorOptions(kind, "HARIX");
-        options.sramBytes = ramBytes;
+        if (ramType.isEmpty()) {
+            options.sramBytes = ramBytes;
+        } else {
+            options.eeprom = "sega";
+            options.eepromBytes = ramBytes;
+        }
         DumperRig rig;
         std::string error;
         QVERIFY2(rig.start(image, options, &error), error.c_str());
         TabGui page;
         page.select_console(console);
-        if (!md) {
-            // As a user picks "16 K".
-            page.settingsPanel()->ramSizeList()->setCurrentIndex(1);
-            emit page.settingsPanel()->ramSizeList()->activated(1);
-        }
+        // As a user picks a size ("16 K", "128 B") and a type.
+        const auto pick = [](QComboBox *list, const QString &text) {
+            const int row = list->findText(text);
+            QVERIFY2(row >= 0, qPrintable(text));
+            list->setCurrentIndex(row);
+            emit list->activated(row);
+        };
+        if (!md || !ramType.isEmpty())
+            pick(page.settingsPanel()->ramSizeList(), ramBytes >= 1024 ? QStringLiteral("%1 K").arg(ramBytes / 1024)
+                                                                       : QStringLiteral("%1 B").arg(ramBytes));
+        if (!ramType.isEmpty())
+            pick(page.settingsPanel()->ramTypeList(), ramType);
         const QString out = rig.path("game.srm");
         TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
         OperationRecorder reading(page);
