@@ -4,6 +4,7 @@
 
 #include "core/ConsoleProfile.h"
 #include "core/DumpFileName.h"
+#include "core/SaveType.h"
 
 namespace {
 const QString kConsole = QStringLiteral("console");
@@ -20,6 +21,24 @@ const QString kReadTwice = QStringLiteral("read-twice");
 const QString kNoReport = QStringLiteral("no-report");
 const QString kRequireVerified = QStringLiteral("require-verified");
 const QString kRamSize = QStringLiteral("ram-size");
+const QString kSaveType = QStringLiteral("save-type");
+
+// "8" is 8 KiB, "128B" 128 bytes; a save is at most 64 KiB.
+bool readRamSize(const QString &text, int &bytes, QString &error)
+{
+    const bool inBytes = text.endsWith(QLatin1Char('B'));
+    bool ok = false;
+    const qlonglong number = (inBytes ? text.chopped(1) : text).toLongLong(&ok, 10);
+    constexpr qlonglong kLargest = 65536;
+    if (!ok || number < 1 || number > (inBytes ? kLargest : kLargest / 1024)) {
+        error = QStringLiteral("--ram-size takes a save size in KiB from 1 to 64, or in bytes with a B suffix "
+                               "(128B); not \"%1\"")
+                    .arg(text);
+        return false;
+    }
+    bytes = int(inBytes ? number : number * 1024);
+    return true;
+}
 
 bool readSize(const QString &text, const ConsoleProfile &console, int &bytes, QString &error)
 {
@@ -155,16 +174,20 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
     if (parser.isSet(kVerifyRead))
         options.readPolicy = DumpWorker::ReadPolicy::Always;
     options.requireVerified = parser.isSet(kRequireVerified);
-    if (parser.isSet(kRamSize)) {
-        bool ok = false;
-        const qlonglong kib = parser.value(kRamSize).toLongLong(&ok, 10);
-        if (!ok || kib < 1 || kib > 64) {
-            error = QStringLiteral("--ram-size takes a save RAM size in KiB from 1 to 64; not \"%1\"")
-                        .arg(parser.value(kRamSize));
-            return false;
-        }
-        options.ramSize = int(kib * 1024);
+    if (parser.isSet(kRamSize) && !readRamSize(parser.value(kRamSize), options.ramSize, error))
+        return false;
+    // A save type of another console's cartridges is a mistake, not a wish.
+    const std::optional<SaveType> saveType = saveTypeOfKey(parser.value(kSaveType).toLatin1().constData());
+    if (!saveType) {
+        error = QStringLiteral("--save-type takes one of its choices; not \"%1\"").arg(parser.value(kSaveType));
+        return false;
     }
+    if (*saveType != SaveType::Auto && !hasOption(options.console->ramTypes, int32_t(*saveType))) {
+        error = QStringLiteral("--save-type %1 is no save type of %2 cartridges")
+                    .arg(parser.value(kSaveType), options.console->fullName);
+        return false;
+    }
+    options.saveType = *saveType;
     return true;
 }
 

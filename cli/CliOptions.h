@@ -13,6 +13,7 @@
 
 #include "cli/CliTable.h"
 #include "core/DumpWorker.h"
+#include "core/SaveType.h"
 
 class QCommandLineParser;
 struct ConsoleProfile;
@@ -41,6 +42,7 @@ struct CliOptions {
     DumpWorker::ReadPolicy readPolicy = DumpWorker::ReadPolicy::WhenNotVerified;
     bool requireVerified = false;   // exit 5 when the dump is no known dump
     int ramSize = 0;       // bytes of save RAM; 0: what the cartridge or the console tells
+    SaveType saveType = SaveType::Auto;   // --save-type
 };
 
 // Declares the options and arguments of CliTable.h on `parser`.

@@ -81,6 +81,7 @@ void CliRun::start()
         return finish(CliEnding());
     }
     request.ramSize = options_.ramSize;
+    request.saveType = options_.saveType;
     request.knownDumpFiles = options_.dats;
     request.rememberedKnownDumps = options_.savedDats;
     // Until a worker runs (the lists load first), a stop ends the program

@@ -5,6 +5,7 @@
 #include "cli/CliCompletion.h"
 #include "core/ConsoleProfile.h"
 #include "core/DriveOption.h"
+#include "core/SaveType.h"
 
 namespace {
 // "md", "sms": the keys of the registered consoles.
@@ -16,6 +17,14 @@ QStringList consoleKeys()
     return keys;
 }
 
+// "auto", "sram", "eeprom-sega", ...: every save type's key.
+QStringList saveTypeKeys()
+{
+    QStringList keys;
+    for (SaveType type : allSaveTypes())
+        keys << QString::fromLatin1(saveTypeKey(type));
+    return keys;
+}
 }   // namespace
 
 namespace {
@@ -82,8 +91,14 @@ std::vector<CliOption> cliOptions()
         flag({"verify-read"}, "The same as --read-twice always."),
         flag({"require-verified"}, "Exit with 5 when the dump is no known dump."),
         valued({"ram-size"}, CliValue::Text, "KB",
-               "Save RAM size in KiB: 8, 16 or 32 for the Master System (default 8); for a Mega Drive cartridge "
-               "whose header declares none, read-save reads this much."),
+               "Save size in KiB, or in bytes with a B suffix (128B): 8, 16 or 32 for the Master System (default "
+               "8); for a Mega Drive cartridge whose header declares none, read-save reads this much; a serial "
+               "EEPROM holds 128B, 256B, 1, 2 or 8."),
+        choice({"save-type"}, saveTypeKeys(), "TYPE",
+               "Where the cartridge keeps its save: auto (default: as its header or the table of EEPROM "
+               "cartridges tells), sram, or a Mega Drive serial EEPROM on the Sega, Acclaim, EA or Codemasters "
+               "wiring.",
+               "auto"),
         flag({"h", "help"}, "Show this help and exit."),
         flag({"help-all"}, "Show this help with the options for packagers and the one that Qt reads, and exit."),
         flag({"v", "version"}, "Show the program's name and version and exit."),

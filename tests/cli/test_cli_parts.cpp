@@ -90,6 +90,14 @@ private slots:
         QTest::newRow("an empty folder") << QStringList{"--output-dir", "", "dump"} << "--output-dir takes a folder";
         QTest::newRow("folder and template") << QStringList{"--output-dir", "d", "--name", "{date} {crc32}", "dump"}
                                              << "";
+        QTest::newRow("an EEPROM in bytes") << QStringList{"--save-type", "eeprom-sega", "--ram-size", "128B", "read-save"}
+                                            << "";
+        QTest::newRow("a save type of the other console")
+            << QStringList{"--console", "sms", "--save-type", "eeprom-ea", "read-save"}
+            << "--save-type eeprom-ea is no save type of Master System cartridges";
+        QTest::newRow("a save over 64 KiB") << QStringList{"--ram-size", "65537B", "read-save"}
+                                            << "--ram-size takes a save size in KiB from 1 to 64, or in bytes with a B "
+                                               "suffix (128B); not \"65537B\"";
     }
 
     void commandLines()
@@ -105,6 +113,8 @@ private slots:
         QCOMPARE(why, error);
         if (error.isEmpty() && arguments.contains("-"))
             QVERIFY(options.toStdout && !options.writeReport);
+        if (error.isEmpty() && arguments.contains("128B"))
+            QVERIFY(options.ramSize == 128 && options.saveType == SaveType::EepromSega);
     }
 
     // The help names the program by its name alone, describes this
