@@ -43,6 +43,7 @@
 #include "consoles/Consoles.h"
 #include "core/ConsoleProfile.h"
 #include "core/DumpSession.h"
+#include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "emulator/SyntheticCartridge.h"
 
@@ -349,6 +350,99 @@ void writeSave(const SaveCase &c, int runs)
               formatNumber(count / median(floor), 0) + " cmd/s (floor)", formatNumber(median(ratios), 3), "-", "-"});
 }
 
+// A serial EEPROM's save: the I2C master sends a command sector per group
+// of clock edges and reads the window once per bit, so the floor is the
+// same command sectors (each opened, written, synced and closed) and the
+// same window reads (each an unbuffered read of a file opened for it), in
+// the simplest loops, at full speed.
+struct EepromCase {
+    const char *label;
+    const char *wiring;   // the emulated cartridge's
+    SaveType type;
+    int bytes;
+};
+
+const EepromCase kEepromCases[] = {
+    {"MD EEPROM 128 B, Sega wiring", "sega", SaveType::EepromSega, 128},
+    {"MD EEPROM 8 KiB, Acclaim wiring", "acclaim", SaveType::EepromAcclaim, 8192},
+};
+
+double timeReadFloor(const std::string &windowFile, const std::vector<RecordedDumpRead> &reads)
+{
+    AlignedBuffer buffer(64 * 1024);
+    const double started = monotonicSeconds();
+    for (const RecordedDumpRead &read : reads) {
+        const int fd = ::open(windowFile.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+        if (fd < 0 || read.length > buffer.size())
+            fail(std::string("cannot read the window: ") + std::strerror(errno));
+        const ssize_t got = ::pread(fd, buffer.data(), size_t(read.length), off_t(read.offset));
+        ::close(fd);
+        if (got != ssize_t(read.length))
+            fail("a read of the window failed");
+    }
+    return monotonicSeconds() - started;
+}
+
+void eepromSave(const EepromCase &c, Operation operation, int runs)
+{
+    const QByteArray earlier = savePattern(c.bytes, 1);
+    EmulatedDumper dumper;
+    std::vector<uint8_t> image = makeMegaDriveImage(512 * 1024, 7);
+    const QString chipFile = dumper.path(QStringLiteral("eeprom.bin"));
+    if (!writeFile(chipFile, earlier))
+        fail("cannot write the EEPROM's file");
+    EmulatorOptions options = emulatorOptions(Console::MegaDrive);
+    options.eeprom = c.wiring;
+    options.eepromBytes = c.bytes;
+    options.sramPath = chipFile.toStdString();
+    mountCartridge(dumper, image, options);
+    const bool write = operation == Operation::WriteSave;
+    const QString file = dumper.path(QStringLiteral("game.srm"));
+    if (write && !writeFile(file, savePattern(c.bytes, 2)))
+        fail("cannot write the save to put on the cartridge");
+    DumpSession::Request request;
+    request.operation = operation;
+    request.console = &profileOf("md");
+    request.file = file;
+    request.replace = true;
+    request.saveType = c.type;
+    request.ramSize = c.bytes;
+    const std::string what = std::string(write ? "write of " : "read of ") + c.label;
+    DumpSession session;
+
+    // One run first, which also gives what the floor does.
+    const size_t commandsBefore = dumper.emulator.commands().size();
+    const size_t readsBefore = dumper.emulator.dumpReads().size();
+    timeSaveSession(session, request, what);
+    removeBackups();
+    std::vector<std::vector<uint8_t>> sectors;
+    const std::vector<RecordedCommand> commands = dumper.emulator.commands();
+    for (size_t i = commandsBefore; i < commands.size(); ++i)
+        sectors.push_back(commands[i].sector);
+    const std::vector<RecordedDumpRead> allReads = dumper.emulator.dumpReads();
+    const std::vector<RecordedDumpRead> reads(allReads.begin() + long(readsBefore), allReads.end());
+    std::printf("# %s %s: %zu command sectors, %zu window reads\n", c.label, write ? "write" : "read",
+                sectors.size(), reads.size());
+    const std::string mount = dumper.emulator.mountPoint();
+
+    std::vector<double> ratios, client, floor;
+    for (int run = 0; run < runs; ++run) {
+        client.push_back(timeSaveSession(session, request, what));
+        removeBackups();
+        const QByteArray expected = write ? savePattern(c.bytes, 2) : earlier;
+        if ((write ? dumper.saveRam() : readFile(file)) != expected)
+            fail(std::string("the ") + what + " did not give the EEPROM's save");
+        floor.push_back(timeCommandFloor(mount + "/CMD.CMD", sectors) + timeReadFloor(mount + "/DUMP.ROM", reads));
+        ratios.push_back(client.back() / floor.back());
+        std::printf("# %s, run %d: client %.0f ms, floor %.0f ms\n", what.c_str(), run + 1, client.back() * 1e3,
+                    floor.back() * 1e3);
+    }
+    printRow({std::string(write ? "6. Write SRAM, " : "6. Read SRAM, ") + c.label,
+              formatNumber(median(client) * 1e3, 0) + " ms",
+              formatNumber(median(floor) * 1e3, 0) + " ms (same commands and reads)", formatNumber(median(ratios), 2),
+              "-", "-"});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -395,6 +489,14 @@ int main(int argc, char **argv)
         for (const SaveCase &c : kCases) {
             if (skip != QLatin1String("write") && chosen(c))
                 writeSave(c, writeRuns);
+        }
+        for (const EepromCase &c : kEepromCases) {
+            if (!QString::fromLatin1(c.label).contains(only))
+                continue;
+            if (skip != QLatin1String("read"))
+                eepromSave(c, Operation::ReadSave, readRuns);
+            if (skip != QLatin1String("write"))
+                eepromSave(c, Operation::WriteSave, writeRuns);
         }
     } catch (const Failure &failure) {
         std::fprintf(stderr, "harix-bench-save-ram: %s\n", failure.what());

@@ -50,6 +50,10 @@ struct ConsoleProfile {
     const OptionRow *mmcTypes = nullptr;
     const OptionRow *ramTypes = nullptr;
     const OptionRow *ramSizes = nullptr;
+    // What each of those lists is for, as the panel's tool tips say it.
+    QString mmcTypeHint;
+    QString ramTypeHint;
+    QString ramSizeHint;
     uint32_t identifyLength = 8192;        // bytes whose CRC-32 is the key
     CartridgeBus bus = CartridgeBus::SixteenBit;   // how bytes travel: names the line at fault
 

@@ -58,6 +58,13 @@ ConsoleProfile makeProfile()
     p.mmcTypes = mdMmcTypes;
     p.ramTypes = mdRamTypes;
     p.ramSizes = mdRamSizes;
+    p.mmcTypeHint = QObject::tr("The cartridge's mapper: how a dump reaches the ROM banks that the bus does not show "
+                                "at once.");
+    p.ramTypeHint = QObject::tr("Where the cartridge keeps its save, for Read SRAM and Write SRAM: Auto (as its header "
+                                "or the table of EEPROM cartridges tells), battery-backed SRAM, or a serial EEPROM on "
+                                "one of four wirings.");
+    p.ramSizeHint = QObject::tr("The save's size, for Read SRAM and Write SRAM: Auto takes what the header or the table "
+                                "tells; give it for an EEPROM that no table knows or RAM that no header declares.");
     p.identifyLength = 8192;
     p.readHeader = readMdHeader;
     p.headerNameLines = mdHeaderNameLines;

@@ -136,6 +136,17 @@ void Settings::setConsole(int type)
     romSizeBox->setEnabled(true);
     ramTypeBox->setEnabled(profile->ramTypes != nullptr);
     ramSizeBox->setEnabled(profile->ramSizes != nullptr);
+    // Each list's tool tip says what it is for on this console's cartridges.
+    const QString unused = tr("Not used for %1 cartridges.").arg(profile->fullName);
+    const auto hint = [&unused](const OptionRow *table, const QString &text) { return table ? text : unused; };
+    for (QWidget *w : std::initializer_list<QWidget *>{mmcTypeLabel, mmcTypeBox})
+        w->setToolTip(hint(profile->mmcTypes, profile->mmcTypeHint));
+    for (QWidget *w : std::initializer_list<QWidget *>{ramTypeLabel, ramTypeBox})
+        w->setToolTip(hint(profile->ramTypes, profile->ramTypeHint));
+    for (QWidget *w : std::initializer_list<QWidget *>{ramSizeLabel, ramSizeBox})
+        w->setToolTip(hint(profile->ramSizes, profile->ramSizeHint));
+    for (QCheckBox *box : {checkBox1, checkBox2})
+        box->setToolTip(tr("Not used for the cartridges this dumper reads."));
     mmcTypeTable = profile->mmcTypes ? profile->mmcTypes : notUsedOptions;
     romSizeTable = profile->romSizes;
     ramTypeTable = profile->ramTypes ? profile->ramTypes : notUsedOptions;

@@ -67,6 +67,15 @@ private slots:
         QVERIFY(s.romSizeList()->isEnabled());
         QCOMPARE(s.label(0)->text(), QStringLiteral("Not Used:"));
         QCOMPARE(s.label(1)->text(), QStringLiteral("ROM SIZE:"));
+        // The tool tips say what a list is for on this console, or that it is not used.
+        for (QWidget *w : std::initializer_list<QWidget *>{s.label(0), s.mmcTypeList(), s.ramTypeList()})
+            QCOMPARE(w->toolTip(), QStringLiteral("Not used for Master System cartridges."));
+        QVERIFY2(s.ramSizeList()->toolTip().contains("no Master System header tells it"),
+                 qPrintable(s.ramSizeList()->toolTip()));
+        s.setConsole(CONSOLE_MD);
+        QVERIFY2(s.ramTypeList()->toolTip().contains("serial EEPROM"), qPrintable(s.ramTypeList()->toolTip()));
+        QCOMPARE(s.label(2)->toolTip(), s.ramTypeList()->toolTip());
+        s.setConsole(CONSOLE_SMS);
         QCOMPARE(s.label(3)->text(), QStringLiteral("RAM SIZE:"));
         QCOMPARE(s.cartSettings().romSize, 262144);
         QCOMPARE(s.cartSettings().ramSize, 8192);
