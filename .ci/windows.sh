@@ -13,7 +13,8 @@
 #  3. the download (a zipped folder) and the NSIS installer: installed
 #     silently, both programs started from where it put them, uninstalled
 #     silently, and nothing may be left.
-# Without Qt for Windows (a clone outside this project) only step 1 runs,
+# Qt for Windows comes from ../shared/toolchains or from the cache that
+# scripts/build-windows-qt.sh fills. Without it only step 1 runs,
 # and the others say that they were skipped and why; so do the steps that
 # need the emulated dumper where FUSE cannot mount. HARIX_WINDOWS_DEVICE_ONLY=1
 # runs step 1 alone (.ci/device-windows.sh).
@@ -25,7 +26,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-windows}
 linux_build=${2:-$root/build-test}
+# Qt for Windows: the project machines' shared one, else the one that
+# scripts/build-windows-qt.sh built and cached for this user.
 qt_archive=$root/../shared/toolchains/qt5-mingw64-5.15.8.tar.xz
+if [ ! -f "$qt_archive" ]; then
+  qt_archive=${XDG_CACHE_HOME:-$HOME/.cache}/harix-dumper/qt5-mingw64-5.15.8.tar.xz
+fi
 
 say() { echo "windows: $*"; }
 # Each step's time, for the test command's figures.
@@ -58,7 +64,9 @@ elif [ -f "$qt_archive" ] && [ -f "$qt_archive.sha256" ]; then
   fi
 else
   say "SKIPPED the Windows programs, their tests, the download and the installer:" \
-    "$qt_archive (Qt for Windows, shared by this project's machines) is not here; only the device link is built and tested"
+    "Qt for Windows is neither in ../shared/toolchains nor in $qt_archive;" \
+    "scripts/build-windows-qt.sh builds it from Debian's source (about 45 minutes on two cores)." \
+    "Only the device link is built and tested"
 fi
 
 # ---- Build ------------------------------------------------------------------
