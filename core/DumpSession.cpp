@@ -352,7 +352,7 @@ void DumpSession::startDump(const QString &path, int romSize)
 {
     result_.file = path;
     // As the window shows it: a line break in a name starts no line.
-    emit logLine(tr("Reading data from ROM to file:") + QLatin1Char('\n') + visibleText(path));
+    emit logLine(tr("Reading data from ROM to file:") + QLatin1Char('\n') + visiblePath(path));
     DumpWorker &worker = dumpWorker(*request_.console);
     worker.file_name = path;
     worker.rom_size = romSize;
@@ -447,10 +447,10 @@ void DumpSession::startSaveRam(const QString &path)
         worker.backup_file = QDir(savesFolder()).filePath(
             name + QLatin1Char('-') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
             QStringLiteral(".srm"));
-        emit logLine(tr("Writing the save RAM from file:") + QLatin1Char('\n') + visibleText(path));
+        emit logLine(tr("Writing the save RAM from file:") + QLatin1Char('\n') + visiblePath(path));
     } else {
         prepareOutput(worker, QStringLiteral("srm"));
-        emit logLine(tr("Reading the save RAM to file:") + QLatin1Char('\n') + visibleText(path));
+        emit logLine(tr("Reading the save RAM to file:") + QLatin1Char('\n') + visiblePath(path));
     }
     current_ = &worker;
     worker.prepareStart();
@@ -479,7 +479,7 @@ void DumpSession::cancel()
     worker->abandon();
     if (qobject_cast<DumpWorker *>(worker)) {
         emit logLine(tr("Dump cancelled."));
-        emit logLine(tr("Nothing was saved to ") + visibleText(result_.file));
+        emit logLine(tr("Nothing was saved to ") + visiblePath(result_.file));
         emit logLine(tr(">Operation failure."));
     } else if (qobject_cast<SaveRamWorker *>(worker)) {
         emit logLine(tr("Save RAM operation cancelled."));
@@ -508,7 +508,7 @@ bool DumpSession::destinationReady(const QString &path)
         (!request_.writeReport || checkReplaceable(DumpReport::pathFor(path).toStdString(), &why)))
         return true;
     result_.error = QString::fromStdString(why);
-    emit logLine(tr("Save file error.") + visibleText(path));
+    emit logLine(tr("Save file error.") + visiblePath(path));
     emit logLine(visibleText(result_.error));
     emit logLine(tr(">Operation failure."));
     finish(Outcome::SaveFailed);
@@ -612,7 +612,7 @@ void DumpSession::fileSaved(const QString &file, int size, uint crc32)
     // The line carries the file itself: a front end links it by that, not
     // by its words.
     result_.file = file;
-    emit logLine(tr("Save file success.") + visibleText(file), file);
+    emit logLine(tr("Save file success.") + visiblePath(file), file);
     emit romFile(file, size, crc32);
 }
 

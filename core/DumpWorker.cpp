@@ -148,7 +148,7 @@ void DumpWorker::saveReport(const DumpJudgement &judgement, const DumpTrust &tru
 
 void DumpWorker::logNothingSaved()
 {
-    emit log(tr("Nothing was saved to ") + visibleText(file_name));
+    emit log(tr("Nothing was saved to ") + visiblePath(file_name));
 }
 
 void DumpWorker::work()
@@ -284,7 +284,7 @@ void DumpWorker::work()
     }
     std::string why;
     if (!saveRunFile(file_name, image.data(), size, replace_existing, &why)) {
-        emit log(tr("Save file error.") + visibleText(file_name));
+        emit log(tr("Save file error.") + visiblePath(file_name));
         emit log(visibleText(QString::fromStdString(why)));
         finish(Outcome::SaveFailed);
         return;

@@ -264,7 +264,7 @@ void SaveRamWorker::readJob(const QByteArray &ram)
     std::string why;
     const auto *bytes = reinterpret_cast<const uint8_t *>(ram.constData());
     if (!saveRunFile(file_name, bytes, size_t(ram.size()), replace_existing, &why)) {
-        emit log(tr("Save file error.") + visibleText(file_name));
+        emit log(tr("Save file error.") + visiblePath(file_name));
         emit log(visibleText(QString::fromStdString(why)));
         setOutcome(Outcome::SaveFailed);
         return;
@@ -305,7 +305,7 @@ bool SaveRamWorker::writeJob(const QByteArray &ram, const QByteArray &save)
                        .arg(visibleText(QString::fromStdString(why))));
         return false;
     }
-    emit log(tr("Backed up the cartridge's save RAM to: ") + visibleText(backup_file));
+    emit log(tr("Backed up the cartridge's save RAM to: ") + visiblePath(backup_file));
     emit saved(backup_file, ram.size(), calcCrc32(old, size_t(ram.size())));
 
     bool written;
@@ -321,7 +321,7 @@ bool SaveRamWorker::writeJob(const QByteArray &ram, const QByteArray &save)
             setOutcome(Outcome::Failed);
             emit log(tr("A write to the save RAM could not be sent."));
         }
-        emit log(tr("The earlier save is kept in ") + visibleText(backup_file));
+        emit log(tr("The earlier save is kept in ") + visiblePath(backup_file));
         return false;
     }
     QByteArray back(save.size(), '\0');
@@ -342,10 +342,10 @@ bool SaveRamWorker::writeJob(const QByteArray &ram, const QByteArray &save)
     }
     if (differs >= 0) {
         logFailure(tr("The save RAM reads back differently at offset 0x%1; the earlier save is kept in %2.")
-                       .arg(QString::number(differs, 16), visibleText(backup_file)));
+                       .arg(QString::number(differs, 16), visiblePath(backup_file)));
         return false;
     }
-    emit log(tr("Wrote the save RAM from: ") + visibleText(file_name));
+    emit log(tr("Wrote the save RAM from: ") + visiblePath(file_name));
     emit log(tr("Save RAM CRC: ") +
              hexCrc(calcCrc32(reinterpret_cast<const uint8_t *>(save.constData()), size_t(save.size()))));
     return true;

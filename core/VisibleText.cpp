@@ -1,5 +1,7 @@
 #include "core/VisibleText.h"
 
+#include <QDir>
+
 namespace {
 // Bidirectional controls turn the text around them: a name with a
 // right-to-left override shows its end first ("dmp.exe" as "exe.pmd").
@@ -38,4 +40,9 @@ QString visibleText(const QString &text)
         }
     }
     return shown;
+}
+
+QString visiblePath(const QString &path)
+{
+    return visibleText(QDir::toNativeSeparators(path));
 }

@@ -13,3 +13,7 @@
 // separators and the bidirectional controls (U+061C, U+200E, U+200F,
 // U+202A-U+202E, U+2066-U+2069). Other characters stay as they are.
 QString visibleText(const QString &text);
+
+// A path as the log shows it: with the system's own separators (backslashes
+// on Windows), and visibleText's escapes.
+QString visiblePath(const QString &path);

@@ -223,10 +223,10 @@ void WorkerThread::reportBeside(const QString &savedFile, const DumpReport *repo
     }
     // Told where no new report takes the earlier one's place.
     if (removed && !saved)
-        emit log(tr("Removed the earlier report: ") + visibleText(path));
+        emit log(tr("Removed the earlier report: ") + visiblePath(path));
     if (!stale.isEmpty() && !saved)
         emit log(tr("The earlier report could not be removed (%1); it is stale and does not match this file: %2")
-                     .arg(visibleText(stale), visibleText(path)));
+                     .arg(visiblePath(stale), visiblePath(path)));
 }
 
 WorkerThread::Dumper WorkerThread::takeDumper()
