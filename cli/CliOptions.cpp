@@ -103,6 +103,12 @@ bool readCommand(const QStringList &arguments, CliOptions &options, QString &err
 bool readOutput(const QCommandLineParser &parser, CliOptions &options, QString &error)
 {
     const bool saves = options.command == CliOptions::Command::Dump || options.command == CliOptions::Command::ReadSave;
+    // A file that is read is a file: standard input is not read in its place.
+    if (!saves && options.file == QLatin1String("-")) {
+        error = QStringLiteral("%1 reads a file; - (standard input) is not read: name the file")
+                    .arg(options.commandName);
+        return false;
+    }
     if (!saves)
         return true;
     options.toStdout = options.file == QLatin1String("-");

@@ -78,6 +78,10 @@ private slots:
                                               << "--console takes md or sms; not \"nes\"";
         QTest::newRow("dump to stdout") << QStringList{"dump", "-"} << "";
         QTest::newRow("read-save to stdout") << QStringList{"read-save", "-"} << "";
+        QTest::newRow("verify from stdin") << QStringList{"verify", "-"}
+                                           << "verify reads a file; - (standard input) is not read: name the file";
+        QTest::newRow("write-save from stdin")
+            << QStringList{"write-save", "-"} << "write-save reads a file; - (standard input) is not read: name the file";
         QTest::newRow("stdout twice") << QStringList{"--json", "dump", "-"}
                                       << "--json and FILE - would both write to standard output";
         QTest::newRow("a folder and a file") << QStringList{"--output-dir", "d", "dump", "x.md"}
