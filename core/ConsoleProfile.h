@@ -20,6 +20,7 @@
 #include "core/ReadSettling.h"
 #include "core/Verdict.h"
 
+class BuiltInKnownDumps;
 class DumpWorker;
 class InfoWorker;
 class SaveRamWorker;
@@ -45,6 +46,9 @@ struct ConsoleProfile {
     const OptionRow *romSizes = nullptr;   // the ROM sizes the panel lists
     uint32_t identifyLength = 8192;        // bytes whose CRC-32 is the key
     CartridgeBus bus = CartridgeBus::SixteenBit;   // how bytes travel: names the line at fault
+    // The cartridge's header declares its save RAM (else only a list's
+    // entry or the user tells it).
+    bool headerDeclaresSave = false;
 
     // The cartridge's own header from the first `length` bytes of a ROM.
     HeaderSummary (*readHeader)(const uint8_t *rom, size_t length) = nullptr;
@@ -59,6 +63,8 @@ struct ConsoleProfile {
     // The built-in table by whole image, where its rows carry whole-image
     // CRCs; empty otherwise.
     BuiltInLookup wholeImageLookup;
+    // The console's built-in list of known dumps (its software list).
+    const BuiltInKnownDumps *knownDumps = nullptr;
 
     std::unique_ptr<InfoWorker> (*makeInfoWorker)() = nullptr;
     std::unique_ptr<DumpWorker> (*makeDumpWorker)() = nullptr;

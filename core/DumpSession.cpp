@@ -154,6 +154,12 @@ void DumpSession::connectWorker(WorkerThread *worker)
                 result_.sha1 = sha1;
                 result_.sha256 = sha256;
             });
+    connect(worker, &WorkerThread::hardware_found, this, [this, worker](const CartridgeHardware &hardware) {
+        if (!fromCurrentRun(worker))
+            return;
+        hardware_[worker->console()] = hardware;
+        emit hardwareIdentified(worker->console(), hardware);
+    });
     connect(worker, &WorkerThread::report_saved, this, [this, worker](const QString &path) {
         if (fromCurrentRun(worker))
             result_.report = path;
@@ -272,12 +278,24 @@ bool DumpSession::start(const Request &request)
         break;
     case Operation::WriteSave:
         result_.file = request.file;
-        startSaveRam(request.file);
+        if (saveSizeNeedsInfo()) {
+            dumpAfterInfo_ = true;
+            startInfo();
+        } else {
+            startSaveRam(request.file);
+        }
         break;
     case Operation::ReadSave:
         if (!request.file.isEmpty()) {
-            if (destinationReady(request.file))
+            if (!destinationReady(request.file))
+                break;
+            if (saveSizeNeedsInfo()) {
+                // Info identifies the cartridge, whose entry tells its RAM.
+                dumpAfterInfo_ = true;
+                startInfo();
+            } else {
                 startSaveRam(request.file);
+            }
         } else {
             // Info names the file after the cartridge.
             dumpAfterInfo_ = true;
@@ -305,6 +323,9 @@ void DumpSession::startInfo()
     // The cartridge may have been swapped: what names the next file comes
     // from this run.
     titles_.remove(request_.console->type);
+    // Nothing known of this cartridge until the run tells (and a save's
+    // size need not run Info again to learn it).
+    hardware_[request_.console->type] = CartridgeHardware();
     offeredSize_ = 0;
     InfoWorker &worker = infoWorker(*request_.console);
     current_ = &worker;
@@ -331,7 +352,11 @@ void DumpSession::infoEnded(InfoWorker *worker)
     if (!dumpAfterInfo_)
         return finish(Outcome::Done);
 
+    if (request_.operation == Operation::WriteSave)
+        return startSaveRam(request_.file);
     if (request_.operation == Operation::ReadSave) {
+        if (!request_.file.isEmpty())
+            return startSaveRam(request_.file);
         const QString path = fileNamedAfterCartridge(QStringLiteral("srm"));
         if (destinationReady(path))
             startSaveRam(path);
@@ -433,7 +458,10 @@ void DumpSession::startSaveRam(const QString &path)
     const bool write = request_.operation == Operation::WriteSave;
     worker.job = write ? SaveRamWorker::Job::Write : SaveRamWorker::Job::Read;
     worker.file_name = path;
-    worker.ram_size = request_.ramSize;
+    // The size the user gave; else the identified cartridge's entry's.
+    worker.ram_size = request_.ramSize != 0 ? request_.ramSize : entrySaveSize();
+    if (request_.ramSize == 0 && worker.ram_size != 0)
+        emit logLine(tr("Save RAM: %1 bytes, as the built-in list knows this cartridge.").arg(worker.ram_size));
     worker.replace_existing = request_.replace;
     worker.write_report = request_.writeReport && request_.outputFd < 0;
     if (write) {
@@ -622,4 +650,23 @@ QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &
     if (title.isEmpty())
         return folder;
     return QDir(folder).filePath(dumpFileName(title, extension.isEmpty() ? console.dumpExtension() : extension));
+}
+
+CartridgeHardware DumpSession::cartridgeHardware(const ConsoleProfile &console) const
+{
+    return hardware_.value(console.type);
+}
+
+bool DumpSession::saveSizeNeedsInfo() const
+{
+    return request_.ramSize == 0 && !request_.console->headerDeclaresSave &&
+           !hardware_.contains(request_.console->type);
+}
+
+int DumpSession::entrySaveSize() const
+{
+    const CartridgeHardware hardware = hardware_.value(request_.console->type);
+    const bool ram = hardware.saveType == CartridgeHardware::SaveType::Sram ||
+                     hardware.saveType == CartridgeHardware::SaveType::Fram;
+    return ram ? int(hardware.saveSize) : 0;
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "core/CartridgeHardware.h"
 #include "core/ConsoleType.h"
 #include "core/DumpTrust.h"
 #include "core/DumpWorker.h"
@@ -61,7 +62,8 @@ public:
         // Dump, ReadSave: a report is saved beside the file (its name plus ".txt").
         bool writeReport = true;
         // ReadSave, WriteSave: the save RAM's size in bytes; 0 takes what the
-        // cartridge's header or the console tells.
+        // cartridge's header, its entry in the built-in list (Info runs
+        // first to identify it) or the console tells.
         int ramSize = 0;
         // Lists of known dumps loaded, at the start, for this run (every
         // operation but Info checks against them): these files (one that
@@ -149,6 +151,10 @@ public:
     QString proposedPath(const ConsoleProfile &console, const QString &folder,
                          const QString &extension = QString()) const;
 
+    // What the cartridge that Info or the last dump identified holds, from
+    // its known dump's entry; unknown when nothing identified it.
+    CartridgeHardware cartridgeHardware(const ConsoleProfile &console) const;
+
     // Tests: the console's worker for an operation (made on first use).
     WorkerThread *worker(const ConsoleProfile &console, Operation operation);
 
@@ -169,6 +175,8 @@ signals:
     // The game table or a learned row knows the cartridge; `details`: what
     // else the table tells of it ("year", "publisher"), where it does.
     void identified(int console, QString title, int size, QString source, QVariantMap details);
+    // A known dump's entry tells what the identified cartridge holds.
+    void hardwareIdentified(int console, CartridgeHardware hardware);
     // Info found the size to dump the cartridge at (one the console lists).
     void sizeOffered(int console, int size);
     // The ROM image a Dump saved or a Verify read, or the save a ReadSave
@@ -217,6 +225,11 @@ private:
     // finished) when a given one cannot be read.
     bool loadRequestedKnownDumps();
     void takeTitle(ConsoleType console, const QString &title);
+    // A save's size is the identified cartridge's entry's where the user
+    // gives none and the header cannot tell it: Info runs first to identify.
+    bool saveSizeNeedsInfo() const;
+    // The save RAM's bytes the identified cartridge's entry gives; 0: none.
+    int entrySaveSize() const;
     // A worker of the current run saved `file`: the log line that says so,
     // then romFile.
     void fileSaved(const QString &file, int size, uint crc32);
@@ -234,4 +247,5 @@ private:
     int offeredSize_ = 0;               // the size the last Info found
     QDate runDate_;                     // the day the running request started, for file names
     QHash<ConsoleType, QString> titles_;   // what names each console's next file
+    QHash<ConsoleType, CartridgeHardware> hardware_;   // what each console's identified cartridge holds
 };

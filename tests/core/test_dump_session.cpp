@@ -838,6 +838,86 @@ private slots:
     // cartridge repeats bank by bank modulo 3 and never shows bank 0 again
     // at a power of two, so the largest size then, not the header's 32 KiB,
     // which would cut the dump short.
+    // A Master System header's product code selects the built-in list's
+    // entries: one whose size the cartridge shows names it and offers its
+    // size, and tells what it holds; one whose size it does not show is not
+    // taken, and the cartridge's own size is offered as without a list. Read
+    // SRAM takes the RAM's size from the entry.
+    void infoByProductCode_data()
+    {
+        QTest::addColumn<int>("productCode");   // as BCD, low byte first
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("saveSize");   // the identified entry's save RAM; 0: nothing identified
+        const QString list = QStringLiteral("built-in: software list 0.251");
+        QTest::newRow("in the list, its size")
+            << 0x7008 << 262144
+            << QStringList{"--Known cartridge [" + list + "]--", "Title: Captain Silver (Europe, Japan)", "Year: 1988",
+                           "Publisher: Sega", "Size: 256 KB"}
+            << 262144 << -1;
+        QTest::newRow("in the list, with save RAM")
+            << 0x5500 << 131072
+            << QStringList{"--Known cartridge [" + list + "]--", "Title: Monopoly (USA)", "Year: 1988",
+                           "Publisher: Sega", "Size: 128 KB", "Save: 8 KiB of battery-backed RAM"}
+            << 131072 << 8192;
+        QTest::newRow("in the list, another size")
+            << 0x7008 << 131072
+            << QStringList{"The built-in list [" + list + "] names Captain Silver (Europe, Japan) (256 KB) for this "
+                           "cartridge's serial, but the cartridge shows 128 KB: not taken.",
+                           "Can not auto detect cartridge information"}
+            << 131072 << 0;
+    }
+
+    void infoByProductCode()
+    {
+        QFETCH(int, productCode);
+        QFETCH(int, size);
+        QFETCH(QStringList, lines);
+        QFETCH(int, offered);
+        QFETCH(int, saveSize);
+        REQUIRE_FUSE();
+        std::vector<uint8_t> image = testCartridge(Console::MasterSystem, size_t(size));
+        image[0x7FFC] = uint8_t(productCode);
+        image[0x7FFD] = uint8_t(productCode >> 8);
+        EmulatorOptions options = emulatorOptions(Console::MasterSystem);
+        options.sramBytes = 8192;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        DumpSession session;
+        QList<QString> titles;
+        connect(&session, &DumpSession::identified, this,
+                [&titles](int, const QString &title) { titles << title; });
+        const Run run = runRequest(session, infoRequest(Console::MasterSystem));
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        // After the device's lines and before the header's.
+        QCOMPARE(run.lines.mid(5, lines.size()), lines);
+        QCOMPARE(run.offeredSizes, QList<int>{offered});
+        const CartridgeHardware hardware = session.cartridgeHardware(profileOf(Console::MasterSystem));
+        QCOMPARE(titles.size(), saveSize != 0 ? 1 : 0);
+        if (saveSize == 0) {
+            QVERIFY(!hardware.known());
+            return;
+        }
+        QCOMPARE(hardware.mapper, QStringLiteral("sega"));
+        if (saveSize < 0)
+            return;
+        QCOMPARE(hardware.saveType, CartridgeHardware::SaveType::Sram);
+        QCOMPARE(int(hardware.saveSize), saveSize);
+
+        // Read SRAM without a size from the user, in a session of its own:
+        // Info identifies the cartridge first, and its entry gives the size.
+        DumpSession fresh;
+        DumpSession::Request read = saveRamRequest(Console::MasterSystem, false, dumper.path("game.srm"));
+        const Run readRun = runRequest(fresh, read);
+        QCOMPARE(readRun.result.outcome, Outcome::Done);
+        QVERIFY2(readRun.lines.contains(
+                     QStringLiteral("Save RAM: %1 bytes, as the built-in list knows this cartridge.").arg(saveSize)),
+                 qPrintable(readRun.lines.join('|')));
+        QCOMPARE(fileBytes(read.file).size(), saveSize);
+    }
+
     void infoSizeFromTheCartridge_data()
     {
         QTest::addColumn<Console>("console");
