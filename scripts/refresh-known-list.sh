@@ -22,6 +22,8 @@ cmake --build "$build" --target harix-known-list -j2 >/dev/null
 tool="$build/tools/harix-known-list"
 
 work=$(mktemp -d)
+# apt downloads as its own user where it can reach the folder.
+chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && apt-get download mame-data >/dev/null)
 deb=$(ls "$work"/mame-data_*.deb)
