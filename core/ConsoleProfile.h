@@ -46,9 +46,6 @@ struct ConsoleProfile {
     const OptionRow *romSizes = nullptr;   // the ROM sizes the panel lists
     uint32_t identifyLength = 8192;        // bytes whose CRC-32 is the key
     CartridgeBus bus = CartridgeBus::SixteenBit;   // how bytes travel: names the line at fault
-    // The cartridge's header declares its save RAM (else only a list's
-    // entry or the user tells it).
-    bool headerDeclaresSave = false;
 
     // The cartridge's own header from the first `length` bytes of a ROM.
     HeaderSummary (*readHeader)(const uint8_t *rom, size_t length) = nullptr;

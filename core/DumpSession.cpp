@@ -278,24 +278,12 @@ bool DumpSession::start(const Request &request)
         break;
     case Operation::WriteSave:
         result_.file = request.file;
-        if (saveSizeNeedsInfo()) {
-            dumpAfterInfo_ = true;
-            startInfo();
-        } else {
-            startSaveRam(request.file);
-        }
+        startSaveRam(request.file);
         break;
     case Operation::ReadSave:
         if (!request.file.isEmpty()) {
-            if (!destinationReady(request.file))
-                break;
-            if (saveSizeNeedsInfo()) {
-                // Info identifies the cartridge, whose entry tells its RAM.
-                dumpAfterInfo_ = true;
-                startInfo();
-            } else {
+            if (destinationReady(request.file))
                 startSaveRam(request.file);
-            }
         } else {
             // Info names the file after the cartridge.
             dumpAfterInfo_ = true;
@@ -323,9 +311,7 @@ void DumpSession::startInfo()
     // The cartridge may have been swapped: what names the next file comes
     // from this run.
     titles_.remove(request_.console->type);
-    // Nothing known of this cartridge until the run tells (and a save's
-    // size need not run Info again to learn it).
-    hardware_[request_.console->type] = CartridgeHardware();
+    hardware_.remove(request_.console->type);
     offeredSize_ = 0;
     InfoWorker &worker = infoWorker(*request_.console);
     current_ = &worker;
@@ -352,11 +338,7 @@ void DumpSession::infoEnded(InfoWorker *worker)
     if (!dumpAfterInfo_)
         return finish(Outcome::Done);
 
-    if (request_.operation == Operation::WriteSave)
-        return startSaveRam(request_.file);
     if (request_.operation == Operation::ReadSave) {
-        if (!request_.file.isEmpty())
-            return startSaveRam(request_.file);
         const QString path = fileNamedAfterCartridge(QStringLiteral("srm"));
         if (destinationReady(path))
             startSaveRam(path);
@@ -655,12 +637,6 @@ QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &
 CartridgeHardware DumpSession::cartridgeHardware(const ConsoleProfile &console) const
 {
     return hardware_.value(console.type);
-}
-
-bool DumpSession::saveSizeNeedsInfo() const
-{
-    return request_.ramSize == 0 && !request_.console->headerDeclaresSave &&
-           !hardware_.contains(request_.console->type);
 }
 
 int DumpSession::entrySaveSize() const

@@ -62,8 +62,8 @@ public:
         // Dump, ReadSave: a report is saved beside the file (its name plus ".txt").
         bool writeReport = true;
         // ReadSave, WriteSave: the save RAM's size in bytes; 0 takes what the
-        // cartridge's header, its entry in the built-in list (Info runs
-        // first to identify it) or the console tells.
+        // cartridge's header, the entry of the cartridge that Info or a dump
+        // of this session identified, or the console tells.
         int ramSize = 0;
         // Lists of known dumps loaded, at the start, for this run (every
         // operation but Info checks against them): these files (one that
@@ -225,9 +225,6 @@ private:
     // finished) when a given one cannot be read.
     bool loadRequestedKnownDumps();
     void takeTitle(ConsoleType console, const QString &title);
-    // A save's size is the identified cartridge's entry's where the user
-    // gives none and the header cannot tell it: Info runs first to identify.
-    bool saveSizeNeedsInfo() const;
     // The save RAM's bytes the identified cartridge's entry gives; 0: none.
     int entrySaveSize() const;
     // A worker of the current run saved `file`: the log line that says so,

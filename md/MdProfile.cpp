@@ -59,7 +59,6 @@ ConsoleProfile makeProfile()
     p.dialogFilter = QObject::tr("MD Rom (*.md)");
     p.romSizes = mdRomSizes;
     p.identifyLength = 8192;
-    p.headerDeclaresSave = true;
     p.readHeader = readMdHeader;
     p.headerNameLines = mdHeaderNameLines;
     p.checkChecksum = checkMdChecksum;

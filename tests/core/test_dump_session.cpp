@@ -248,7 +248,10 @@ private slots:
         if (console == Console::MegaDrive) {
             checksum = QStringLiteral("Header checksum: OK (0x%1)")
                            .arg(dumper.image[0x18E] << 8 | dumper.image[0x18F], 4, 16, QLatin1Char('0'));
-            verdict = QStringLiteral("Not verified: no list of known dumps is loaded.");
+            // The built-in list is consulted: no match.
+            verdict = QStringLiteral("Not verified: no known dump has CRC-32 0x%1 and size %2.")
+                          .arg(crcLine(saved).mid(12))
+                          .arg(size);
         } else {
             // Cartridges of 32 KiB and more carry a header at 0x7FF0.
             checksum = size < 32768 ? QStringLiteral("Header checksum: no header")
@@ -906,16 +909,19 @@ private slots:
         QCOMPARE(hardware.saveType, CartridgeHardware::SaveType::Sram);
         QCOMPARE(int(hardware.saveSize), saveSize);
 
-        // Read SRAM without a size from the user, in a session of its own:
-        // Info identifies the cartridge first, and its entry gives the size.
+        // Read SRAM without a size from the user, in a session of its own and
+        // named after the cartridge: the Info that names it identifies the
+        // cartridge, and its entry gives the size.
         DumpSession fresh;
-        DumpSession::Request read = saveRamRequest(Console::MasterSystem, false, dumper.path("game.srm"));
+        DumpSession::Request read = saveRamRequest(Console::MasterSystem, false, QString());
+        read.folder = dumper.dir.path();
         const Run readRun = runRequest(fresh, read);
         QCOMPARE(readRun.result.outcome, Outcome::Done);
         QVERIFY2(readRun.lines.contains(
                      QStringLiteral("Save RAM: %1 bytes, as the built-in list knows this cartridge.").arg(saveSize)),
                  qPrintable(readRun.lines.join('|')));
-        QCOMPARE(fileBytes(read.file).size(), saveSize);
+        QCOMPARE(readRun.result.file, dumper.path("Monopoly (USA).srm"));
+        QCOMPARE(fileBytes(readRun.result.file).size(), saveSize);
     }
 
     void infoSizeFromTheCartridge_data()
@@ -2071,14 +2077,16 @@ private slots:
         QCOMPARE(QDir(dumper.path("archive")).entryList(QDir::Files), QStringList({name, name + ".txt"}));
     }
 
-    // The built-in table's whole-image CRCs tell apart rows that share their
-    // first 8 KiB: each "8 in 1" cartridge is named as itself.
+    // Two cartridges that share their first 8 KiB ("8 in 1") are told apart
+    // by their whole images: the built-in list names each as itself, and an
+    // image forced to its CRC-32 is caught by the SHA-1 (the built-in
+    // table's CRC alone would have verified it).
     void builtInTableTellsSharedKeysApart_data()
     {
         QTest::addColumn<uint>("wholeCrc");
         QTest::addColumn<QString>("name");
-        QTest::newRow("8 in 1 (A)") << 0xFBA94148u << "8 in 1 - The Best Game Collection (A) (Korea) (Unl)";
-        QTest::newRow("8 in 1 (B)") << 0x8333C86Eu << "8 in 1 - The Best Game Collection (B) (Korea) (Unl)";
+        QTest::newRow("8 in 1 (A)") << 0xFBA94148u << "The Best Game Collection (Korea, 8 in 1 Ver. A)";
+        QTest::newRow("8 in 1 (B)") << 0x8333C86Eu << "The Best Game Collection (Korea, 8 in 1 Ver. B)";
     }
 
     void builtInTableTellsSharedKeysApart()
@@ -2097,12 +2105,13 @@ private slots:
         DumpSession session;
         const Run run = runRequest(session, dumpRequest(Console::MasterSystem, dumper.path("out.sms"), 262144));
         QCOMPARE(run.result.outcome, Outcome::Done);
-        QCOMPARE(run.lines.mid(run.lines.size() - 2), QStringList({"Verified: " + name + " [built-in table]", ">Success!"}));
-        QCOMPARE(run.result.trust.level, Level::Verified);
-        // The table vouches for the first read: it is read once.
-        QCOMPARE(run.result.reads, 1);
-        const QMultiMap<QString, QString> report = reportLines(run.result.report);
-        QCOMPARE(report.value("List"), QString("built-in table"));
+        const QString line = "Not verified: CRC-32 and size match " + name +
+                             " [built-in: software list 0.251], but the SHA-1 differs.";
+        QCOMPARE(run.lines.mid(run.lines.size() - 2), QStringList({line, ">Success!"}));
+        QCOMPARE(run.result.trust.level, Level::Doubtful);
+        QVERIFY(run.result.trust.reasons.contains(line));
+        // Nothing vouches for the first read: it is read again.
+        QCOMPARE(run.result.reads, 2);
     }
 
     // A learned row under a key that the built-in table knows changes
