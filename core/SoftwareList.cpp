@@ -104,8 +104,8 @@ QStringList serialKeys(const QString &serial)
         if (!match.hasMatch())
             continue;
         const QString letters = match.captured(1);
-        if (letters.isEmpty() && match.captured(2) == QLatin1String("0"))
-            continue;   // zeros: no code at all
+        if (match.captured(2) == QLatin1String("0"))
+            continue;   // a number of zeros: no code at all
         const QString key = letters.isEmpty() ? match.captured(2) : letters + QLatin1Char('-') + match.captured(2);
         if (!keys.contains(key))
             keys << key;

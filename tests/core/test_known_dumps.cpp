@@ -746,7 +746,7 @@ void KnownDumpsTest::serialKeys_data()
     QTest::newRow("Mega Drive header of digits") << "GM 00001009-00" << QStringList{"1009"};
     QTest::newRow("Master System product code") << "7008" << QStringList{"7008"};
     QTest::newRow("other shapes") << "027.420, GB94001JG, DS-G403" << QStringList();
-    QTest::newRow("zeros") << "GM 00000000-00" << QStringList();
+    QTest::newRow("zeros") << "GM 00000000-00, MK-000" << QStringList();
     QTest::newRow("empty") << "" << QStringList();
 }
 
