@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the cartridge header parsers and of the reader of
-# lists of known dumps with clang (libFuzzer, AddressSanitizer,
+# lists of known dumps (Logiqx and software lists) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a bounded time (20 s, or
 # HARIX_FUZZ_SECONDS) on a copy of its seed corpus, so the repository stays
 # as it is. Fails when a target finds a crash; the input that crashed it is
@@ -73,4 +73,33 @@ cat >"$work/knowndumps.dict" <<'EOF'
 "status=\"nodump\""
 EOF
 fuzz knowndumps_fuzz knowndumps -dict="$work/knowndumps.dict"
+cat >"$work/softwarelist.dict" <<'EOF'
+"<!DOCTYPE softwarelist SYSTEM \"softwarelist.dtd\">"
+"<softwarelist name=\"sms\" description=\"d\">"
+"</softwarelist>"
+"<software name=\"s\">"
+"</software>"
+"<description>"
+"<year>"
+"<publisher>"
+"<info name=\"serial\" value=\"MK-1079-50, 7008 (Euro)\"/>"
+"<part name=\"cart\" interface=\"sms_cart\">"
+"</part>"
+"<feature name=\"slot\" value=\"rom_sram\"/>"
+"<feature name=\"ic2\" value=\"X24C01P\"/>"
+"<dataarea name=\"rom\" width=\"16\" size=\"0x20000\">"
+"<dataarea name=\"sram\" size=\"16384\">"
+"<dataarea name=\"ram\" size=\"0x2000\">"
+"</dataarea>"
+"<rom "
+"offset=\"0x000000\""
+"loadflag=\"load16_word_swap\""
+"loadflag=\"continue\""
+"status=\"baddump\""
+"status=\"nodump\""
+"size=\"131072\""
+"crc=\"89abcdef\""
+"sha1=\"0123456789abcdef0123456789abcdef01234567\""
+EOF
+fuzz softwarelist_fuzz softwarelist -dict="$work/softwarelist.dict"
 fuzz learned_fuzz learned

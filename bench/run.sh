@@ -27,7 +27,7 @@ echo "Building in $build ..." >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHARIX_BENCH=ON -DHARIX_SANITIZE= >>"$log" 2>&1 ||
     fail "configuring failed"
 cmake --build "$build" -j2 --target harix-bench-dump harix-bench-save-ram harix-bench-crc harix-bench-window \
-    harix-bench-known-dumps harix-bench-confidence \
+    harix-bench-known-dumps harix-bench-built-in-list harix-bench-confidence \
     >>"$log" 2>&1 ||
     fail "building failed"
 
@@ -47,6 +47,7 @@ run harix-bench-dump          # figure 1, figure 2 (dump time)
 run harix-bench-window        # figure 2 (GUI stall), figure 4
 run harix-bench-crc           # figure 3
 run harix-bench-known-dumps   # figure 5
+run harix-bench-built-in-list # figure 5b
 run harix-bench-save-ram      # figure 6
 run harix-bench-confidence   # figure 7
 

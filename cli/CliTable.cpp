@@ -79,8 +79,8 @@ std::vector<CliOption> cliOptions()
         flag({"json"}, "Print one JSON object on standard output instead of the log lines, errors included."),
         flag({"quiet"}, "No progress display."),
         repeatable(valued({"dat"}, CliValue::File, "FILE",
-                          "A list of known dumps (Logiqx XML) to check a dump or a verified file against; may be "
-                          "repeated.")),
+                          "A list of known dumps (Logiqx XML, or a software list: a MAME hash file) to check a "
+                          "dump or a verified file against; may be repeated.")),
         flag({"no-saved-dats"}, "Leave out the lists the window remembers."),
         flag({"no-report"}, "Save no report beside the dump or the save (FILE.txt: hashes, dumper, reads)."),
         choice({"read-twice"}, {"auto", "always", "never"}, "auto|always|never",

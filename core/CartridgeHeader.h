@@ -17,6 +17,11 @@ struct HeaderSummary {
     QString title;           // Mega Drive: overseas title (else domestic); Master System: none
     QString domesticTitle;   // Mega Drive, decoded from Shift-JIS
     QString serial;          // Mega Drive serial, or Master System product code and version
+    // The code alone, as lists of known dumps key it (serialKeys()): the
+    // Mega Drive's serial field, the Master System's product code; and the
+    // version the header gives (-1: none).
+    QString productCode;
+    int version = -1;
     QString region;
     uint32_t romSize = 0;    // bytes the header states; 0 when it states none
     uint16_t checksum = 0;   // as stored in the header

@@ -20,6 +20,7 @@
 #include "core/ReadSettling.h"
 #include "core/Verdict.h"
 
+class BuiltInKnownDumps;
 class DumpWorker;
 class InfoWorker;
 class SaveRamWorker;
@@ -70,6 +71,8 @@ struct ConsoleProfile {
     // The built-in table by whole image, where its rows carry whole-image
     // CRCs; empty otherwise.
     BuiltInLookup wholeImageLookup;
+    // The console's built-in list of known dumps (its software list).
+    const BuiltInKnownDumps *knownDumps = nullptr;
 
     std::unique_ptr<InfoWorker> (*makeInfoWorker)() = nullptr;
     std::unique_ptr<DumpWorker> (*makeDumpWorker)() = nullptr;

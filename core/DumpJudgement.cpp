@@ -72,6 +72,6 @@ DumpJudgement judgeImage(const ConsoleProfile &console, const QVector<std::share
                                      .arg(QLatin1String(image[0] == 0xFF ? "FF" : "00"));
         return judgement;
     }
-    judgement.verdict = judgeDump(lists, size, crc32, sha1, console.wholeImageLookup);
+    judgement.verdict = judgeDump(lists, size, crc32, sha1, console.wholeImageLookup, console.knownDumps);
     return judgement;
 }

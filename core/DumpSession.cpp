@@ -154,6 +154,12 @@ void DumpSession::connectWorker(WorkerThread *worker)
                 result_.sha1 = sha1;
                 result_.sha256 = sha256;
             });
+    connect(worker, &WorkerThread::hardware_found, this, [this, worker](const CartridgeHardware &hardware) {
+        if (!fromCurrentRun(worker))
+            return;
+        hardware_[worker->console()] = hardware;
+        emit hardwareIdentified(worker->console(), hardware);
+    });
     connect(worker, &WorkerThread::report_saved, this, [this, worker](const QString &path) {
         if (fromCurrentRun(worker))
             result_.report = path;
@@ -305,6 +311,7 @@ void DumpSession::startInfo()
     // The cartridge may have been swapped: what names the next file comes
     // from this run.
     titles_.remove(request_.console->type);
+    hardware_.remove(request_.console->type);
     offeredSize_ = 0;
     InfoWorker &worker = infoWorker(*request_.console);
     current_ = &worker;
@@ -433,7 +440,10 @@ void DumpSession::startSaveRam(const QString &path)
     const bool write = request_.operation == Operation::WriteSave;
     worker.job = write ? SaveRamWorker::Job::Write : SaveRamWorker::Job::Read;
     worker.file_name = path;
-    worker.ram_size = request_.ramSize;
+    // The size the user gave; else the identified cartridge's entry's.
+    worker.ram_size = request_.ramSize != 0 ? request_.ramSize : entrySaveSize();
+    if (request_.ramSize == 0 && worker.ram_size != 0)
+        emit logLine(tr("Save RAM: %1 bytes, as the built-in list knows this cartridge.").arg(worker.ram_size));
     worker.save_type = request_.saveType;
     worker.replace_existing = request_.replace;
     worker.write_report = request_.writeReport && request_.outputFd < 0;
@@ -623,4 +633,17 @@ QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &
     if (title.isEmpty())
         return folder;
     return QDir(folder).filePath(dumpFileName(title, extension.isEmpty() ? console.dumpExtension() : extension));
+}
+
+CartridgeHardware DumpSession::cartridgeHardware(const ConsoleProfile &console) const
+{
+    return hardware_.value(console.type);
+}
+
+int DumpSession::entrySaveSize() const
+{
+    const CartridgeHardware hardware = hardware_.value(request_.console->type);
+    const bool ram = hardware.saveType == CartridgeHardware::SaveType::Sram ||
+                     hardware.saveType == CartridgeHardware::SaveType::Fram;
+    return ram ? int(hardware.saveSize) : 0;
 }

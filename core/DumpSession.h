@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "core/CartridgeHardware.h"
 #include "core/ConsoleType.h"
 #include "core/DumpTrust.h"
 #include "core/DumpWorker.h"
@@ -62,7 +63,8 @@ public:
         // Dump, ReadSave: a report is saved beside the file (its name plus ".txt").
         bool writeReport = true;
         // ReadSave, WriteSave: the save RAM's size in bytes; 0 takes what the
-        // cartridge's header or the console tells.
+        // cartridge's header, the entry of the cartridge that Info or a dump
+        // of this session identified, or the console tells.
         int ramSize = 0;
         // ReadSave, WriteSave: what the save is kept in, as the user says;
         // Auto leaves it to the cartridge.
@@ -153,6 +155,10 @@ public:
     QString proposedPath(const ConsoleProfile &console, const QString &folder,
                          const QString &extension = QString()) const;
 
+    // What the cartridge that Info or the last dump identified holds, from
+    // its known dump's entry; unknown when nothing identified it.
+    CartridgeHardware cartridgeHardware(const ConsoleProfile &console) const;
+
     // Tests: the console's worker for an operation (made on first use).
     WorkerThread *worker(const ConsoleProfile &console, Operation operation);
 
@@ -173,6 +179,8 @@ signals:
     // The game table or a learned row knows the cartridge; `details`: what
     // else the table tells of it ("year", "publisher"), where it does.
     void identified(int console, QString title, int size, QString source, QVariantMap details);
+    // A known dump's entry tells what the identified cartridge holds.
+    void hardwareIdentified(int console, CartridgeHardware hardware);
     // Info found the size to dump the cartridge at (one the console lists).
     void sizeOffered(int console, int size);
     // The ROM image a Dump saved or a Verify read, or the save a ReadSave
@@ -221,6 +229,8 @@ private:
     // finished) when a given one cannot be read.
     bool loadRequestedKnownDumps();
     void takeTitle(ConsoleType console, const QString &title);
+    // The save RAM's bytes the identified cartridge's entry gives; 0: none.
+    int entrySaveSize() const;
     // A worker of the current run saved `file`: the log line that says so,
     // then romFile.
     void fileSaved(const QString &file, int size, uint crc32);
@@ -238,4 +248,5 @@ private:
     int offeredSize_ = 0;               // the size the last Info found
     QDate runDate_;                     // the day the running request started, for file names
     QHash<ConsoleType, QString> titles_;   // what names each console's next file
+    QHash<ConsoleType, CartridgeHardware> hardware_;   // what each console's identified cartridge holds
 };

@@ -84,6 +84,8 @@ void DumpWorker::reportJudgement(const DumpJudgement &judgement, const uint8_t *
                                   &why))
         emit log(tr("The cartridge could not be remembered for later Info runs: ") + visibleText(why));
     emit this->verdict(verdict.name, verdict.source, QString::fromLatin1(verdict.sha1));
+    if (!verdict.name.isEmpty() && verdict.hardware.known())
+        emit hardware_found(verdict.hardware);
 }
 
 AlignedBuffer DumpWorker::allocateImage(size_t size)
@@ -301,7 +303,9 @@ void DumpWorker::work()
         hashes.md5 = more.md5;
         hashes.sha256 = more.sha256;
     }
-    const QByteArray sha1 = hashes.sha1;
+    // The built-in list weighs the SHA-1 too: a run that hashed nothing
+    // still has the lists' verdict take it.
+    const QByteArray sha1 = hashes.computed() ? hashes.sha1 : sha1Of(image.data(), size);
     const uint32_t crc = hashes.computed() ? hashes.crc32 : calcCrc32(image.data(), size);
     emit saved(file_name, rom_size, crc);
     emit log(tr("File CRC: 0x") + QString::number(crc, 16));

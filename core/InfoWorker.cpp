@@ -4,6 +4,7 @@
 
 #include "core/ConsoleProfile.h"
 #include "core/DumpJudgement.h"
+#include "core/KnownBySerial.h"
 #include "core/VisibleText.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
@@ -73,8 +74,11 @@ void InfoWorker::identify(bool found)
         for (const QString &line : console.learnedLines(visibleText(taught->name), taught->size))
             emit log(line);
         emit identified(taught->name, static_cast<int>(taught->size), QStringLiteral("learned"), QVariantMap());
-    } else {
+    } else if (!found || !start.valid()) {
         logNotIdentified();
+        return;
+    } else {
+        return identifyOnMiss(start.data());
     }
     if (!found || !start.valid())
         return;
@@ -88,11 +92,27 @@ void InfoWorker::identify(bool found)
             emit log(tr("The header states %1KB; the game table %2KB.").arg(header.romSize / 1024).arg(hit->size / 1024));
         return;
     }
+}
+
+void InfoWorker::identifyOnMiss(uint8_t *start)
+{
+    // The header and the size the cartridge shows first: the built-in
+    // list's entries of the header's serial must agree with that size.
     HeaderSearch searched = HeaderSearch::Everywhere;
-    const HeaderSummary header = headerOnMiss(start.data(), searched);
+    const HeaderSummary header = headerOnMiss(start, searched);
+    const CartridgeSize size = sizeOnMiss(start, header);
+    const SerialIdentification known =
+        cancelRequested() ? SerialIdentification() : identifyBySerial(profile(), header, size.bytes);
+    for (const QString &line : known.lines)
+        emit log(line);
+    if (!known.taken)
+        logNotIdentified();
+    if (known.hardware.known())
+        emit hardware_found(known.hardware);
+    if (known.agreed)
+        emit identified(known.title, known.size, QStringLiteral("built-in list"), known.details);
     reportHeader(header, searched);
-    const CartridgeSize size = sizeOnMiss(start.data(), header);
-    if (size.bytes)
+    if (!known.agreed && size.bytes)
         offerSizeFromCartridge(size);
 }
 

@@ -15,8 +15,9 @@ public:
     using WorkerThread::WorkerThread;
 
 signals:
-    // The cartridge was found in the console's game table ("database"), or
-    // among the cartridges learned from verified dumps ("learned");
+    // The cartridge was found in the console's game table ("database"),
+    // among the cartridges learned from verified dumps ("learned"), or in
+    // the built-in list by its header's serial ("built-in list");
     // `details`: what else the table tells (TableHit::details).
     void identified(QString title, int size, QString source, QVariantMap details);
     // The table missed, and the cartridge itself tells its size: `size` is
@@ -49,6 +50,9 @@ protected:
 
 private:
     void identify(bool found);
+    // Neither the table nor a learned row knows the cartridge: its header
+    // and the size it shows, and the built-in list's entries of its serial.
+    void identifyOnMiss(uint8_t *start);
     void logNotIdentified();
     // Logs the header block and reports the header's facts.
     void reportHeader(const HeaderSummary &header, HeaderSearch searched);

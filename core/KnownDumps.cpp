@@ -6,82 +6,15 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/KnownDumpFields.h"
 #include "core/OutsideFile.h"
+#include "core/SoftwareList.h"
 
 namespace {
 
 quint64 indexKey(quint32 size, quint32 crc32)
 {
     return (quint64(size) << 32) | crc32;
-}
-
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
-// A decimal number of bytes up to the largest ROM a list may name.
-std::optional<quint32> parseSize(const QStringRef &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    quint32 value = 0;
-    for (const QChar c : text) {
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
-        if (value > KnownDumpList::maxRomSize)   // checked every digit, so it never overflows
-            return std::nullopt;
-    }
-    return value;
-}
-
-// One to eight hexadecimal digits, either case.
-std::optional<quint32> parseCrc(const QStringRef &text)
-{
-    if (text.isEmpty() || text.size() > 8)
-        return std::nullopt;
-    quint32 value = 0;
-    for (const QChar c : text) {
-        const int digit = hexDigit(c);
-        if (digit < 0)
-            return std::nullopt;
-        value = (value << 4) | quint32(digit);
-    }
-    return value;
-}
-
-// Exactly forty hexadecimal digits, either case, as 20 bytes.
-std::optional<QByteArray> parseSha1(const QStringRef &text)
-{
-    if (text.size() != 40)
-        return std::nullopt;
-    QByteArray bytes(20, '\0');
-    for (int i = 0; i < 20; ++i) {
-        const int high = hexDigit(text.at(2 * i));
-        const int low = hexDigit(text.at(2 * i + 1));
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes[i] = char(high << 4 | low);
-    }
-    return bytes;
-}
-
-// An attribute's value for a message: quoted, and cut short when long.
-QString quoted(const QStringRef &value)
-{
-    const int shown = 40;
-    QString text = QLatin1Char('"') + value.left(shown).toString() + QLatin1Char('"');
-    if (value.size() > shown)
-        text += QStringLiteral("...");
-    return text;
 }
 
 }   // namespace
@@ -128,6 +61,7 @@ bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QStri
     QString gameName;
     QString gameDescription;
     QString gameFirstRomName;
+    SoftwareListCounts counts;
 
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -160,9 +94,16 @@ bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QStri
         ++depth;
         const QStringRef tag = xml.name();
         if (depth == 1) {
+            if (tag == QLatin1String("softwarelist")) {
+                // A software list: its own reader takes the rest of the file.
+                QString what;
+                if (!readSoftwareList(xml, &entries, &listName, &what, &counts))
+                    return fail(what);
+                break;
+            }
             if (tag != QLatin1String("datafile"))
                 return fail(QStringLiteral("not a list of known dumps: the root element is <") + tag.toString()
-                            + QStringLiteral(">, not <datafile>"));
+                            + QStringLiteral(">, not <datafile> or <softwarelist>"));
         } else if (depth == 2) {
             if (tag == QLatin1String("header")) {
                 section = Section::Header;
@@ -197,28 +138,28 @@ bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QStri
                     continue;
                 const bool bad = status == QLatin1String("baddump");
                 const QStringRef romName = attributes.value(QLatin1String("name"));
-                const QString rom = QStringLiteral("rom ") + quoted(romName);
+                const QString rom = QStringLiteral("rom ") + quotedValue(romName);
                 if (!attributes.hasAttribute(QLatin1String("size")))
                     return fail(rom + QStringLiteral(" has no size"));
                 if (!attributes.hasAttribute(QLatin1String("crc")))
                     return fail(rom + QStringLiteral(" has no crc"));
                 const QStringRef sizeText = attributes.value(QLatin1String("size"));
-                const std::optional<quint32> size = parseSize(sizeText);
+                const std::optional<quint32> size = parseByteCount(sizeText, maxRomSize);
                 if (!size)
-                    return fail(rom + QStringLiteral(": size ") + quoted(sizeText)
+                    return fail(rom + QStringLiteral(": size ") + quotedValue(sizeText)
                                 + QStringLiteral(" is not a decimal number of bytes up to ")
                                 + QString::number(maxRomSize));
                 const QStringRef crcText = attributes.value(QLatin1String("crc"));
-                const std::optional<quint32> crc = parseCrc(crcText);
+                const std::optional<quint32> crc = parseCrc32Text(crcText);
                 if (!crc)
-                    return fail(rom + QStringLiteral(": crc ") + quoted(crcText)
+                    return fail(rom + QStringLiteral(": crc ") + quotedValue(crcText)
                                 + QStringLiteral(" is not a CRC-32 (1 to 8 hexadecimal digits)"));
                 QByteArray sha1;
                 if (attributes.hasAttribute(QLatin1String("sha1"))) {
                     const QStringRef sha1Text = attributes.value(QLatin1String("sha1"));
-                    const std::optional<QByteArray> parsed = parseSha1(sha1Text);
+                    const std::optional<QByteArray> parsed = parseSha1Text(sha1Text);
                     if (!parsed)
-                        return fail(rom + QStringLiteral(": sha1 ") + quoted(sha1Text)
+                        return fail(rom + QStringLiteral(": sha1 ") + quotedValue(sha1Text)
                                     + QStringLiteral(" is not a SHA-1 (40 hexadecimal digits)"));
                     sha1 = *parsed;
                 }
@@ -226,7 +167,12 @@ bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QStri
                     return fail(QStringLiteral("more than %1 roms").arg(maxEntries));
                 if (gameFirstRomName.isEmpty())
                     gameFirstRomName = romName.toString();
-                entries.push_back(KnownDump{QString(), *size, *crc, sha1, bad});
+                KnownDump dump;
+                dump.size = *size;
+                dump.crc32 = *crc;
+                dump.sha1 = sha1;
+                dump.bad = bad;
+                entries.push_back(dump);
             }
         }
     }
@@ -249,6 +195,7 @@ bool KnownDumpList::read(QXmlStreamReader &xml, const QString &sourceName, QStri
 
     m_name = listName.isEmpty() ? QFileInfo(sourceName).completeBaseName() : listName;
     m_version = listVersion;
+    m_counts = counts;
     m_entries = std::move(entries);
     m_index = std::move(index);
     return true;
@@ -284,19 +231,27 @@ QVector<const KnownDump *> KnownDumpList::find(quint32 size, quint32 crc32) cons
 KnownDumpMatch findKnownDump(const QVector<const KnownDumpList *> &lists, quint32 size, quint32 crc32,
                              const QByteArray &sha1)
 {
+    QVector<KnownDumpCandidates> found;
+    for (const KnownDumpList *list : lists) {
+        if (list)
+            found.append(KnownDumpCandidates{list->find(size, crc32), list->name(), list->version()});
+    }
+    return pickKnownDump(found, sha1);
+}
+
+KnownDumpMatch pickKnownDump(const QVector<KnownDumpCandidates> &lists, const QByteArray &sha1)
+{
     KnownDumpMatch bad;            // the first full match that is bad
     KnownDumpMatch differs;        // the first size and CRC-32 match whose SHA-1 differs, not bad
     KnownDumpMatch badDiffers;     // the same, bad
-    for (const KnownDumpList *list : lists) {
-        if (!list)
-            continue;
-        for (const KnownDump *dump : list->find(size, crc32)) {
+    for (const KnownDumpCandidates &list : lists) {
+        for (const KnownDump *dump : list.dumps) {
             const bool sha1Differs = !dump->sha1.isEmpty() && !sha1.isEmpty() && dump->sha1 != sha1;
             if (!sha1Differs && !dump->bad)
-                return KnownDumpMatch{dump, list->name(), false, list->version()};
+                return KnownDumpMatch{dump, list.listName, false, list.listVersion};
             KnownDumpMatch &slot = !sha1Differs ? bad : dump->bad ? badDiffers : differs;
             if (!slot.dump)
-                slot = KnownDumpMatch{dump, list->name(), sha1Differs, list->version()};
+                slot = KnownDumpMatch{dump, list.listName, sha1Differs, list.listVersion};
         }
     }
     if (bad.dump)

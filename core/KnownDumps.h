@@ -1,12 +1,17 @@
 // Lists of known-good dumps in the Logiqx XML format (datafile, game or
-// machine, rom), read with QXmlStreamReader and indexed by size and CRC-32,
-// so that a dump can be looked up by what it hashes to.
+// machine, rom) or in the software-list format (softwarelist, software,
+// part, dataarea, rom), told apart by their root element, read with
+// QXmlStreamReader and indexed by size and CRC-32, so that a dump can be
+// looked up by what it hashes to.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVector>
+
+#include "core/CartridgeHardware.h"
+#include "core/SoftwareList.h"
 
 #include <vector>
 
@@ -19,6 +24,12 @@ struct KnownDump {
     quint32 crc32 = 0;
     QByteArray sha1;     // 20 bytes, empty when the list gives none
     bool bad = false;    // the list marks it status="baddump": a known copy that is not right
+    // What software lists tell besides (empty in Logiqx lists): the year,
+    // the publisher, the serial as the list writes it, and the board.
+    QString year;
+    QString publisher;
+    QString serial;
+    CartridgeHardware hardware;
 };
 
 // A loaded list of known dumps, indexed by size and CRC-32.
@@ -31,22 +42,27 @@ public:
     static constexpr int maxEntries = 1000000;
     static constexpr qint64 maxFileBytes = 512ll * 1024 * 1024;
 
-    // Reads a Logiqx XML file. False with a clear message in `error` naming
-    // the file when it cannot be read, is not a regular file (a FIFO, a
-    // device, a folder) or is larger than maxFileBytes (the messages of
-    // readOutsideFile), or, with the line ("FILE:LINE: what is wrong"), when
-    // it is malformed (not XML, not a datafile, a DTD that declares
-    // entities, a rom without a valid size or crc, a sha1 that is not 40
-    // hexadecimal digits). A list with no rom entries is valid and empty.
-    // Roms marked status="nodump" carry no hashes and are skipped; roms
-    // marked status="baddump" are kept, marked bad. On failure the list
+    // Reads a Logiqx XML file or a software list. False with a clear
+    // message in `error` naming the file when it cannot be read, is not a
+    // regular file (a FIFO, a device, a folder) or is larger than
+    // maxFileBytes (the messages of readOutsideFile), or, with the line
+    // ("FILE:LINE: what is wrong"), when it is malformed (not XML, neither a
+    // datafile nor a softwarelist, a DTD that declares entities, a rom
+    // without a valid size or crc, a sha1 that is not 40 hexadecimal
+    // digits). A DOCTYPE that names an outside DTD is allowed and never
+    // opened. A list with no rom entries is valid and empty. Roms marked
+    // status="nodump" carry no hashes and are skipped; roms marked
+    // status="baddump" are kept, marked bad. A software list's entries of
+    // several chips are left out (see SoftwareList.h). On failure the list
     // stays as it was.
     bool load(const QString &path, QString *error);
     // The same from memory; `sourceName` stands for the file in messages
     // and in name().
     bool loadFromData(const QByteArray &xml, const QString &sourceName, QString *error);
 
-    QString name() const;       // the header's name (else the file's base name)
+    // The header's name (a software list: its description, else its name),
+    // else the file's base name.
+    QString name() const;
     QString version() const;    // the header's version, empty when it has none
     int size() const;           // entries
 
@@ -54,6 +70,10 @@ public:
     // games may share them). The pointers stay valid until the list is
     // loaded again or destroyed.
     QVector<const KnownDump *> find(quint32 size, quint32 crc32) const;
+    // Every entry, sorted by size and CRC-32 (in the list's order within each).
+    const std::vector<KnownDump> &entries() const { return m_entries; }
+    // A software list's entries kept and left out; zeros for a Logiqx list.
+    const SoftwareListCounts &softwareListCounts() const { return m_counts; }
 
 private:
     bool read(QXmlStreamReader &xml, const QString &sourceName, QString *error);
@@ -65,6 +85,7 @@ private:
 
     QString m_name;
     QString m_version;
+    SoftwareListCounts m_counts;
     std::vector<KnownDump> m_entries;   // sorted by (size, CRC-32), in the list's order within each
     QHash<quint64, Range> m_index;      // (size, CRC-32) -> its entries
 };
@@ -87,3 +108,13 @@ struct KnownDumpMatch {
 };
 KnownDumpMatch findKnownDump(const QVector<const KnownDumpList *> &lists, quint32 size, quint32 crc32,
                              const QByteArray &sha1);
+
+// What one list holds of a size and CRC-32 (its find()), to be weighed with
+// what the lists before it hold.
+struct KnownDumpCandidates {
+    QVector<const KnownDump *> dumps;
+    QString listName;
+    QString listVersion;
+};
+// findKnownDump over entries already found, in the lists' order.
+KnownDumpMatch pickKnownDump(const QVector<KnownDumpCandidates> &lists, const QByteArray &sha1);

@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/CartridgeHardware.h"
+
+class BuiltInKnownDumps;
 class KnownDumpList;
 
 struct Verdict {
@@ -23,6 +26,9 @@ struct Verdict {
     bool knownBad = false; // a list knows this very ROM as a bad dump
     bool sha1Differs = false;   // a list knows a ROM of its size and CRC-32 whose SHA-1 differs
     QString line;     // "Verified: ...", "Known bad dump: ..." or "Not verified: ..."
+    // What the verifying entry says the cartridge holds, where its list
+    // tells (a software list); unknown otherwise.
+    CartridgeHardware hardware;
     QByteArray sha1;  // the ROM's SHA-1, hexadecimal
 };
 
@@ -30,13 +36,16 @@ struct Verdict {
 // empty when the console's table cannot tell whole ROMs apart.
 using BuiltInLookup = std::function<QString(uint32_t size, uint32_t crc32)>;
 
-// `sha1` is the ROM's SHA-1 (20 bytes). The lists come first: a good entry
-// verifies ("Verified: NAME [LIST]"); else a bad entry tells the ROM bad
-// ("Known bad dump: NAME [LIST]"); else an entry of the same size and CRC-32
-// whose SHA-1 differs says so ("Not verified: CRC-32 and size match NAME
-// [LIST], but the SHA-1 differs."); else the built-in table may verify.
+// `sha1` is the ROM's SHA-1 (20 bytes). The lists come first, the user's
+// in their order and then the built-in list (`builtInList`, where the
+// console has one): a good entry verifies ("Verified: NAME [LIST]"); else a
+// bad entry tells the ROM bad ("Known bad dump: NAME [LIST]"); else an entry
+// of the same size and CRC-32 whose SHA-1 differs says so ("Not verified:
+// CRC-32 and size match NAME [LIST], but the SHA-1 differs."); else the
+// built-in table may verify.
 Verdict judgeDump(const QVector<std::shared_ptr<const KnownDumpList>> &lists, size_t size, uint32_t crc32,
-                  const QByteArray &sha1, const BuiltInLookup &builtIn);
+                  const QByteArray &sha1, const BuiltInLookup &builtIn,
+                  const BuiltInKnownDumps *builtInList = nullptr);
 
 // The SHA-1 (20 bytes) of `size` bytes at `data`, for a ROM already whole.
 QByteArray sha1Of(const uint8_t *data, size_t size);

@@ -53,6 +53,8 @@ KeptWorkers &keptWorkers()
 
 WorkerThread::WorkerThread(QObject *parent) : QThread(parent)
 {
+    // Sent across threads, so the type must be known by name.
+    qRegisterMetaType<CartridgeHardware>();
     watchdog_.setInterval(kWatchdogInterval);
     connect(&watchdog_, &QTimer::timeout, this, &WorkerThread::checkForStall);
     // Emitted on the worker's thread; the watchdog lives on this object's.

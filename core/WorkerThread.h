@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CartridgeHardware.h"
 #include "core/ConsoleType.h"
 
 struct ConsoleProfile;
@@ -112,6 +113,9 @@ signals:
     // with its checksum: "checksum_ok", null after Info, which reads too
     // little of the ROM to tell.
     void header(QVariantMap facts);
+    // What the cartridge holds, from the known dump that identified it
+    // (Info's serial, or a dump's hashes).
+    void hardware_found(CartridgeHardware hardware);
     // The saved file's MD5, SHA-1 and SHA-256 in hex, where they were computed.
     void hashed(QString md5, QString sha1, QString sha256);
     // The report beside the saved file was saved there (empty: it could not be).

@@ -7,8 +7,9 @@ corpus=$(cd "$(dirname "$0")" && pwd)/corpus
 md=$corpus/megadrive
 sms=$corpus/mastersystem
 dat=$corpus/knowndumps
-rm -rf "$md" "$sms" "$dat"
-mkdir -p "$md" "$sms" "$dat"
+sl=$corpus/softwarelist
+rm -rf "$md" "$sms" "$dat" "$sl"
+mkdir -p "$md" "$sms" "$dat" "$sl"
 
 # put FILE OFFSET TEXT: TEXT (printf escapes) over FILE's bytes at OFFSET
 put() { printf "$3" | dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none; }
@@ -93,4 +94,35 @@ cat >"$dat/malformed.dat" <<'EOF'
 <game name="Epsilon">
 <rom name="e.bin" size="1024" crc="12345678"/>
 </datafile>
+EOF
+
+# Software lists (synthetic entries): one of each kind an entry may be.
+cat >"$sl/boards.xml" <<'EOF'
+<?xml version="1.0"?>
+<!DOCTYPE softwarelist SYSTEM "softwarelist.dtd">
+<softwarelist name="megadriv" description="Seed cartridges">
+<software name="plain"><description>Plain (Europe)</description><year>1991</year><publisher>Harix</publisher>
+<info name="serial" value="MK-1079-50, T-81096 (USA)"/>
+<part name="cart" interface="megadriv_cart"><feature name="slot" value="rom_sram"/>
+<dataarea name="rom" width="16" endianness="big" size="262144"><rom name="p.bin" size="262144" crc="89abcdef" sha1="0123456789abcdef0123456789abcdef01234567"/></dataarea>
+<dataarea name="sram" size="16384"></dataarea></part></software>
+<software name="eep"><description>Eeprom</description><part name="cart" interface="megadriv_cart">
+<feature name="slot" value="rom_eeprom"/><feature name="ic2" value="X24C01P"/>
+<dataarea name="rom" width="16" size="0x20000"><rom name="e.bin" size="131072" crc="1" status="baddump"/></dataarea></part></software>
+<software name="two"><description>Two chips</description><part name="cart" interface="megadriv_cart">
+<dataarea name="rom" width="16" size="524288"><rom name="a" size="262144" crc="2" offset="0"/><rom name="b" size="262144" crc="3" offset="0x40000"/></dataarea></part></software>
+<software name="swap"><description>Swapped</description><part name="cart" interface="megadriv_cart">
+<dataarea name="rom" width="16" size="1024"><rom name="s" size="1024" crc="4" loadflag="load16_word_swap"/></dataarea></part></software>
+</softwarelist>
+EOF
+cat >"$sl/sms.xml" <<'EOF'
+<?xml version="1.0"?>
+<softwarelist name="sms" description="Seed SMS">
+<software name="cm"><description>Codemasters (Europe, v1)</description><info name="serial" value="7008, 027.420"/>
+<part name="cart" interface="sms_cart"><feature name="slot" value="codemasters"/>
+<dataarea name="rom" size="0x40000"><rom name="c.sms" size="262144" crc="abcd1234" offset="000000"/></dataarea>
+<dataarea name="ram" size="0x2000"></dataarea></part></software>
+<software name="none"><description>Undumped</description><part name="cart" interface="sms_cart">
+<dataarea name="rom" size="32768"><rom name="u" size="32768" status="nodump"/></dataarea></part></software>
+</softwarelist>
 EOF

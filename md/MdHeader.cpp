@@ -45,6 +45,7 @@ HeaderSummary readMdHeader(const uint8_t *rom, size_t length)
     if (summary.title.isEmpty())
         summary.title = summary.domesticTitle;
     summary.serial = shownLatin1HeaderText(header->serial);
+    summary.productCode = summary.serial;
     summary.region = shownLatin1HeaderText(header->region);
     summary.romSize = megaDriveHeaderRomSize(*header, largestMdRom());
     summary.checksum = header->checksum;

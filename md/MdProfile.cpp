@@ -3,12 +3,16 @@
 #include <QObject>
 #include <QTextCodec>
 
+#include "core/BuiltInKnownDumps.h"
 #include "core/ConsoleProfile.h"
 #include "md/MdGameDatabase.h"
 #include "md/MdHeader.h"
 #include "md/MdPanelLists.h"
 #include "md/MdRomSizes.h"
 #include "md/MdWorkers.h"
+
+// Built from data/known/ (the console's software list).
+extern const BuiltInKnownDumps mdBuiltInKnownDumps;
 
 namespace {
 // The table's texts are GBK, whatever the system's own code page is.
@@ -71,6 +75,7 @@ ConsoleProfile makeProfile()
     p.checkChecksum = checkMdChecksum;
     p.learnedLines = learnedLines;
     p.findInTable = findInTable;
+    p.knownDumps = &mdBuiltInKnownDumps;
     p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new mdThreadInfo); };
     p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new mdThreadDump); };
     p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new mdThreadSaveRam); };

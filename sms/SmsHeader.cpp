@@ -12,6 +12,10 @@ HeaderSummary readSmsHeader(const uint8_t *rom, size_t length)
         return summary;
     summary.found = true;
     summary.serial = QStringLiteral("%1 version %2").arg(header->productCode).arg(header->version);
+    // 0 is what headers without a product code carry.
+    if (header->productCode != 0)
+        summary.productCode = QString::number(header->productCode);
+    summary.version = header->version;
     summary.region = QString::fromLatin1(masterSystemRegionName(header->regionCode));
     if (summary.region.isEmpty())
         summary.region = QStringLiteral("unknown (%1)").arg(header->regionCode);

@@ -2,12 +2,16 @@
 
 #include <QObject>
 
+#include "core/BuiltInKnownDumps.h"
 #include "core/ConsoleProfile.h"
 #include "sms/SmsGameDatabase.h"
 #include "sms/SmsHeader.h"
 #include "sms/SmsPanelLists.h"
 #include "sms/SmsRomSizes.h"
 #include "sms/SmsWorkers.h"
+
+// Built from data/known/ (the console's software list).
+extern const BuiltInKnownDumps smsBuiltInKnownDumps;
 
 namespace {
 QStringList identifiedLines(const QString &shownName, uint32_t size)
@@ -64,6 +68,7 @@ ConsoleProfile makeProfile()
     p.learnedLines = learnedLines;
     p.findInTable = findInTable;
     p.wholeImageLookup = findWholeImage;
+    p.knownDumps = &smsBuiltInKnownDumps;
     p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new smsThreadInfo); };
     p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new smsThreadDump); };
     p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new smsThreadSaveRam); };

@@ -199,6 +199,36 @@ void Settings::selectRomSize(int32_t size)
     }
 }
 
+bool Settings::selectValue(QComboBox *list, const OptionRow *table, int32_t value, int32_t &field)
+{
+    for (int row = 0; row < kMaxOptionRows && table[row].rowIndex != -1; ++row) {
+        if (table[row].optionValue == value) {
+            list->setCurrentIndex(row);
+            field = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Settings::selectHardware(const CartridgeHardware &hardware)
+{
+    if (!hardware.known())
+        return;
+    if (mmcTypeTable == mdMmcTypes) {
+        const int32_t mmc = mdMmcTypeOf(hardware.mapper);
+        if (mmc >= 0)
+            selectValue(mmcTypeBox, mmcTypeTable, mmc, cart.mmcType);
+    }
+    if (hardware.saveType == CartridgeHardware::SaveType::None)
+        return;
+    if (ramTypeTable == mdRamTypes)
+        selectValue(ramTypeBox, ramTypeTable, hardware.saveType == CartridgeHardware::SaveType::Eeprom ? 1 : 0,
+                    cart.ramType);
+    if (hardware.saveSize != 0)
+        selectValue(ramSizeBox, ramSizeTable, int32_t(hardware.saveSize), cart.ramSize);
+}
+
 bool Settings::writeReport() const
 {
     return reportBox->isChecked();

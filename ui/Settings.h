@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/CartridgeHardware.h"
 #include "core/DumpWorker.h"
 
 struct OptionRow;
@@ -33,6 +34,10 @@ public:
     void setConsole(int type);
     // Selects the ROM size entry of `size` bytes, if the list has one.
     void selectRomSize(int32_t size);
+    // Selects what an identified cartridge holds: its mapper's MMC TYPE, its
+    // save's RAM TYPE and RAM SIZE, where the lists have rows for them. The
+    // user may change them afterwards.
+    void selectHardware(const CartridgeHardware &hardware);
 
     const CartSettings &cartSettings() const { return cart; }
     int32_t romSize() const { return cart.romSize; }
@@ -62,6 +67,8 @@ public slots:
 private:
     void describeControls();
     static void fillList(QComboBox *list, const OptionRow *table, int32_t &value);
+    // Selects the row of `value` in `list` (showing `table`); false when it has none.
+    static bool selectValue(QComboBox *list, const OptionRow *table, int32_t value, int32_t &field);
 
     QComboBox *mmcTypeBox;
     QComboBox *romSizeBox;

@@ -171,6 +171,11 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     connect(session_, &DumpSession::logLine, this, &TabGui::sessionLine);
     connect(session_, &DumpSession::progress, this, &TabGui::setProgress);
     connect(session_, &DumpSession::sizeOffered, this, &TabGui::offerRomSize);
+    connect(session_, &DumpSession::hardwareIdentified, this, [this](int console, const CartridgeHardware &hardware) {
+        // The user may have switched consoles while the run went on.
+        if (settings->currentConsoleType() == console)
+            settings->selectHardware(hardware);
+    });
     connect(session_, &DumpSession::finished, this, &TabGui::operationFinished);
     connect(session_, &DumpSession::busyChanged, this, &TabGui::busyChanged);
     // The lists of known dumps the user keeps load on a thread of their own,

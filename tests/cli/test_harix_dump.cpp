@@ -933,10 +933,10 @@ private slots:
         QTest::addColumn<bool>("noSavedDats");
         QTest::addColumn<QString>("line");
         const QString verified = "Verified: Synthetic Cart [match]";
-        const QString none = "Not verified: no list of known dumps is loaded.";
+        // Only the built-in list is left: it does not know the cartridge.
         const QString noMatch = "Not verified: no known dump has CRC-32";
         QTest::newRow("remembered") << QStringList{"match"} << QStringList{} << false << verified;
-        QTest::newRow("remembered, left out") << QStringList{"match"} << QStringList{} << true << none;
+        QTest::newRow("remembered, left out") << QStringList{"match"} << QStringList{} << true << noMatch;
         QTest::newRow("remembered left out, --dat kept") << QStringList{"match"} << QStringList{"other"} << true
                                                          << noMatch;
         QTest::newRow("remembered beside --dat") << QStringList{"match"} << QStringList{"other"} << false << verified;

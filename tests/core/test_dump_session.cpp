@@ -248,7 +248,10 @@ private slots:
         if (console == Console::MegaDrive) {
             checksum = QStringLiteral("Header checksum: OK (0x%1)")
                            .arg(dumper.image[0x18E] << 8 | dumper.image[0x18F], 4, 16, QLatin1Char('0'));
-            verdict = QStringLiteral("Not verified: no list of known dumps is loaded.");
+            // The built-in list is consulted: no match.
+            verdict = QStringLiteral("Not verified: no known dump has CRC-32 0x%1 and size %2.")
+                          .arg(crcLine(saved).mid(12))
+                          .arg(size);
         } else {
             // Cartridges of 32 KiB and more carry a header at 0x7FF0.
             checksum = size < 32768 ? QStringLiteral("Header checksum: no header")
@@ -838,6 +841,89 @@ private slots:
     // cartridge repeats bank by bank modulo 3 and never shows bank 0 again
     // at a power of two, so the largest size then, not the header's 32 KiB,
     // which would cut the dump short.
+    // A Master System header's product code selects the built-in list's
+    // entries: one whose size the cartridge shows names it and offers its
+    // size, and tells what it holds; one whose size it does not show is not
+    // taken, and the cartridge's own size is offered as without a list. Read
+    // SRAM takes the RAM's size from the entry.
+    void infoByProductCode_data()
+    {
+        QTest::addColumn<int>("productCode");   // as BCD, low byte first
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("saveSize");   // the identified entry's save RAM; 0: nothing identified
+        const QString list = QStringLiteral("built-in: software list 0.251");
+        QTest::newRow("in the list, its size")
+            << 0x7008 << 262144
+            << QStringList{"--Known cartridge [" + list + "]--", "Title: Captain Silver (Europe, Japan)", "Year: 1988",
+                           "Publisher: Sega", "Size: 256 KB"}
+            << 262144 << -1;
+        QTest::newRow("in the list, with save RAM")
+            << 0x5500 << 131072
+            << QStringList{"--Known cartridge [" + list + "]--", "Title: Monopoly (USA)", "Year: 1988",
+                           "Publisher: Sega", "Size: 128 KB", "Save: 8 KiB of battery-backed RAM"}
+            << 131072 << 8192;
+        QTest::newRow("in the list, another size")
+            << 0x7008 << 131072
+            << QStringList{"The built-in list [" + list + "] names Captain Silver (Europe, Japan) (256 KB) for this "
+                           "cartridge's serial, but the cartridge shows 128 KB: not taken.",
+                           "Can not auto detect cartridge information"}
+            << 131072 << 0;
+    }
+
+    void infoByProductCode()
+    {
+        QFETCH(int, productCode);
+        QFETCH(int, size);
+        QFETCH(QStringList, lines);
+        QFETCH(int, offered);
+        QFETCH(int, saveSize);
+        REQUIRE_FUSE();
+        std::vector<uint8_t> image = testCartridge(Console::MasterSystem, size_t(size));
+        image[0x7FFC] = uint8_t(productCode);
+        image[0x7FFD] = uint8_t(productCode >> 8);
+        EmulatorOptions options = emulatorOptions(Console::MasterSystem);
+        options.sramBytes = 8192;
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        DumpSession session;
+        QList<QString> titles;
+        connect(&session, &DumpSession::identified, this,
+                [&titles](int, const QString &title) { titles << title; });
+        const Run run = runRequest(session, infoRequest(Console::MasterSystem));
+        QCOMPARE(run.result.outcome, Outcome::Done);
+        // After the device's lines and before the header's.
+        QCOMPARE(run.lines.mid(5, lines.size()), lines);
+        QCOMPARE(run.offeredSizes, QList<int>{offered});
+        const CartridgeHardware hardware = session.cartridgeHardware(profileOf(Console::MasterSystem));
+        QCOMPARE(titles.size(), saveSize != 0 ? 1 : 0);
+        if (saveSize == 0) {
+            QVERIFY(!hardware.known());
+            return;
+        }
+        QCOMPARE(hardware.mapper, QStringLiteral("sega"));
+        if (saveSize < 0)
+            return;
+        QCOMPARE(hardware.saveType, CartridgeHardware::SaveType::Sram);
+        QCOMPARE(int(hardware.saveSize), saveSize);
+
+        // Read SRAM without a size from the user, in a session of its own and
+        // named after the cartridge: the Info that names it identifies the
+        // cartridge, and its entry gives the size.
+        DumpSession fresh;
+        DumpSession::Request read = saveRamRequest(Console::MasterSystem, false, QString());
+        read.folder = dumper.dir.path();
+        const Run readRun = runRequest(fresh, read);
+        QCOMPARE(readRun.result.outcome, Outcome::Done);
+        QVERIFY2(readRun.lines.contains(
+                     QStringLiteral("Save RAM: %1 bytes, as the built-in list knows this cartridge.").arg(saveSize)),
+                 qPrintable(readRun.lines.join('|')));
+        QCOMPARE(readRun.result.file, dumper.path("Monopoly (USA).srm"));
+        QCOMPARE(fileBytes(readRun.result.file).size(), saveSize);
+    }
+
     void infoSizeFromTheCartridge_data()
     {
         QTest::addColumn<Console>("console");
@@ -2072,14 +2158,16 @@ private slots:
         QCOMPARE(QDir(dumper.path("archive")).entryList(QDir::Files), QStringList({name, name + ".txt"}));
     }
 
-    // The built-in table's whole-image CRCs tell apart rows that share their
-    // first 8 KiB: each "8 in 1" cartridge is named as itself.
+    // Two cartridges that share their first 8 KiB ("8 in 1") are told apart
+    // by their whole images: the built-in list names each as itself, and an
+    // image forced to its CRC-32 is caught by the SHA-1 (the built-in
+    // table's CRC alone would have verified it).
     void builtInTableTellsSharedKeysApart_data()
     {
         QTest::addColumn<uint>("wholeCrc");
         QTest::addColumn<QString>("name");
-        QTest::newRow("8 in 1 (A)") << 0xFBA94148u << "8 in 1 - The Best Game Collection (A) (Korea) (Unl)";
-        QTest::newRow("8 in 1 (B)") << 0x8333C86Eu << "8 in 1 - The Best Game Collection (B) (Korea) (Unl)";
+        QTest::newRow("8 in 1 (A)") << 0xFBA94148u << "The Best Game Collection (Korea, 8 in 1 Ver. A)";
+        QTest::newRow("8 in 1 (B)") << 0x8333C86Eu << "The Best Game Collection (Korea, 8 in 1 Ver. B)";
     }
 
     void builtInTableTellsSharedKeysApart()
@@ -2098,12 +2186,13 @@ private slots:
         DumpSession session;
         const Run run = runRequest(session, dumpRequest(Console::MasterSystem, dumper.path("out.sms"), 262144));
         QCOMPARE(run.result.outcome, Outcome::Done);
-        QCOMPARE(run.lines.mid(run.lines.size() - 2), QStringList({"Verified: " + name + " [built-in table]", ">Success!"}));
-        QCOMPARE(run.result.trust.level, Level::Verified);
-        // The table vouches for the first read: it is read once.
-        QCOMPARE(run.result.reads, 1);
-        const QMultiMap<QString, QString> report = reportLines(run.result.report);
-        QCOMPARE(report.value("List"), QString("built-in table"));
+        const QString line = "Not verified: CRC-32 and size match " + name +
+                             " [built-in: software list 0.251], but the SHA-1 differs.";
+        QCOMPARE(run.lines.mid(run.lines.size() - 2), QStringList({line, ">Success!"}));
+        QCOMPARE(run.result.trust.level, Level::Doubtful);
+        QVERIFY(run.result.trust.reasons.contains(line));
+        // Nothing vouches for the first read: it is read again.
+        QCOMPARE(run.result.reads, 2);
     }
 
     // A learned row under a key that the built-in table knows changes

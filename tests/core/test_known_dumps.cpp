@@ -1,11 +1,12 @@
-// The reader of Logiqx lists of known dumps, on small synthetic lists written
-// here: what it accepts, what it rejects and how it says so, and the lookups.
+// The reader of lists of known dumps (Logiqx and software lists), on small
+// synthetic lists written here: what it accepts, what it rejects and how it says so, and the lookups.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/KnownDumps.h"
+#include "core/SoftwareList.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,6 +38,32 @@ QByteArray oneRom(const char *attributes)
     return QByteArray("<datafile>\n<game name=\"g\">\n<rom name=\"g.bin\" ") + attributes
            + "/>\n</game>\n</datafile>\n";
 }
+
+// A software list of four entries: three of one image (a Mega Drive
+// cartridge with save RAM, a bad dump with a serial EEPROM, a Master System
+// Codemasters cartridge with RAM) and one of two chips, left out.
+const QByteArray softwareList = R"(<?xml version="1.0"?>
+<!DOCTYPE softwarelist SYSTEM "softwarelist.dtd">
+<softwarelist name="seed" description="Seed cartridges">
+<software name="plain"><description>Plain (Europe)</description><year>1991</year><publisher>Harix</publisher>
+<info name="serial" value="MK-1079-50"/><info name="release" value="19910101"/>
+<part name="cart" interface="megadriv_cart"><feature name="slot" value="rom_sram"/><feature name="ic1" value="MPR-1"/>
+<dataarea name="rom" width="16" endianness="big" size="262144">
+<rom name="p.bin" size="262144" crc="89abcdef" sha1="0123456789abcdef0123456789abcdef01234567"/></dataarea>
+<dataarea name="sram" size="16384"></dataarea></part></software>
+<software name="eep"><description>Eeprom (USA)</description><part name="cart" interface="megadriv_cart">
+<feature name="slot" value="rom_eeprom"/><feature name="ic2" value="X24C01P"/>
+<dataarea name="rom" width="16" size="0x20000"><rom name="e.bin" size="131072" crc="1" status="baddump"/></dataarea>
+</part></software>
+<software name="two"><description>Two chips</description><part name="cart" interface="megadriv_cart">
+<dataarea name="rom" width="16" size="524288"><rom name="a" size="262144" crc="2" offset="0"/>
+<rom name="b" size="262144" crc="3" offset="0x40000"/></dataarea></part></software>
+<software name="cm"><description>Codemasters (Europe)</description><part name="cart" interface="sms_cart">
+<feature name="slot" value="codemasters"/><dataarea name="rom" size="0x40000">
+<rom name="c.sms" size="262144" crc="abcd1234" offset="000000"/></dataarea>
+<dataarea name="ram" size="0x2000"></dataarea></part></software>
+</softwarelist>
+)";
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -73,6 +100,11 @@ private slots:
     void gamesSharingSizeAndCrc();
     void acrossLists_data();
     void acrossLists();
+    void softwareListEntries_data();
+    void softwareListEntries();
+    void softwareListCounts();
+    void serialKeys_data();
+    void serialKeys();
 
 private:
     QTemporaryDir m_dir;
@@ -162,8 +194,8 @@ void KnownDumpsTest::load_data()
         "tag mismatch");
     bad("not XML", "size=1 crc=2\n", 1, "");
     bad("empty file", "", 1, "end of document");
-    bad("root not datafile", "<?xml version=\"1.0\"?>\n<softwarelist name=\"x\">\n</softwarelist>\n", 2,
-        "root element is <softwarelist>");
+    bad("root neither datafile nor softwarelist", "<?xml version=\"1.0\"?>\n<catalog name=\"x\">\n</catalog>\n", 2,
+        "root element is <catalog>, not <datafile> or <softwarelist>");
     bad("entity expanding beyond the limit",
         "<!DOCTYPE datafile [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
@@ -183,6 +215,34 @@ void KnownDumpsTest::load_data()
     bad("external entity",
         "<!DOCTYPE datafile [<!ENTITY x SYSTEM \"/etc/hostname\">]>\n<datafile>&x;</datafile>", 1,
         "the list declares entities in its DTD");
+
+    // Software lists: the list's description names it; an entry's
+    // description names its dump; an outside DTD is named, never fetched.
+    good("software list", softwareList, 3, "Seed cartridges", "", 262144, 0x89abcdef, "Plain (Europe)");
+    good("software list named by its name", "<softwarelist name=\"sms\"></softwarelist>", 0, "sms", "", 0, 0,
+         QString());
+    good("software list with an outside DTD",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE softwarelist SYSTEM \"http://invalid.example/softwarelist.dtd\">\n"
+         "<softwarelist name=\"s\"><software name=\"x\"><description>X</description><part name=\"cart\">"
+         "<dataarea name=\"rom\" size=\"16\"><rom name=\"x\" size=\"0x10\" crc=\"7\"/></dataarea></part></software>"
+         "</softwarelist>",
+         1, "s", "", 16, 7, "X");
+    bad("software list declaring an entity",
+        "<!DOCTYPE softwarelist [\n<!ENTITY x \"y\">\n]>\n<softwarelist><software><description>&x;</description>"
+        "</software></softwarelist>",
+        3, "the list declares entities in its DTD");
+    bad("software list rom without crc",
+        "<softwarelist>\n<software name=\"a\"><part name=\"cart\"><dataarea name=\"rom\" size=\"16\">\n"
+        "<rom name=\"a.bin\" size=\"16\"/>\n</dataarea></part></software></softwarelist>",
+        3, "rom \"a.bin\" has no crc");
+    bad("software list save size not a number",
+        "<softwarelist>\n<software name=\"a\"><part name=\"cart\">\n<dataarea name=\"sram\" size=\"lots\">"
+        "</dataarea></part></software></softwarelist>",
+        3, "data area \"sram\": size \"lots\" is not a number of bytes");
+    bad("software list rom above 64 MiB",
+        "<softwarelist><software><part><dataarea name=\"rom\"><rom name=\"r\" size=\"0x4000001\" crc=\"1\"/>"
+        "</dataarea></part></software></softwarelist>",
+        1, "size \"0x4000001\"");
 
     bad("size missing", oneRom("crc=\"1\""), 3, "rom \"g.bin\" has no size");
     bad("size not decimal", oneRom("size=\"12k\" crc=\"1\""), 3, "size \"12k\" is not a decimal number");
@@ -601,6 +661,100 @@ void KnownDumpsTest::acrossLists()
     const KnownDumpMatch withGap = findKnownDump({nullptr, &listA, nullptr, &listB}, size, crc, sha1);
     QCOMPARE(withGap.dump, match.dump);
     QCOMPARE(withGap.sha1Differs, match.sha1Differs);
+}
+
+Q_DECLARE_METATYPE(CartridgeHardware::SaveType)
+
+// What a software list's entries carry: the description as the name, the
+// year, publisher and serial, the bad-dump mark, and the board: a mapper
+// (the console's own bus when the board only adds a save), the save's type,
+// and its size (on the 16-bit bus an 8-bit RAM spans twice its bytes; an
+// EEPROM's from its chip's name).
+void KnownDumpsTest::softwareListEntries_data()
+{
+    QTest::addColumn<quint32>("size");
+    QTest::addColumn<quint32>("crc");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("bad");
+    QTest::addColumn<QString>("mapper");
+    QTest::addColumn<CartridgeHardware::SaveType>("saveType");
+    QTest::addColumn<quint32>("saveSize");
+    using Save = CartridgeHardware::SaveType;
+    QTest::newRow("save RAM on the 16-bit bus") << 262144u << 0x89abcdefu << "Plain (Europe)" << "MK-1079-50" << false
+                                                << "none" << Save::Sram << 8192u;
+    QTest::newRow("serial EEPROM, bad dump") << 131072u << 1u << "Eeprom (USA)" << "" << true << "none" << Save::Eeprom
+                                             << 128u;
+    QTest::newRow("8-bit mapper and RAM") << 262144u << 0xabcd1234u << "Codemasters (Europe)" << "" << false
+                                          << "codemasters" << Save::Sram << 8192u;
+}
+
+void KnownDumpsTest::softwareListEntries()
+{
+    QFETCH(quint32, size);
+    QFETCH(quint32, crc);
+    QFETCH(QString, name);
+    QFETCH(QString, serial);
+    QFETCH(bool, bad);
+    QFETCH(QString, mapper);
+    QFETCH(CartridgeHardware::SaveType, saveType);
+    QFETCH(quint32, saveSize);
+
+    KnownDumpList list;
+    QString error;
+    QVERIFY2(list.loadFromData(softwareList, QStringLiteral("seed.xml"), &error), qPrintable(error));
+    const QVector<const KnownDump *> found = list.find(size, crc);
+    QCOMPARE(found.size(), 1);
+    const KnownDump &dump = *found.first();
+    QCOMPARE(dump.name, name);
+    QCOMPARE(dump.serial, serial);
+    QCOMPARE(dump.bad, bad);
+    QCOMPARE(dump.hardware.mapper, mapper);
+    QCOMPARE(dump.hardware.saveType, saveType);
+    QCOMPARE(dump.hardware.saveSize, saveSize);
+}
+
+// An entry of several chips is left out and counted: its list hashes no
+// whole image; so are one chip loaded swapped and an entry with no dump.
+void KnownDumpsTest::softwareListCounts()
+{
+    QVERIFY(m_dir.isValid());
+    KnownDumpList list;
+    QString error;
+    QVERIFY2(list.load(QStringLiteral(HARIX_TEST_DATA "/known-sample.xml"), &error), qPrintable(error));
+    const SoftwareListCounts &counts = list.softwareListCounts();
+    QCOMPARE(counts.entries, 8);
+    QCOMPARE(counts.kept, 5);
+    QCOMPARE(counts.severalChips, 1);
+    QCOMPARE(counts.loadedOtherwise, 1);
+    QCOMPARE(counts.noDump, 1);
+    QCOMPARE(list.size(), 5);
+    QVERIFY(list.find(262144, 2).isEmpty());
+    QVERIFY(list.find(1024, 4).isEmpty());
+}
+
+// A serial's keys: letters, a dash and the number without leading zeros,
+// from each code the list or the header writes; nothing from other shapes.
+void KnownDumpsTest::serialKeys_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("list, region suffix") << "MK-1079-50" << QStringList{"MK-1079"};
+    QTest::newRow("list, several with regions") << "T-81096 (USA), T-81096-50 (Euro), G-4048 (JPN)"
+                                                << QStringList{"T-81096", "G-4048"};
+    QTest::newRow("Mega Drive header") << "GM MK-1079 -00" << QStringList{"MK-1079"};
+    QTest::newRow("Mega Drive header of digits") << "GM 00001009-00" << QStringList{"1009"};
+    QTest::newRow("Master System product code") << "7008" << QStringList{"7008"};
+    QTest::newRow("other shapes") << "027.420, GB94001JG, DS-G403" << QStringList();
+    QTest::newRow("zeros") << "GM 00000000-00, MK-000" << QStringList();
+    QTest::newRow("empty") << "" << QStringList();
+}
+
+void KnownDumpsTest::serialKeys()
+{
+    QFETCH(QString, serial);
+    QFETCH(QStringList, keys);
+    QCOMPARE(::serialKeys(serial), keys);
 }
 
 QTEST_GUILESS_MAIN(KnownDumpsTest)

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <sys/mount.h>
@@ -398,7 +399,9 @@ private slots:
         }
         TabGui thirdRun;
         const Operation dump = runDump(thirdRun, rig.path("c.md"), 131072);
-        QVERIFY(dump.lines.contains("Not verified: no list of known dumps is loaded."));
+        // The list is gone; the built-in list does not know the cartridge.
+        QVERIFY(!dump.lines.filter(QRegularExpression("^Not verified: no known dump has CRC-32 0x[0-9a-f]+ and size "
+                                                      "131072\\.$")).isEmpty());
     }
 
     // "Read twice" is remembered (an earlier run's "Verify by reading twice"
