@@ -18,9 +18,11 @@
 #include "core/ConsoleType.h"
 #include "core/OptionTables.h"
 #include "core/ReadSettling.h"
+#include "core/SaveType.h"
 #include "core/Verdict.h"
 
 class BuiltInKnownDumps;
+struct CartridgeHardware;
 class DumpWorker;
 class InfoWorker;
 class SaveRamWorker;
@@ -51,6 +53,12 @@ struct ConsoleProfile {
     const OptionRow *mmcTypes = nullptr;
     const OptionRow *ramTypes = nullptr;
     const OptionRow *ramSizes = nullptr;
+    // The MMC TYPE value of a mapper as CartridgeHardware names it; -1 when
+    // the list has none. Null where the console has no MMC TYPE list.
+    int32_t (*mmcTypeOfMapper)(const QString &mapper) = nullptr;
+    // What an identified cartridge keeps its save in, as the panel and a
+    // save operation take it. Null: nothing known beyond the list's size.
+    SaveChoice (*saveOfHardware)(const CartridgeHardware &hardware) = nullptr;
     // What each of those lists is for, as the panel's tool tips say it.
     QString mmcTypeHint;
     QString ramTypeHint;

@@ -440,11 +440,13 @@ void DumpSession::startSaveRam(const QString &path)
     const bool write = request_.operation == Operation::WriteSave;
     worker.job = write ? SaveRamWorker::Job::Write : SaveRamWorker::Job::Read;
     worker.file_name = path;
-    // The size the user gave; else the identified cartridge's entry's.
-    worker.ram_size = request_.ramSize != 0 ? request_.ramSize : entrySaveSize();
-    if (request_.ramSize == 0 && worker.ram_size != 0)
-        emit logLine(tr("Save RAM: %1 bytes, as the built-in list knows this cartridge.").arg(worker.ram_size));
-    worker.save_type = request_.saveType;
+    // What the user gave; else what the identified cartridge's entry says.
+    const SaveChoice entry = entrySave();
+    worker.save_type = request_.saveType != SaveType::Auto ? request_.saveType : entry.type;
+    const bool entryFits = request_.saveType == SaveType::Auto || request_.saveType == entry.type;
+    worker.ram_size = request_.ramSize != 0 ? request_.ramSize : entryFits ? int(entry.bytes) : 0;
+    if (request_.ramSize == 0 && entryFits && entry.bytes != 0)
+        emit logLine(tr("Save RAM: %1 bytes, as the built-in list knows this cartridge.").arg(entry.bytes));
     worker.replace_existing = request_.replace;
     worker.write_report = request_.writeReport && request_.outputFd < 0;
     if (write) {
@@ -640,10 +642,9 @@ CartridgeHardware DumpSession::cartridgeHardware(const ConsoleProfile &console) 
     return hardware_.value(console.type);
 }
 
-int DumpSession::entrySaveSize() const
+SaveChoice DumpSession::entrySave() const
 {
-    const CartridgeHardware hardware = hardware_.value(request_.console->type);
-    const bool ram = hardware.saveType == CartridgeHardware::SaveType::Sram ||
-                     hardware.saveType == CartridgeHardware::SaveType::Fram;
-    return ram ? int(hardware.saveSize) : 0;
+    const ConsoleProfile &console = *request_.console;
+    const CartridgeHardware hardware = hardware_.value(console.type);
+    return hardware.known() && console.saveOfHardware ? console.saveOfHardware(hardware) : SaveChoice{};
 }

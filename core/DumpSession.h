@@ -230,7 +230,7 @@ private:
     bool loadRequestedKnownDumps();
     void takeTitle(ConsoleType console, const QString &title);
     // The save RAM's bytes the identified cartridge's entry gives; 0: none.
-    int entrySaveSize() const;
+    SaveChoice entrySave() const;
     // A worker of the current run saved `file`: the log line that says so,
     // then romFile.
     void fileSaved(const QString &file, int size, uint crc32);

@@ -38,6 +38,17 @@ std::optional<I2cWiring> eepromWiringOf(SaveType type)
     return std::nullopt;
 }
 
+SaveType saveTypeOfWiring(I2cWiring wiring)
+{
+    switch (wiring) {
+    case I2cWiring::Sega: return SaveType::EepromSega;
+    case I2cWiring::Acclaim: return SaveType::EepromAcclaim;
+    case I2cWiring::Ea: return SaveType::EepromEa;
+    case I2cWiring::Codemasters: return SaveType::EepromCodemasters;
+    }
+    return SaveType::Auto;
+}
+
 const char *saveTypeKey(SaveType type)
 {
     for (const SaveTypeName &name : kNames) {

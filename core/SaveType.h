@@ -34,3 +34,13 @@ struct EepromPlace {
     I2cWiring wiring = I2cWiring::Sega;
     uint32_t bytes = 0;
 };
+
+// What a cartridge is known to keep its save in: a type (Auto where the
+// console has no types to choose from) and its size in bytes (0: unknown).
+struct SaveChoice {
+    SaveType type = SaveType::Auto;
+    uint32_t bytes = 0;
+};
+
+// The save type of an EEPROM's wiring.
+SaveType saveTypeOfWiring(I2cWiring wiring);

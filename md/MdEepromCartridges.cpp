@@ -52,6 +52,31 @@ bool holdsCode(const std::string &field, const char *code)
 }
 }   // namespace
 
+std::optional<EepromPlace> eepromOfBoard(const std::string &slot)
+{
+    struct Board {
+        const char *slot;
+        EepromPlace place;
+    };
+    static constexpr Board kBoards[] = {
+        {"rom_eeprom", {I2cWiring::Sega, 128}},
+        {"rom_eeprom_mode1", {I2cWiring::Sega, 128}},
+        {"rom_nbajam_alt", {I2cWiring::Sega, 256}},
+        {"rom_nbajamte", {I2cWiring::Acclaim, 256}},
+        {"rom_nflqb96", {I2cWiring::Acclaim, 2048}},
+        {"rom_cslam", {I2cWiring::Acclaim, 8192}},
+        {"rom_nhlpa", {I2cWiring::Ea, 128}},
+        {"rom_codemast", {I2cWiring::Codemasters, 1024}},
+        {"rom_mm96", {I2cWiring::Codemasters, 2048}},
+        {"rom_blara", {I2cWiring::Codemasters, 8192}},
+    };
+    for (const Board &board : kBoards) {
+        if (slot == board.slot)
+            return board.place;
+    }
+    return std::nullopt;
+}
+
 std::optional<EepromPlace> knownEepromCartridge(const std::string &serialField)
 {
     for (const EepromCartridge &cartridge : kCartridges) {

@@ -1,6 +1,7 @@
 #include "md/MdPanelLists.h"
 
-#include "core/SaveType.h"
+#include "core/CartridgeHardware.h"
+#include "md/MdEepromCartridges.h"
 
 const OptionRow mdMmcTypes[] = {
     {0, 0, "Normal"},
@@ -31,3 +32,25 @@ const OptionRow mdRamSizes[] = {
     {8, 65536, "64 K"},
     {-1, 0, "END"},
 };
+
+int32_t mdMmcTypeOf(const QString &mapper)
+{
+    if (mapper == QLatin1String("none"))
+        return 0;
+    if (mapper == QLatin1String("ssf2"))
+        return 1;
+    return -1;
+}
+
+SaveChoice mdSaveOf(const CartridgeHardware &hardware)
+{
+    if (const std::optional<EepromPlace> eeprom = eepromOfBoard(hardware.slot.toStdString()))
+        return {saveTypeOfWiring(eeprom->wiring), eeprom->bytes};
+    switch (hardware.saveType) {
+    case CartridgeHardware::SaveType::Sram:
+    case CartridgeHardware::SaveType::Fram: return {SaveType::Sram, hardware.saveSize};
+    case CartridgeHardware::SaveType::Eeprom:   // a board no table places: the user chooses
+    case CartridgeHardware::SaveType::None: break;
+    }
+    return {};
+}

@@ -62,6 +62,8 @@ ConsoleProfile makeProfile()
     p.mmcTypes = mdMmcTypes;
     p.ramTypes = mdRamTypes;
     p.ramSizes = mdRamSizes;
+    p.mmcTypeOfMapper = mdMmcTypeOf;
+    p.saveOfHardware = mdSaveOf;
     p.mmcTypeHint = QObject::tr("The cartridge's mapper: how a dump reaches the ROM banks that the bus does not show "
                                 "at once.");
     p.ramTypeHint = QObject::tr("Where the cartridge keeps its save, for Read SRAM and Write SRAM: Auto (as its header "

@@ -1,8 +1,17 @@
 #include "sms/SmsPanelLists.h"
 
+#include "core/CartridgeHardware.h"
+
 const OptionRow smsRamSizes[] = {
     {0, 8192, "8 K"},
     {1, 16384, "16 K"},
     {2, 32768, "32 K"},
     {-1, 0, "END"},
 };
+
+SaveChoice smsSaveOf(const CartridgeHardware &hardware)
+{
+    const bool ram = hardware.saveType == CartridgeHardware::SaveType::Sram ||
+                     hardware.saveType == CartridgeHardware::SaveType::Fram;
+    return {SaveType::Auto, ram ? hardware.saveSize : 0};
+}

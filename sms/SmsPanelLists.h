@@ -3,5 +3,11 @@
 #pragma once
 
 #include "core/OptionTables.h"
+#include "core/SaveType.h"
 
 extern const OptionRow smsRamSizes[];
+
+struct CartridgeHardware;
+
+// An identified cartridge's battery-backed RAM: its size, where the list says.
+SaveChoice smsSaveOf(const CartridgeHardware &hardware);

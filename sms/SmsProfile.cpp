@@ -58,6 +58,7 @@ ConsoleProfile makeProfile()
     p.dialogFilter = QObject::tr("SMS Rom (*.sms)");
     p.romSizes = smsRomSizes;
     p.ramSizes = smsRamSizes;
+    p.saveOfHardware = smsSaveOf;
     p.ramSizeHint = QObject::tr("The size of the cartridge's battery-backed RAM, for Read SRAM and Write SRAM: no "
                                 "Master System header tells it.");
     p.identifyLength = 8192;

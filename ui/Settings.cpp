@@ -215,18 +215,19 @@ void Settings::selectHardware(const CartridgeHardware &hardware)
 {
     if (!hardware.known())
         return;
-    if (mmcTypeTable == mdMmcTypes) {
-        const int32_t mmc = mdMmcTypeOf(hardware.mapper);
+    const ConsoleProfile *profile = consoleProfile(currentConsole);
+    if (!profile)
+        return;
+    if (profile->mmcTypes && profile->mmcTypeOfMapper) {
+        const int32_t mmc = profile->mmcTypeOfMapper(hardware.mapper);
         if (mmc >= 0)
             selectValue(mmcTypeBox, mmcTypeTable, mmc, cart.mmcType);
     }
-    if (hardware.saveType == CartridgeHardware::SaveType::None)
-        return;
-    if (ramTypeTable == mdRamTypes)
-        selectValue(ramTypeBox, ramTypeTable, hardware.saveType == CartridgeHardware::SaveType::Eeprom ? 1 : 0,
-                    cart.ramType);
-    if (hardware.saveSize != 0)
-        selectValue(ramSizeBox, ramSizeTable, int32_t(hardware.saveSize), cart.ramSize);
+    const SaveChoice save = profile->saveOfHardware ? profile->saveOfHardware(hardware) : SaveChoice{};
+    if (profile->ramTypes && save.type != SaveType::Auto)
+        selectValue(ramTypeBox, ramTypeTable, int32_t(save.type), cart.ramType);
+    if (profile->ramSizes && save.bytes != 0)
+        selectValue(ramSizeBox, ramSizeTable, int32_t(save.bytes), cart.ramSize);
 }
 
 bool Settings::writeReport() const
