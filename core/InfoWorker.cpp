@@ -83,15 +83,11 @@ void InfoWorker::identify(bool found)
     if (!found || !start.valid())
         return;
 
-    if (hit || taught) {
-        // A hit reads nothing more: the header only where the first bytes
-        // hold it.
-        const HeaderSummary header = console.readHeader(start.data(), length);
-        reportHeader(header, identificationSearch());
-        if (hit && header.romSize && header.romSize != hit->size)
-            emit log(tr("The header states %1KB; the game table %2KB.").arg(header.romSize / 1024).arg(hit->size / 1024));
-        return;
-    }
+    // A hit reads nothing more: the header only where the first bytes hold it.
+    const HeaderSummary header = console.readHeader(start.data(), length);
+    reportHeader(header, identificationSearch());
+    if (hit && header.romSize && header.romSize != hit->size)
+        emit log(tr("The header states %1KB; the game table %2KB.").arg(header.romSize / 1024).arg(hit->size / 1024));
 }
 
 void InfoWorker::identifyOnMiss(uint8_t *start)

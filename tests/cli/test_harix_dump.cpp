@@ -942,6 +942,8 @@ private slots:
         QTest::newRow("remembered beside --dat") << QStringList{"match"} << QStringList{"other"} << false << verified;
         QTest::newRow("first of two --dat") << QStringList{} << QStringList{"match", "other"} << false << verified;
         QTest::newRow("second of two --dat") << QStringList{} << QStringList{"other", "match"} << false << verified;
+        QTest::newRow("a software list") << QStringList{} << QStringList{"software"} << true
+                                         << "Verified: Synthetic Cart (World) [Seed software]";
     }
 
     void knownDumpListsFromEverySource()
@@ -958,6 +960,7 @@ private slots:
         another[0] = char(another[0] ^ 1);
         QVERIFY(writeBytes(rig.path("match.dat"), knownDumpsXml("match", {KnownRom{"Synthetic Cart", image}})));
         QVERIFY(writeBytes(rig.path("other.dat"), knownDumpsXml("other", {KnownRom{"Another Cart", another}})));
+        QVERIFY(writeBytes(rig.path("software.dat"), softwareListXml("Seed software", "Synthetic Cart (World)", image)));
         QStringList saved;
         for (const QString &name : remembered)
             saved << rig.path(name + ".dat");

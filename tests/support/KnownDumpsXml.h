@@ -1,4 +1,4 @@
-// Lists of known dumps (Logiqx XML) for tests: one entry per ROM, with its
+// Lists of known dumps (Logiqx XML, and a software list) for tests: one entry per ROM, with its
 // size and CRC-32 from the image (computed by zlib, not by the client), and
 // optionally its SHA-1 and a status such as "baddump".
 #pragma once
@@ -50,4 +50,19 @@ inline QByteArray knownDumpsXml(const QByteArray &image, const QString &game, bo
     rom.withSha1 = withSha1;
     rom.status = status;
     return knownDumpsXml(QStringLiteral("Test Dumps"), {rom});
+}
+
+// The same ROM in a software list (MAME's hash-file format): one entry, its
+// description `game`, one chip with the image's size, CRC-32 and SHA-1.
+inline QByteArray softwareListXml(const QString &listName, const QString &game, const QByteArray &image)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE softwarelist SYSTEM \"softwarelist.dtd\">\n"
+                          "<softwarelist name=\"test\" description=\"%1\"><software name=\"a\"><description>%2"
+                          "</description><part name=\"cart\" interface=\"megadriv_cart\"><dataarea name=\"rom\" "
+                          "width=\"16\" size=\"%3\"><rom name=\"a.bin\" size=\"%3\" crc=\"%4\" sha1=\"%5\"/>"
+                          "</dataarea></part></software></softwarelist>\n")
+        .arg(listName.toHtmlEscaped(), game.toHtmlEscaped())
+        .arg(image.size())
+        .arg(crcHex(image), QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()))
+        .toUtf8();
 }
