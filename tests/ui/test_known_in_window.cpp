@@ -10,6 +10,7 @@
 #include "DumperRig.h"
 #include "PrivateHome.h"
 #include "core/ClientSettings.h"
+#include "core/SaveType.h"
 
 class KnownInWindowTests : public QObject {
     Q_OBJECT
@@ -30,12 +31,13 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("ramType");
         QTest::addColumn<QString>("ramSize");
+        QTest::addColumn<int>("saveType");
         QTest::newRow("battery-backed RAM") << QByteArray("GM G-4532  -00")
                                             << "Title: A Ressha de Ikou MD - Take the \"A\" Train (Japan)" << "SRAM"
-                                            << "32 K";
+                                            << "32 K" << int(SaveType::Sram);
         QTest::newRow("serial EEPROM") << QByteArray("GM G-4084  -00")
-                                       << "Title: Evander Holyfield's 'Real Deal' Boxing (World)" << "EEP"
-                                       << "128 K";   // no row for its 128 bytes: left as the user had it
+                                       << "Title: Evander Holyfield's 'Real Deal' Boxing (World)"
+                                       << "EEPROM (Sega wiring)" << "128 B" << int(SaveType::EepromSega);
     }
 
     void identifiedCartridgeSetsThePanel()
@@ -44,6 +46,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, ramType);
         QFETCH(QString, ramSize);
+        QFETCH(int, saveType);
         REQUIRE_FUSE();
         const auto kind = EmulatorOptions::Console::MegaDrive;
         std::vector<uint8_t> image = testCartridge(kind, 524288);
@@ -55,7 +58,7 @@ private slots:
         page.select_console(CONSOLE_MD);
         Settings *panel = page.settingsPanel();
         // What the user had chosen before: the entry's rows replace it.
-        panel->ramTypeList()->setCurrentIndex(ramType == "SRAM" ? 1 : 0);
+        panel->ramTypeList()->setCurrentIndex(panel->ramTypeList()->count() - 1);
         panel->ramSizeList()->setCurrentIndex(panel->ramSizeList()->count() - 1);
         panel->selectRomSize(131072);
 
@@ -65,7 +68,7 @@ private slots:
         QCOMPARE(panel->mmcTypeList()->currentText(), QStringLiteral("Normal"));
         QCOMPARE(panel->ramTypeList()->currentText(), ramType);
         QCOMPARE(panel->ramSizeList()->currentText(), ramSize);
-        QCOMPARE(panel->cartSettings().ramType, ramType == "SRAM" ? 0 : 1);
+        QCOMPARE(panel->cartSettings().ramType, saveType);
     }
 
 private:
