@@ -29,6 +29,15 @@ const ConsoleProfile *findProfile(Matches matches)
 }
 }   // namespace
 
+const MapperOption *ConsoleProfile::mapperOption(const QString &mapperKey) const
+{
+    for (const MapperOption &option : mappers) {
+        if (option.key == mapperKey)
+            return &option;
+    }
+    return nullptr;
+}
+
 void registerConsoleProfile(const ConsoleProfile *profile)
 {
     Registry &r = registry();

@@ -20,9 +20,18 @@
 #include "core/ReadSettling.h"
 #include "core/Verdict.h"
 
+class CartridgeMapper;
 class DumpWorker;
 class InfoWorker;
+class MapperPort;
 class SaveRamWorker;
+
+// A mapper the console's cartridges use.
+struct MapperOption {
+    QString key;    // "ssf2": harix-dump --mapper, the report
+    QString name;   // "Sega 315-5779": the log
+    std::unique_ptr<CartridgeMapper> (*make)(MapperPort &port) = nullptr;
+};
 
 // A built-in table's row that knows a cartridge by its identification key.
 struct TableHit {
@@ -60,6 +69,23 @@ struct ConsoleProfile {
     // CRCs; empty otherwise.
     BuiltInLookup wholeImageLookup;
 
+    // The mappers its cartridges use; the first is the plain one, taken
+    // where the cartridge asks for no other.
+    QVector<MapperOption> mappers;
+    // The settings panel's MMC TYPE list: each row's value is the index of
+    // its mapper in `mappers`.
+    const OptionRow *mmcTypes = nullptr;
+    // The panel's save RAM type list (null: the console's cartridges tell
+    // none) and save RAM size list.
+    const OptionRow *ramTypes = nullptr;
+    const OptionRow *ramSizes = nullptr;
+    // Whether the cartridge's header tells its save RAM's size, so that the
+    // panel's size is not asked for; else the user tells it.
+    bool headerTellsSaveRam = false;
+    // The key of the mapper the cartridge's own bytes ask for, read through
+    // `port` without any paging command; empty for the plain one.
+    QString (*mapperAsked)(MapperPort &port) = nullptr;
+
     std::unique_ptr<InfoWorker> (*makeInfoWorker)() = nullptr;
     std::unique_ptr<DumpWorker> (*makeDumpWorker)() = nullptr;
     std::unique_ptr<SaveRamWorker> (*makeSaveRamWorker)() = nullptr;
@@ -67,6 +93,8 @@ struct ConsoleProfile {
     int32_t largestRomSize() const { return largestOption(romSizes); }
     bool offersRomSize(int32_t size) const { return hasOption(romSizes, size); }
     QString dumpExtension() const { return extensions.value(0); }
+    // The mapper of that key; null when the console has none of that name.
+    const MapperOption *mapperOption(const QString &mapperKey) const;
 };
 
 // Called by each console's folder (through registerConsoles()); a second

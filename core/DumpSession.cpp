@@ -307,6 +307,7 @@ void DumpSession::startInfo()
     titles_.remove(request_.console->type);
     offeredSize_ = 0;
     InfoWorker &worker = infoWorker(*request_.console);
+    worker.mapper_choice = request_.mapper;
     current_ = &worker;
     worker.prepareStart();
     worker.start(QThread::NormalPriority);
@@ -356,6 +357,7 @@ void DumpSession::startDump(const QString &path, int romSize)
     DumpWorker &worker = dumpWorker(*request_.console);
     worker.file_name = path;
     worker.rom_size = romSize;
+    worker.mapper_choice = request_.mapper;
     worker.replace_existing = request_.replace;
     worker.read_policy = request_.readPolicy;
     worker.known_dumps = lists_.loaded();

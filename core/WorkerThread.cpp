@@ -287,6 +287,7 @@ bool WorkerThread::reportDumperUnusable(Dumper dumper)
 
 void WorkerThread::releaseDumper()
 {
+    endMapping();
     lock_.reset();
 }
 

@@ -6,6 +6,8 @@
 #include "core/ConsoleProfile.h"
 #include "md/MdGameDatabase.h"
 #include "md/MdHeader.h"
+#include "md/MdMappers.h"
+#include "md/MdPanelOptions.h"
 #include "md/MdRomSizes.h"
 #include "md/MdWorkers.h"
 
@@ -60,6 +62,12 @@ ConsoleProfile makeProfile()
     p.checkChecksum = checkMdChecksum;
     p.learnedLines = learnedLines;
     p.findInTable = findInTable;
+    p.mappers = mdMappers();
+    p.mmcTypes = mdMmcTypes;
+    p.ramTypes = mdRamTypes;
+    p.ramSizes = mdRamSizes;
+    p.headerTellsSaveRam = true;
+    p.mapperAsked = mdMapperAsked;
     p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new mdThreadInfo); };
     p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new mdThreadDump); };
     p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new mdThreadSaveRam); };

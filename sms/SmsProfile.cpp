@@ -5,6 +5,8 @@
 #include "core/ConsoleProfile.h"
 #include "sms/SmsGameDatabase.h"
 #include "sms/SmsHeader.h"
+#include "sms/SmsMappers.h"
+#include "sms/SmsPanelOptions.h"
 #include "sms/SmsRomSizes.h"
 #include "sms/SmsWorkers.h"
 
@@ -60,6 +62,10 @@ ConsoleProfile makeProfile()
     p.learnedLines = learnedLines;
     p.findInTable = findInTable;
     p.wholeImageLookup = findWholeImage;
+    p.mappers = smsMappers();
+    p.mmcTypes = smsMmcTypes;
+    p.ramSizes = smsRamSizes;
+    p.mapperAsked = smsMapperAsked;
     p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new smsThreadInfo); };
     p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new smsThreadDump); };
     p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new smsThreadSaveRam); };

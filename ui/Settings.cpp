@@ -95,7 +95,8 @@ void Settings::describeControls()
 {
     // The labels beside the lists change with the console; screen readers get steady names.
     describeForScreenReaders({
-        {mmcTypeBox, tr("MMC type"), tr("The cartridge's memory mapper (Mega Drive only)")},
+        {mmcTypeBox, tr("MMC type"),
+         tr("The cartridge's memory mapper; until one is picked, the cartridge's own header tells it")},
         {romSizeBox, tr("ROM size"), tr("How many bytes a dump reads; Info preselects the cartridge's size")},
         {ramTypeBox, tr("RAM type"), tr("The cartridge's save memory type (Mega Drive only)")},
         {ramSizeBox, tr("RAM size"), tr("The cartridge's save memory size (Mega Drive only)")},
@@ -106,6 +107,14 @@ void Settings::describeControls()
         {readTwiceBox, tr("Read twice"),
          tr("When a dump reads the ROM a second time; blocks that differ are read again until they settle by majority")},
     });
+}
+
+int Settings::largestOptionRow(const OptionRow *table)
+{
+    int last = -1;
+    for (int row = 0; row < kMaxOptionRows && table[row].rowIndex != -1; ++row)
+        last = table[row].rowIndex;
+    return last;
 }
 
 QLabel *Settings::label(int list) const
@@ -123,24 +132,29 @@ void Settings::setConsole(int type)
     if (!profile)
         return;
 
-    // Only Mega Drive cartridges have a mapper and RAM the panel can name.
-    const bool md = profile->key == QLatin1String("md");
+    // The console's profile tells which lists apply: a list it gives no
+    // rows for shows "NOT USED", and one with a single row offers no choice.
+    const OptionRow *mmcTypes = profile->mmcTypes ? profile->mmcTypes : notUsedOptions;
+    const OptionRow *ramTypes = profile->ramTypes ? profile->ramTypes : notUsedOptions;
+    const OptionRow *ramSizes = profile->ramSizes ? profile->ramSizes : notUsedOptions;
     for (QCheckBox *box : {checkBox1, checkBox2}) {
         box->setEnabled(false);
         box->setText(tr("Not Used       "));
     }
-    mmcTypeLabel->setText(md ? tr("MMC TYPE:") : tr("Not Used:"));
+    mmcTypeLabel->setText(profile->mmcTypes ? tr("MMC TYPE:") : tr("Not Used:"));
     romSizeLabel->setText(tr("ROM SIZE:"));
-    ramTypeLabel->setText(md ? tr("RAM TYPE:") : tr("Not Used:"));
-    ramSizeLabel->setText(tr("RAM SIZE:"));
-    mmcTypeBox->setEnabled(md);
+    ramTypeLabel->setText(profile->ramTypes ? tr("RAM TYPE:") : tr("Not Used:"));
+    ramSizeLabel->setText(profile->ramSizes ? tr("RAM SIZE:") : tr("Not Used:"));
+    mmcTypeBox->setEnabled(profile->mmcTypes && largestOptionRow(mmcTypes) > 0);
     romSizeBox->setEnabled(true);
-    ramTypeBox->setEnabled(md);
-    ramSizeBox->setEnabled(true);
-    mmcTypeTable = md ? mdMmcTypes : notUsedOptions;
+    ramTypeBox->setEnabled(profile->ramTypes != nullptr);
+    ramSizeBox->setEnabled(profile->ramSizes != nullptr);
+    mmcTypeTable = mmcTypes;
     romSizeTable = profile->romSizes;
-    ramTypeTable = md ? mdRamTypes : notUsedOptions;
-    ramSizeTable = md ? mdRamSizes : smsRamSizes;
+    ramTypeTable = ramTypes;
+    ramSizeTable = ramSizes;
+    // Until the user picks an MMC type, the cartridge tells its mapper.
+    mmcChosen = false;
 
     fillList(mmcTypeBox, mmcTypeTable, cart.mmcType);
     fillList(romSizeBox, romSizeTable, cart.romSize);
@@ -161,6 +175,15 @@ void Settings::fillList(QComboBox *list, const OptionRow *table, int32_t &value)
 void Settings::setMMCType(int position)
 {
     cart.mmcType = mmcTypeTable[position].optionValue;
+    mmcChosen = true;
+}
+
+QString Settings::mapperChoice() const
+{
+    const ConsoleProfile *profile = consoleProfile(currentConsole);
+    if (!mmcChosen || !profile || cart.mmcType < 0 || cart.mmcType >= profile->mappers.size())
+        return QString();
+    return profile->mappers.at(cart.mmcType).key;
 }
 
 void Settings::setRomSize(int position)

@@ -35,6 +35,10 @@ public:
     void selectRomSize(int32_t size);
 
     const CartSettings &cartSettings() const { return cart; }
+    // The mapper the user picked in MMC TYPE since the console was loaded,
+    // as a key of the console's mappers; empty while the user picked none:
+    // the cartridge then tells its own.
+    QString mapperChoice() const;
     int32_t romSize() const { return cart.romSize; }
     int32_t ramSize() const { return cart.ramSize; }
     int currentConsoleType() const { return currentConsole; }
@@ -61,6 +65,8 @@ public slots:
 private:
     void describeControls();
     static void fillList(QComboBox *list, const OptionRow *table, int32_t &value);
+    // The last row's position; -1 for an empty table.
+    static int largestOptionRow(const OptionRow *table);
 
     QComboBox *mmcTypeBox;
     QComboBox *romSizeBox;
@@ -82,6 +88,7 @@ private:
     QVBoxLayout *mainLayout;
     int32_t currentConsole = 0;
     CartSettings cart;
+    bool mmcChosen = false;   // the user picked the MMC type
 
     // The tables the four lists currently show.
     const OptionRow *mmcTypeTable = nullptr;

@@ -422,6 +422,7 @@ void TabGui::push_info()
     DumpSession::Request request;
     request.operation = DumpSession::Operation::Info;
     request.console = console_;
+    request.mapper = settings->mapperChoice();
     startOperation(request);
 }
 
@@ -457,6 +458,7 @@ void TabGui::push_read_rom()
     request.console = console_;
     request.file = path;
     request.romSize = settings->romSize();
+    request.mapper = settings->mapperChoice();
     // The save dialog has asked before replacing a file.
     request.replace = true;
     request.readPolicy = settings->readPolicy();
@@ -513,9 +515,9 @@ void TabGui::push_write_ram()
 
 int TabGui::saveRamSizeFromPanel() const
 {
-    // A Mega Drive header tells its RAM; the panel's size is the Master
-    // System's, which nothing else tells.
-    return console_ && console_->key == QLatin1String("md") ? 0 : settings->ramSize();
+    // Where the cartridge's header tells its RAM, the header has the say;
+    // else the panel's size, which nothing else tells.
+    return console_ && console_->headerTellsSaveRam ? 0 : settings->ramSize();
 }
 
 void TabGui::showEvent(QShowEvent *event)

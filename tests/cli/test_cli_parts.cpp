@@ -90,6 +90,16 @@ private slots:
         QTest::newRow("an empty folder") << QStringList{"--output-dir", "", "dump"} << "--output-dir takes a folder";
         QTest::newRow("folder and template") << QStringList{"--output-dir", "d", "--name", "{date} {crc32}", "dump"}
                                              << "";
+        // A mapper of the console's cartridges, or auto; another console's
+        // is refused.
+        QTest::newRow("MD mapper") << QStringList{"--mapper", "ssf2", "dump"} << "";
+        QTest::newRow("SMS mapper") << QStringList{"--console", "sms", "--mapper", "codemasters", "info"} << "";
+        QTest::newRow("auto mapper") << QStringList{"--console", "sms", "--mapper", "auto", "dump"} << "";
+        QTest::newRow("the other console's mapper")
+            << QStringList{"--console", "sms", "--mapper", "ssf2", "dump"}
+            << "--mapper ssf2 is no mapper of sms cartridges: auto, sega or codemasters";
+        QTest::newRow("no mapper at all") << QStringList{"--mapper", "mmc3", "dump"}
+                                          << "--mapper takes auto, none, ssf2, sega or codemasters; not \"mmc3\"";
     }
 
     void commandLines()
@@ -105,6 +115,9 @@ private slots:
         QCOMPARE(why, error);
         if (error.isEmpty() && arguments.contains("-"))
             QVERIFY(options.toStdout && !options.writeReport);
+        const int mapper = arguments.indexOf("--mapper");
+        if (error.isEmpty() && mapper >= 0)
+            QCOMPARE(options.mapper, arguments[mapper + 1] == "auto" ? QString() : arguments[mapper + 1]);
     }
 
     // The help names the program by its name alone, describes this
