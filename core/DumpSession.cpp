@@ -324,6 +324,10 @@ void DumpSession::infoEnded(InfoWorker *worker)
         return finish(Outcome::DumperInUse);
     case WorkerThread::Outcome::Cancelled:
         return finish(Outcome::Cancelled);
+    case WorkerThread::Outcome::Failed:
+        // The cartridge could not be readied for its mapper: nothing to dump.
+        result_.error = worker->failure();
+        return finish(Outcome::Failed);
     default:
         break;
     }
