@@ -1,4 +1,5 @@
-// Figures 1 and 2a: the client's dump workers against the device.
+// Figures 1 and 2a: the client's dump workers against the device, and the
+// mappers' share of a dump at device speed.
 //
 // Full speed: alternating runs of the client's own worker and of the floor
 // program over the same emulated dumper, medians and their ratio. The two
@@ -19,6 +20,7 @@
 #include "ChildProcess.h"
 #include "EmulatedDumper.h"
 #include "WorkerDump.h"
+#include "device/DeviceLink.h"
 #include "emulator/SyntheticCartridge.h"
 #include "md/MdWorkers.h"
 #include "sms/SmsWorkers.h"
@@ -34,10 +36,16 @@ struct DumpCase {
     double deviceBytes() const { return megaDrive ? romSize : 2.0 * romSize; }
 };
 
+// The 5 MiB Mega Drive cartridge is on the Sega 315-5779: its header states
+// a ROM end above the 4 MiB bus, and the worker reads pages 8 and 9 through
+// slot 7 (the floor too).
 const DumpCase kCases[] = {
-    {"MD 5 MiB", "md", true, 5 * 1024 * 1024},
+    {"MD 5 MiB (315-5779)", "md", true, 5 * 1024 * 1024},
     {"SMS 1 MiB", "sms", false, 1024 * 1024},
 };
+
+// A Codemasters cartridge against a Sega-mapped one of the same size.
+constexpr int kMapperPairSize = 256 * 1024;
 
 // As the front ends run it: with the report beside the dump, whose hashes
 // are computed while the chunks arrive.
@@ -49,6 +57,10 @@ std::unique_ptr<DumpWorker> makeWorker(bool megaDrive)
     else
         worker = std::make_unique<smsThreadDump>();
     worker->write_report = true;
+    // One whole read, as the floor makes and as bytes / rate counts: a
+    // second read (the default when nothing known vouches for the first) is
+    // figure 7's.
+    worker->read_policy = DumpWorker::ReadPolicy::Never;
     return worker;
 }
 
@@ -70,7 +82,8 @@ bool fileHolds(const QString &path, const std::vector<uint8_t> &expected)
 
 // Mounts the case's synthetic cartridge (default seeds) in `cartridge`,
 // paced to `bytesPerSecond` (0 for full speed), as the client's drive.
-bool startCartridge(EmulatedDumper &cartridge, const DumpCase &c, int64_t bytesPerSecond, std::string *error)
+bool startCartridge(EmulatedDumper &cartridge, const DumpCase &c, int64_t bytesPerSecond, std::string *error,
+                    bool codemasters = false)
 {
     if (!EmulatorMount::fuseAvailable(error))
         return false;
@@ -78,7 +91,12 @@ bool startCartridge(EmulatedDumper &cartridge, const DumpCase &c, int64_t bytesP
     EmulatorOptions options;
     options.console = c.megaDrive ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
     options.bytesPerSecond = bytesPerSecond;
-    return cartridge.start(c.megaDrive ? makeMegaDriveImage(size) : makeMasterSystemImage(size), options, error);
+    std::vector<uint8_t> image = c.megaDrive ? makeMegaDriveImage(size) : makeMasterSystemImage(size);
+    if (codemasters) {
+        setCodemastersHeader(image);
+        options.mapper = "codemasters";
+    }
+    return cartridge.start(image, options, error);
 }
 
 // Where the dumped files go: the folder given, else the dumper's own.
@@ -175,12 +193,43 @@ void paced(const DumpCase &c, int runs, double rate, const QString &folder)
     const double deviceTime = c.deviceBytes() / rate;
     const double ratio = median(client) / deviceTime;
     const double floorRatio = median(floor) / deviceTime;
+    // Through the 315-5779, its paging commands included, within 1%.
+    const double goal = c.megaDrive ? 1.01 : 1.02;
     printRow({std::string("2. Dump at device speed, ") + c.label, formatNumber(median(client), 3) + " s",
-              formatNumber(deviceTime, 3) + " s (bytes / rate)", formatNumber(ratio, 3), "<= 1.02",
-              verdict(ratio <= 1.02)});
+              formatNumber(deviceTime, 3) + " s (bytes / rate)", formatNumber(ratio, 3),
+              "<= " + formatNumber(goal, 2), verdict(ratio <= goal)});
     printRow({std::string("2. (reference) floor at device speed, ") + c.label,
               formatNumber(median(floor), 3) + " s", formatNumber(deviceTime, 3) + " s (bytes / rate)",
               formatNumber(floorRatio, 3), "-", "-"});
+}
+
+// A 256 KiB Codemasters cartridge and a Sega-mapped one, each paced, by the
+// client's worker alone (the floor pages through the Sega mapper only).
+void mapperPair(int runs, double rate)
+{
+    const DumpCase c{"SMS 256 KiB", "sms", false, kMapperPairSize};
+    EmulatedDumper sega;
+    EmulatedDumper codemasters;
+    std::string why;
+    if (!startCartridge(sega, c, static_cast<int64_t>(rate), &why) ||
+        !startCartridge(codemasters, c, static_cast<int64_t>(rate), &why, true))
+        fail("cannot mount the paced emulated dumpers: " + why);
+    const auto worker = makeWorker(false);
+    std::vector<double> segaTimes, codemastersTimes;
+    for (int run = 0; run < runs; ++run) {
+        for (EmulatedDumper *cartridge : run % 2 == 0 ? std::vector<EmulatedDumper *>{&sega, &codemasters}
+                                                      : std::vector<EmulatedDumper *>{&codemasters, &sega}) {
+            CurrentDevice.driveLetter.clear();
+            setFixedDrive(cartridge->emulator.mountPoint());
+            const double seconds = timeClient(*worker, cartridge->dir.path() + "/client-pair.rom", c, cartridge->image);
+            (cartridge == &sega ? segaTimes : codemastersTimes).push_back(seconds);
+        }
+        std::printf("# SMS 256 KiB at %.0f B/s, run %d: Sega %.3f s, Codemasters %.3f s\n", rate, run + 1,
+                    segaTimes.back(), codemastersTimes.back());
+    }
+    const double ratio = median(codemastersTimes) / median(segaTimes);
+    printRow({"2. Dump at device speed, SMS 256 KiB Codemasters", formatNumber(median(codemastersTimes), 3) + " s",
+              formatNumber(median(segaTimes), 3) + " s (Sega-mapped)", formatNumber(ratio, 3), "-", "-"});
 }
 
 } // namespace
@@ -227,6 +276,7 @@ int main(int argc, char **argv)
     if (pacedRuns > 0) {
         for (const DumpCase &c : kCases)
             paced(c, pacedRuns, rate, folder);
+        mapperPair(pacedRuns, rate);
     }
     return 0;
 }

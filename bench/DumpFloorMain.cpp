@@ -3,7 +3,10 @@
 // opens its file, makes one transfer and closes it), the same safe save
 // (temporary file, fsync, rename, folder sync) and zlib's CRC-32 of the
 // image. Prints "seconds <time of the work>" and "crc <hex>", then a
-// comment line with the time of each step.
+// comment line with the time of each step. A Mega Drive ROM above the 4 MiB
+// bus is read as the Sega 315-5779 shows it: each page from 8 on selected
+// into slot 7 (0xA130FF) by one command, then read there; slot 7 is given
+// page 7 back at the end.
 //
 //   harix-bench-floor md|sms MOUNT_POINT ROM_SIZE OUTPUT_FILE
 #include <array>
@@ -25,6 +28,9 @@ constexpr uint32_t kSmsWindow = 16 * 1024;
 constexpr uint32_t kSmsLaneRead = 2 * kSmsWindow;   // both byte lanes travel
 constexpr uint32_t kSmsBankWindowOffset = 2 * 0x4000;
 constexpr uint32_t kSmsPagingBusAddress = 2 * 0xFFFF;
+constexpr uint32_t kMdBus = 4 * 1024 * 1024;
+constexpr uint32_t kMdPage = 512 * 1024;
+constexpr uint32_t kMdSlot7BusAddress = 0xA130FE;   // the word holding 0xA130FF
 
 class Fd {
 public:
@@ -77,15 +83,16 @@ std::array<uint16_t, 256> crc16Table()
     return table;
 }
 
-// A bus write of `value` to the paging register, sealed with marker and CRC-16/XMODEM.
-void makePagingSector(uint8_t *sector, uint32_t value, const std::array<uint16_t, 256> &table)
+// A bus write of `value` at `busAddress` (a paging register), sealed with
+// marker and CRC-16/XMODEM.
+void makePagingSector(uint8_t *sector, uint32_t busAddress, uint32_t value, const std::array<uint16_t, 256> &table)
 {
     std::memset(sector, 0, 512);
     sector[0] = 'Z';
     sector[1] = 0x13;
     sector[2] = 0x06;
     for (int i = 0; i < 4; ++i)
-        sector[3 + i] = static_cast<uint8_t>(kSmsPagingBusAddress >> (8 * i));
+        sector[3 + i] = static_cast<uint8_t>(busAddress >> (8 * i));
     sector[7] = 1;
     sector[9] = static_cast<uint8_t>(value);
     sector[10] = static_cast<uint8_t>(value >> 8);
@@ -106,9 +113,27 @@ bool sendCommand(const std::string &path, const uint8_t *sector)
 bool dumpMegaDrive(const std::string &mount, uint8_t *image, uint32_t size)
 {
     const std::string dump = mount + "/DUMP.ROM";
+    const std::string command = mount + "/CMD.CMD";
+    const auto table = crc16Table();
+    alignas(8) uint8_t sector[512];
     for (uint32_t offset = 0; offset < size; offset += kMdChunk) {
-        if (!directRead(dump, image + offset, kMdChunk, offset))
+        uint32_t at = offset;
+        if (offset >= kMdBus) {
+            at = 7 * kMdPage + offset % kMdPage;
+            if (offset % kMdPage == 0) {
+                makePagingSector(sector, kMdSlot7BusAddress, offset / kMdPage, table);
+                if (!sendCommand(command, sector))
+                    return false;
+            }
+        }
+        if (!directRead(dump, image + offset, kMdChunk, at))
             return false;
+    }
+    // Slot 7 shows page 7 again, so that the next reader finds the
+    // cartridge as it powers up.
+    if (size > kMdBus) {
+        makePagingSector(sector, kMdSlot7BusAddress, 7, table);
+        return sendCommand(command, sector);
     }
     return true;
 }
@@ -123,7 +148,7 @@ bool dumpMasterSystem(const std::string &mount, uint8_t *image, uint32_t size)
     if (!lanes.data)
         return false;
     for (uint32_t bank = 0; bank < size / kSmsWindow; ++bank) {
-        makePagingSector(sector, bank, table);
+        makePagingSector(sector, kSmsPagingBusAddress, bank, table);
         if (!sendCommand(command, sector) || !directRead(dump, lanes.data, kSmsLaneRead, kSmsBankWindowOffset))
             return false;
         uint8_t *out = image + bank * kSmsWindow;

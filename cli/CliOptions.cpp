@@ -39,6 +39,7 @@ bool readRamSize(const QString &text, int &bytes, QString &error)
     bytes = int(inBytes ? number : number * 1024);
     return true;
 }
+const QString kMapper = QStringLiteral("mapper");
 
 bool readSize(const QString &text, const ConsoleProfile &console, int &bytes, QString &error)
 {
@@ -168,6 +169,18 @@ bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QStri
     }
     if (!readSize(parser.value(kSize), *options.console, options.romSize, error))
         return false;
+    const QString mapper = parser.value(kMapper);
+    if (mapper != QLatin1String("auto")) {
+        if (!options.console->mapperOption(mapper)) {
+            QStringList keys;
+            for (const MapperOption &option : options.console->mappers)
+                keys << option.key;
+            error = QStringLiteral("--mapper %1 is no mapper of %2 cartridges: auto, %3")
+                        .arg(mapper, options.console->key, cliWordList(keys));
+            return false;
+        }
+        options.mapper = mapper;
+    }
     options.force = parser.isSet(kForce);
     options.quiet = parser.isSet(kQuiet);
     options.dats = parser.values(kDat);

@@ -24,6 +24,7 @@ struct CliOptions {
     QString commandName;   // as typed: "read-save"
     const ConsoleProfile *console = nullptr;
     int romSize = 0;       // bytes; 0: auto, the size that Info finds
+    QString mapper;        // a key of the console's mappers; empty: auto, the one the cartridge asks for
     // dump, read-save: where to save, empty names the file after the
     // cartridge; verify: the file to check; write-save: the save to write.
     QString file;
@@ -53,7 +54,7 @@ void addCliOptions(QCommandLineParser &parser);
 // missing or unknown command, a missing or extra argument, a value that is
 // not one of an option's choices (or, for verify, a file name that tells no
 // console), a size that is not a whole number of KiB between 1 and the
-// console's largest ROM, a bad --ram-size or --name, or options that do not
+// console's largest ROM, a mapper of another console, a bad --ram-size or --name, or options that do not
 // go together.
 bool readCliOptions(const QCommandLineParser &parser, CliOptions &options, QString &error);
 

@@ -47,6 +47,7 @@ void CliRun::start()
     DumpSession::Request request;
     request.console = options_.console;
     request.romSize = options_.romSize;
+    request.mapper = options_.mapper;
     request.file = options_.file;
     request.folder = options_.outputDir;
     request.nameTemplate = options_.nameTemplate;

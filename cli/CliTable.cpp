@@ -25,6 +25,33 @@ QStringList saveTypeKeys()
         keys << QString::fromLatin1(saveTypeKey(type));
     return keys;
 }
+// "auto" and every registered console's mappers, each once.
+QStringList mapperKeys()
+{
+    QStringList keys{QStringLiteral("auto")};
+    for (const ConsoleProfile *profile : consoleProfiles()) {
+        for (const MapperOption &mapper : profile->mappers) {
+            if (!keys.contains(mapper.key))
+                keys << mapper.key;
+        }
+    }
+    return keys;
+}
+
+// "none or ssf2 for md, sega or codemasters for sms".
+QString mappersByConsole()
+{
+    QStringList parts;
+    for (const ConsoleProfile *profile : consoleProfiles()) {
+        QStringList keys;
+        for (const MapperOption &mapper : profile->mappers)
+            keys << mapper.key;
+        if (!keys.isEmpty())
+            parts << QStringLiteral("%1 for %2").arg(cliWordList(keys), profile->key);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 }   // namespace
 
 namespace {
@@ -62,6 +89,7 @@ std::vector<CliOption> cliOptions()
 {
     const QStringList keys = consoleKeys();
     const QCommandLineOption drive = driveOption();
+    const QStringList mappers = mapperKeys();
     std::vector<CliOption> options{
         choice({"console"}, keys, keys.join(QLatin1Char('|')),
                QStringLiteral("The cartridge's console: %1 (default %2; verify tells it from the file's name).")
@@ -70,6 +98,10 @@ std::vector<CliOption> cliOptions()
         valued(drive.names(), CliValue::Folder, drive.valueName(), drive.description()),
         valued({"size"}, CliValue::Text, "KB|auto",
                "ROM size in KiB, or auto (default): the size that Info finds for the cartridge.", "auto"),
+        choice({"mapper"}, mappers, mappers.join(QLatin1Char('|')),
+               QStringLiteral("The cartridge's mapper: auto (default: the one its header asks for, else none), or %1.")
+                   .arg(mappersByConsole()),
+               QStringLiteral("auto")),
         valued({"output-dir"}, CliValue::Folder, "DIR",
                "Where dump and read-save put a file they name (default: the current folder)."),
         valued({"name"}, CliValue::Text, "TEMPLATE",

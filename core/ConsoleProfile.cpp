@@ -29,6 +29,24 @@ const ConsoleProfile *findProfile(Matches matches)
 }
 }   // namespace
 
+const MapperOption *ConsoleProfile::mapperOption(const QString &mapperKey) const
+{
+    for (const MapperOption &option : mappers) {
+        if (option.key == mapperKey)
+            return &option;
+    }
+    return nullptr;
+}
+
+int ConsoleProfile::mapperIndex(const QString &mapperKey) const
+{
+    for (int i = 0; i < mappers.size(); ++i) {
+        if (mappers[i].key == mapperKey)
+            return i;
+    }
+    return -1;
+}
+
 void registerConsoleProfile(const ConsoleProfile *profile)
 {
     Registry &r = registry();

@@ -22,10 +22,19 @@
 #include "core/Verdict.h"
 
 class BuiltInKnownDumps;
+class CartridgeMapper;
 struct CartridgeHardware;
 class DumpWorker;
 class InfoWorker;
+class MapperPort;
 class SaveRamWorker;
+
+// A mapper the console's cartridges use.
+struct MapperOption {
+    QString key;    // "ssf2": harix-dump --mapper, the report
+    QString name;   // "Sega 315-5779": the log
+    std::unique_ptr<CartridgeMapper> (*make)(MapperPort &port) = nullptr;
+};
 
 // A built-in table's row that knows a cartridge by its identification key.
 struct TableHit {
@@ -47,15 +56,13 @@ struct ConsoleProfile {
     QString dialogFilter;        // the save dialog's filter
     const OptionRow *romSizes = nullptr;   // the ROM sizes the panel lists
     // The panel's other lists; null where the console's cartridges have
-    // nothing to choose. MMC types; save types (SaveType values; none: the
+    // nothing to choose. MMC types (each row's value is the index of its
+    // mapper in `mappers`); save types (SaveType values; none: the
     // console's save RAM is all it has); save sizes in bytes (0: what the
     // cartridge tells).
     const OptionRow *mmcTypes = nullptr;
     const OptionRow *ramTypes = nullptr;
     const OptionRow *ramSizes = nullptr;
-    // The MMC TYPE value of a mapper as CartridgeHardware names it; -1 when
-    // the list has none. Null where the console has no MMC TYPE list.
-    int32_t (*mmcTypeOfMapper)(const QString &mapper) = nullptr;
     // What an identified cartridge keeps its save in, as the panel and a
     // save operation take it. Null: nothing known beyond the list's size.
     SaveChoice (*saveOfHardware)(const CartridgeHardware &hardware) = nullptr;
@@ -82,6 +89,13 @@ struct ConsoleProfile {
     // The console's built-in list of known dumps (its software list).
     const BuiltInKnownDumps *knownDumps = nullptr;
 
+    // The mappers its cartridges use; the first is the plain one, taken
+    // where the cartridge asks for no other.
+    QVector<MapperOption> mappers;
+    // The key of the mapper the cartridge's own bytes ask for, read through
+    // `port` without any paging command; empty for the plain one.
+    QString (*mapperAsked)(MapperPort &port) = nullptr;
+
     std::unique_ptr<InfoWorker> (*makeInfoWorker)() = nullptr;
     std::unique_ptr<DumpWorker> (*makeDumpWorker)() = nullptr;
     std::unique_ptr<SaveRamWorker> (*makeSaveRamWorker)() = nullptr;
@@ -89,6 +103,11 @@ struct ConsoleProfile {
     int32_t largestRomSize() const { return largestOption(romSizes); }
     bool offersRomSize(int32_t size) const { return hasOption(romSizes, size); }
     QString dumpExtension() const { return extensions.value(0); }
+    // The mapper of that key; null when the console has none of that name.
+    const MapperOption *mapperOption(const QString &mapperKey) const;
+    // The index in `mappers` of the mapper of that key (CartridgeHardware's
+    // names are the keys); -1 when none.
+    int mapperIndex(const QString &mapperKey) const;
 };
 
 // Called by each console's folder (through registerConsoles()); a second

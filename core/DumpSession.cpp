@@ -314,6 +314,7 @@ void DumpSession::startInfo()
     hardware_.remove(request_.console->type);
     offeredSize_ = 0;
     InfoWorker &worker = infoWorker(*request_.console);
+    worker.mapper_choice = request_.mapper;
     current_ = &worker;
     worker.prepareStart();
     worker.start(QThread::NormalPriority);
@@ -330,6 +331,10 @@ void DumpSession::infoEnded(InfoWorker *worker)
         return finish(Outcome::DumperInUse);
     case WorkerThread::Outcome::Cancelled:
         return finish(Outcome::Cancelled);
+    case WorkerThread::Outcome::Failed:
+        // The cartridge could not be readied for its mapper: nothing to dump.
+        result_.error = worker->failure();
+        return finish(Outcome::Failed);
     default:
         break;
     }
@@ -363,6 +368,7 @@ void DumpSession::startDump(const QString &path, int romSize)
     DumpWorker &worker = dumpWorker(*request_.console);
     worker.file_name = path;
     worker.rom_size = romSize;
+    worker.mapper_choice = request_.mapper;
     worker.replace_existing = request_.replace;
     worker.read_policy = request_.readPolicy;
     worker.known_dumps = lists_.loaded();

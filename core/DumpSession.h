@@ -62,6 +62,10 @@ public:
         bool reportHashes = false;
         // Dump, ReadSave: a report is saved beside the file (its name plus ".txt").
         bool writeReport = true;
+        // Info, Dump: the mapper the cartridge is read through, a key of the
+        // console's mappers ("ssf2"); empty takes the one the cartridge asks
+        // for (its header), else the console's plain one.
+        QString mapper;
         // ReadSave, WriteSave: the save RAM's size in bytes; 0 takes what the
         // cartridge's header, the entry of the cartridge that Info or a dump
         // of this session identified, or the console tells.

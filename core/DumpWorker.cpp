@@ -33,6 +33,19 @@ void DumpWorker::logReadError(uint32_t offset)
     tellFailure(tr("Read error at ROM offset 0x") + QString::number(offset, 16) + QLatin1Char('.'));
 }
 
+void DumpWorker::reportReadFailure(uint32_t offset)
+{
+    if (mapper().selectionFailed())
+        tellFailure(tr("Paging command for bank %1 could not be sent.").arg(offset / mapper().blockSize()));
+    else
+        logReadError(offset);
+}
+
+uint32_t DumpWorker::largestReadable() const
+{
+    return std::min(uint32_t(profile().largestRomSize()), mapper().reach());
+}
+
 void DumpWorker::readProgress(uint32_t offset)
 {
     const int64_t reads = std::max(plannedReads_, readIndex_ + 1);
@@ -181,6 +194,20 @@ void DumpWorker::work()
     }
     if (reportDumperUnusable(dumper)) {
         finish(Outcome::DumperInUse);
+        return;
+    }
+    if (!beginMapping()) {
+        logNothingSaved();
+        finish(Outcome::Failed);
+        return;
+    }
+    if (mapperFromCartridge() || !mapper_choice.isEmpty())
+        emit log(mapperLine());
+    if (size > mapper().reach()) {
+        tellFailure(tr("Through the mapper \"%1\" a cartridge shows at most %2 KB; a larger one has another mapper.")
+                        .arg(mapperInUse().name)
+                        .arg(mapper().reach() / 1024));
+        finish(Outcome::InvalidSize);
         return;
     }
 

@@ -91,6 +91,9 @@ protected:
     // save RAM or other chips may answer above the ROM.
     virtual bool windowAboveIsRom() const { return false; }
     void logReadError(uint32_t offset);
+    // A read of the mapper's at ROM offset `offset` failed: its block's
+    // selection could not be sent, or the read itself failed.
+    void reportReadFailure(uint32_t offset);
     // readCartridge's progress: the bytes of this whole read that are in.
     // Told over every whole read the policy plans, so that the bar and the
     // time left run on through a second read instead of starting again.
@@ -129,6 +132,9 @@ private:
     // none past `size`).
     uint32_t dataPastEnd(const uint8_t *image, size_t size, int samples, bool *atLeast);
     void logNothingSaved();
+    // The largest ROM the run can read: the console's largest, or less where
+    // the mapper shows less.
+    uint32_t largestReadable() const;
     // The report beside the saved dump; a report that cannot be saved is
     // told and fails nothing.
     void saveReport(const DumpJudgement &judgement, const DumpTrust &trust, const RomHashes &hashes,

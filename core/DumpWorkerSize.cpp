@@ -34,7 +34,7 @@ void DumpWorker::checkSizeShown(const uint8_t *image, size_t size)
     // The same rule as the judgement's, which a verify of the file applies.
     if (const uint32_t period = repeatsEvery(image, size, smallest)) {
         shownSize_ = period;
-    } else if (isPowerOfTwo(size) && size >= kSample && size < size_t(profile().largestRomSize())) {
+    } else if (isPowerOfTwo(size) && size >= kSample && size < size_t(largestReadable())) {
         // A header that states a larger ROM counts where the window past the
         // dump's end holds bytes of its own (some headers overstate); where
         // that window shows only ROM, it is searched for the cartridge's end.
@@ -58,7 +58,7 @@ uint32_t DumpWorker::dataPastEnd(const uint8_t *image, size_t size, int samples,
     AlignedBuffer sample(kSample);
     if (!sample.valid())
         return 0;
-    const uint32_t largest = uint32_t(profile().largestRomSize());
+    const uint32_t largest = largestReadable();
     QVector<QByteArray> seen;   // samples that held bytes of their own
     uint32_t reaches = 0;
     for (uint32_t at = uint32_t(size); at < largest && (samples == 0 || seen.size() < samples); at *= 2) {

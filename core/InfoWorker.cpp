@@ -30,8 +30,20 @@ void InfoWorker::work()
     } else {
         emit log(tr("Can not open dump device."));
     }
-    identify(found);
+    // The mapper Info reads through is the one a dump would take.
+    if (found && !beginMapping()) {
+        setOutcome(Outcome::Failed);
+        releaseDumper();
+        return;
+    }
+    if (identify(found) && found)
+        emit log(mapperLine());
     releaseDumper();
+}
+
+void InfoWorker::readStart(uint8_t *into, uint32_t length)
+{
+    mapper().readStart(into, length);
 }
 
 size_t InfoWorker::startBufferSize() const
@@ -39,24 +51,22 @@ size_t InfoWorker::startBufferSize() const
     return profile().identifyLength;
 }
 
-void InfoWorker::identify(bool found)
+bool InfoWorker::identify(bool found)
 {
     const ConsoleProfile &console = profile();
     const uint32_t length = console.identifyLength;
     AlignedBuffer start(std::max(startBufferSize(), size_t(length)));
-    {
+    // Without the dumper nothing is read: the buffer stays zero.
+    if (found && start.valid()) {
         DeviceCall call(*this);
-        if (found)
-            prepareCartridge();
-        if (start.valid())
-            readStart(start.data(), length);
+        readStart(start.data(), length);
     }
     const uint32_t key = start.valid() ? calcCrc32(start.data(), length) : 0;
     // A window that reads blank holds no cartridge: nothing to identify,
     // no size to offer.
     if (found && start.valid() && isBlankImage(start.data(), length)) {
         emit log(tr("No cartridge found: the cartridge window reads blank."));
-        return;
+        return false;
     }
 
     // The built-in table wins; else a cartridge an earlier verified dump
@@ -76,18 +86,20 @@ void InfoWorker::identify(bool found)
         emit identified(taught->name, static_cast<int>(taught->size), QStringLiteral("learned"), QVariantMap());
     } else if (!found || !start.valid()) {
         logNotIdentified();
-        return;
+        return true;
     } else {
-        return identifyOnMiss(start.data());
+        identifyOnMiss(start.data());
+        return true;
     }
     if (!found || !start.valid())
-        return;
+        return true;
 
     // A hit reads nothing more: the header only where the first bytes hold it.
     const HeaderSummary header = console.readHeader(start.data(), length);
     reportHeader(header, identificationSearch());
     if (hit && header.romSize && header.romSize != hit->size)
         emit log(tr("The header states %1KB; the game table %2KB.").arg(header.romSize / 1024).arg(hit->size / 1024));
+    return true;
 }
 
 void InfoWorker::identifyOnMiss(uint8_t *start)

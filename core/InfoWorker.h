@@ -27,11 +27,9 @@ signals:
 protected:
     void work() final;
 
-    // With the dumper found, before the first read: puts the cartridge in
-    // the view that identification reads (a device call is marked).
-    virtual void prepareCartridge() {}
-    // Reads the first `length` bytes of the ROM into `into`.
-    virtual void readStart(uint8_t *into, uint32_t length) = 0;
+    // Reads the first `length` bytes of the ROM into `into`, through the
+    // mapper's first look (a device call is marked).
+    virtual void readStart(uint8_t *into, uint32_t length);
     // Bytes the buffer given to readStart and the miss steps holds.
     virtual size_t startBufferSize() const;
     // Where a header in the first identification bytes stands.
@@ -49,7 +47,8 @@ protected:
     virtual CartridgeSize sizeOnMiss(const uint8_t *start, const HeaderSummary &header) = 0;
 
 private:
-    void identify(bool found);
+    // False when no cartridge answered (the window reads blank).
+    bool identify(bool found);
     // Neither the table nor a learned row knows the cartridge: its header
     // and the size it shows, and the built-in list's entries of its serial.
     void identifyOnMiss(uint8_t *start);

@@ -289,6 +289,7 @@ bool WorkerThread::reportDumperUnusable(Dumper dumper)
 
 void WorkerThread::releaseDumper()
 {
+    endMapping();
     lock_.reset();
 }
 

@@ -15,9 +15,12 @@
 #include <string>
 
 #include "core/CartridgeHardware.h"
+#include "core/CartridgeMapper.h"
 #include "core/ConsoleType.h"
+#include "core/MapperDumperPort.h"
 
 struct ConsoleProfile;
+struct MapperOption;
 class DeviceLock;
 class DumpReport;
 
@@ -48,6 +51,9 @@ public:
     // When set, names the run's file once its bytes are read, from their
     // CRC-32: the name the worker was given is only a placeholder until then.
     std::function<QString(quint32 crc32)> name_after_read;
+    // The mapper the run reads the cartridge's ROM through: a key of the
+    // console's mappers; empty takes the one the cartridge asks for.
+    QString mapper_choice;
 
     // The console whose cartridges this worker reads.
     virtual const ConsoleProfile &profile() const = 0;
@@ -162,8 +168,23 @@ protected:
     // For InUse and Unlockable: logs why the run cannot use the dumper, sets
     // the outcome, and returns true; false for the others.
     bool reportDumperUnusable(Dumper dumper);
-    // Lets the dumper go again; the end of every run that took it.
+    // Lets the dumper go again; the end of every run that took it. The
+    // mapper's power-on mapping is put back first.
     void releaseDumper();
+
+    // With the dumper taken: chooses the run's mapper (mapper_choice, else
+    // the one the cartridge asks for) and readies the cartridge for it.
+    // False, told as the run's failure, when that could not be done.
+    bool beginMapping();
+    // The run's mapper, once beginMapping() succeeded.
+    CartridgeMapper &mapper() const { return *mapping_; }
+    bool mapperBegun() const { return bool(mapping_); }
+    const MapperOption &mapperInUse() const { return *mapperOption_; }
+    // Whether the cartridge itself asked for the mapper in use (not the
+    // plain one, nor one chosen by hand).
+    bool mapperFromCartridge() const { return mapperFromCartridge_; }
+    // The log line that names the mapper in use and why it is the one.
+    QString mapperLine() const;
     // Whether the drive still holds the dumper that takeDumper found: the
     // same mount and the same identity block.
     bool sameDumperAsFound();
@@ -189,6 +210,8 @@ protected:
 
 private:
     void checkForStall();
+    // Puts the mapper's power-on mapping back and drops it.
+    void endMapping();
     // Whether work() has returned: read after the thread is seen to end, it
     // makes what the run wrote visible to whoever destroys the worker, also
     // to tools that cannot see the toolkit's own hand-off.
@@ -210,4 +233,8 @@ private:
     QString lockFailure_;   // why the lock could not be taken
     bool replacedFile_ = false;   // worker's thread: saveRunFile replaced a file
     QString failure_;             // worker's thread during a run
+    MapperDumperPort mapperPort_;
+    MappingGuard mapping_;                        // worker's thread, during a run
+    const MapperOption *mapperOption_ = nullptr;
+    bool mapperFromCartridge_ = false;
 };

@@ -35,7 +35,7 @@ DumperModel::DumperModel(DumperConfig config)
       window_(config_.console, config_.image, config_.openBusPastImage,
               SaveRam(config_.sramBytes > 0 ? static_cast<size_t>(config_.sramBytes) : 0,
                       config_.eeprom == EepromWiring::None ? config_.sramPath : std::string()),
-              makeEeprom(config_, eepromError_)),
+              makeEeprom(config_, eepromError_), config_.mapper, config_.ramMappedAtPowerOn),
       driver_(config_.identity),
       faults_(config_.failReadsFromOffset, config_.failAfterReads),
       contacts_(config_.console, config_.contacts),

@@ -32,6 +32,8 @@ struct DumperConfig {
     int64_t scrambleOnRead = 0;         // the Nth DUMP.ROM read (from 1) comes back with every cartridge byte inverted
     bool failCommandWrites = false;     // CMD.CMD writes fail with EIO
     bool openBusPastImage = false;      // no mirror: past the image the window reads 0xFF
+    Mapper mapper = Mapper::None;       // the cartridge's mapper chip
+    bool ramMappedAtPowerOn = false;    // Mega Drive: bit 0 of 0xA130F1 set at power-on
     int64_t sramBytes = 0;              // save RAM on the cartridge (0: none)
     std::string sramPath;               // file holding the save RAM or the EEPROM, written through (empty: memory only)
     EepromWiring eeprom = EepromWiring::None;   // a Mega Drive cartridge's serial EEPROM and its wiring

@@ -29,6 +29,8 @@ enum OptionId {
     kScrambleOnRead,
     kFailCommandWrites,
     kOpenBusPastImage,
+    kMapper,
+    kSramMapped,
     kRecord,
     kSram,
     kSramFile,
@@ -56,6 +58,8 @@ const option kOptions[] = {
     {"scramble-on-read", required_argument, nullptr, kScrambleOnRead},
     {"fail-command-writes", no_argument, nullptr, kFailCommandWrites},
     {"open-bus-past-image", no_argument, nullptr, kOpenBusPastImage},
+    {"mapper", required_argument, nullptr, kMapper},
+    {"sram-mapped", no_argument, nullptr, kSramMapped},
     {"record", required_argument, nullptr, kRecord},
     {"sram", required_argument, nullptr, kSram},
     {"sram-file", required_argument, nullptr, kSramFile},
@@ -145,6 +149,17 @@ const char *emuUsage()
            "  --fail-command-writes   writes of CMD.CMD fail with an I/O error\n"
            "  --open-bus-past-image   no mirror: past the image (and in Master System banks\n"
            "                          past it) the cartridge reads as 0xFF\n"
+           "  --mapper CHIP           the cartridge's mapper: none (default), ssf2 (Mega\n"
+           "                          Drive, Sega 315-5779: writes to 0xA130F3, 0xA130F5,\n"
+           "                          ... 0xA130FF select the 512 KiB page slot 1 ... 7\n"
+           "                          shows) or codemasters (Master System: writes to\n"
+           "                          0x0000, 0x4000, 0x8000 select the 16 KiB bank of slot\n"
+           "                          0, 1, 2; 0xFFFC-0xFFFF do not reach it); power-on:\n"
+           "                          slot i shows page i, and banks 0, 1, 0. The Mega\n"
+           "                          Drive bus ends at 4 MiB: DUMP.ROM reads 0xFF above\n"
+           "  --sram-mapped           Mega Drive: bit 0 of 0xA130F1 is set at power-on, so\n"
+           "                          the save RAM shows over a ROM above 2 MiB until it is\n"
+           "                          cleared (needs --sram)\n"
            "  --record FILE           write one line per command sector received and per\n"
            "                          DUMP.ROM read\n"
            "  --sram BYTES            the cartridge has BYTES of save RAM (up to 1048576):\n"
@@ -224,6 +239,13 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
         case kScrambleOnRead: numberOk = parseCount(optarg, commandLine.config.scrambleOnRead); break;
         case kFailCommandWrites: commandLine.config.failCommandWrites = true; break;
         case kOpenBusPastImage: commandLine.config.openBusPastImage = true; break;
+        case kMapper:
+            if (!emu::parseMapper(argument, commandLine.config.mapper)) {
+                error = "--mapper takes none, ssf2 or codemasters, not \"" + argument + "\"";
+                return false;
+            }
+            break;
+        case kSramMapped: commandLine.config.ramMappedAtPowerOn = true; break;
         case kRecord: commandLine.recordPath = argument; break;
         case kSram:
             numberOk = parseCount(optarg, commandLine.config.sramBytes);
@@ -323,6 +345,23 @@ bool parseEmuCommandLine(int argc, char **argv, EmuCommandLine &commandLine, std
     }
     if (!commandLine.config.sramPath.empty() && commandLine.config.sramBytes == 0 && !eeprom) {
         error = "--sram-file needs the size of the save RAM (--sram BYTES) or an EEPROM (--eeprom)";
+        return false;
+    }
+    const bool md = commandLine.config.console == emu::Console::MegaDrive;
+    if (commandLine.config.mapper == emu::Mapper::Ssf2 && !md) {
+        error = "--mapper ssf2 is for Mega Drive cartridges (--console md)";
+        return false;
+    }
+    if (commandLine.config.mapper == emu::Mapper::Codemasters && md) {
+        error = "--mapper codemasters is for Master System cartridges (--console sms)";
+        return false;
+    }
+    if (commandLine.config.mapper == emu::Mapper::Codemasters && commandLine.config.sramBytes > 0) {
+        error = "a Codemasters cartridge here has no save RAM (--sram)";
+        return false;
+    }
+    if (commandLine.config.ramMappedAtPowerOn && (!md || commandLine.config.sramBytes == 0)) {
+        error = "--sram-mapped needs a Mega Drive cartridge with save RAM (--console md --sram BYTES)";
         return false;
     }
     const emu::ContactFaultSettings &contacts = commandLine.config.contacts;

@@ -197,6 +197,12 @@ bool EmulatorMount::start(const EmulatorOptions &options, std::string *error)
         arguments.push_back("--fail-command-writes");
     if (options.openBusPastImage)
         arguments.push_back("--open-bus-past-image");
+    if (!options.mapper.empty()) {
+        arguments.push_back("--mapper");
+        arguments.push_back(options.mapper);
+    }
+    if (options.sramMapped)
+        arguments.push_back("--sram-mapped");
     addNumber("--sram", options.sramBytes, options.sramBytes > 0);
     if (!options.eeprom.empty()) {
         arguments.push_back("--eeprom");

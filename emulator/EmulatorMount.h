@@ -23,6 +23,8 @@ struct EmulatorOptions {
     int64_t scrambleOnRead = 0;       // the Nth DUMP.ROM read (from 1) comes back as another cartridge's: every byte inverted (0: never)
     bool failCommandWrites = false;   // writes of CMD.CMD fail with EIO (recorded "failed-write")
     bool openBusPastImage = false;    // no mirror: past the image the window reads 0xFF
+    std::string mapper;               // --mapper: "ssf2" or "codemasters" (empty: none)
+    bool sramMapped = false;          // --sram-mapped: 0xA130F1 bit 0 set at power-on
     std::string recordPath;           // where every command sector received is recorded (empty: a file in the temp folder)
     int64_t sramBytes = 0;            // save RAM on the cartridge, in bytes (0: none)
     std::string sramPath;             // file of the save RAM or the EEPROM: its contents at start, written through at

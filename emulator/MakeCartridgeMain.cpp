@@ -12,7 +12,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: harix-mkcart --console md|sms --size SIZE [--seed N] [--key CRC32]\n"
-    "                    [--ram-type TYPE] [--ram-start ADDR] [--ram-end ADDR] OUTPUT\n"
+    "                    [--ram-type TYPE] [--ram-start ADDR] [--ram-end ADDR]\n"
+    "                    [--mapper ssf2|codemasters] OUTPUT\n"
     "Writes a synthetic cartridge image (never a real game) for the emulated dumper.\n"
     "\n"
     "  --console md|sms   Mega Drive (valid header and checksum) or Master System\n"
@@ -20,6 +21,12 @@ const char kUsage[] =
     "  --size SIZE        bytes, or with a K or M suffix (512K, 4M)\n"
     "  --seed N           varies the content (default 1)\n"
     "  --key CRC32        make the CRC-32 of the first 8192 bytes this value (hex)\n"
+    "  --mapper ssf2      Mega Drive: the header's system type reads \"SEGA SSF\"\n"
+    "                     (a cartridge on the Sega 315-5779 mapper; a ROM larger\n"
+    "                     than 4 MiB states its end above 0x3FFFFF anyway)\n"
+    "  --mapper codemasters\n"
+    "                     Master System: a Codemasters header at 0x7FE0 (bank\n"
+    "                     count, date, checksum and its complement; 32 KiB or more)\n"
     "\n"
     "Mega Drive save RAM: any of these writes the header's \"RA\" field at 0x1B0\n"
     "(the others take their defaults; the header checksum stays valid):\n"
@@ -88,7 +95,8 @@ int main(int argc, char **argv)
         {"console", required_argument, nullptr, 'c'}, {"size", required_argument, nullptr, 's'},
         {"seed", required_argument, nullptr, 'r'},    {"key", required_argument, nullptr, 'k'},
         {"ram-type", required_argument, nullptr, 't'}, {"ram-start", required_argument, nullptr, 'a'},
-        {"ram-end", required_argument, nullptr, 'e'},  {"help", no_argument, nullptr, 'h'},
+        {"ram-end", required_argument, nullptr, 'e'},  {"mapper", required_argument, nullptr, 'm'},
+        {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     std::string console;
@@ -100,6 +108,7 @@ int main(int argc, char **argv)
     uint8_t ramType = 0xF8;
     unsigned long long ramStart = 0x200001;
     unsigned long long ramEnd = 0x203FFF;
+    std::string mapper;
     opterr = 0;
     int id;
     while ((id = getopt_long(argc, argv, ":", options, nullptr)) != -1) {
@@ -129,6 +138,11 @@ int main(int argc, char **argv)
                 return usageError(std::string("bad RAM address \"") + optarg + "\" (hexadecimal, up to FFFFFF)");
             ramField = true;
             break;
+        case 'm':
+            mapper = optarg;
+            if (mapper != "ssf2" && mapper != "codemasters")
+                return usageError(std::string("bad mapper \"") + optarg + "\" (ssf2 or codemasters)");
+            break;
         case 'h': std::fputs(kUsage, stdout); return 0;
         case ':': return usageError(std::string(argv[optind - 1]) + " needs a value");
         default: return usageError(std::string("unknown option ") + argv[optind - 1]);
@@ -144,6 +158,10 @@ int main(int argc, char **argv)
     const bool megaDrive = console == "md";
     if (ramField && !megaDrive)
         return usageError("--ram-type, --ram-start and --ram-end are for Mega Drive images");
+    if (mapper == "ssf2" && !megaDrive)
+        return usageError("--mapper ssf2 is for Mega Drive images");
+    if (mapper == "codemasters" && megaDrive)
+        return usageError("--mapper codemasters is for Master System images");
     if (ramField && ramEnd < ramStart)
         return usageError("--ram-end lies before --ram-start");
     std::vector<uint8_t> image = megaDrive ? makeMegaDriveImage(size, static_cast<uint32_t>(seed))
@@ -151,9 +169,14 @@ int main(int argc, char **argv)
     // Before the key: the field lies in the first 8 KiB.
     if (ramField && !setMegaDriveRamField(image, ramType, static_cast<uint32_t>(ramStart), static_cast<uint32_t>(ramEnd)))
         return usageError("--ram-type, --ram-start and --ram-end need an image with a header (512 bytes or more)");
+    if (mapper == "ssf2" && !setMegaDriveSystemType(image, "SEGA SSF"))
+        return usageError("--mapper ssf2 needs an image with a header (512 bytes or more)");
     if (haveKey && !forceFirst8kCrc(image, static_cast<uint32_t>(key), megaDrive))
         return usageError(megaDrive ? "--key needs an image of more than 8 KiB"
                                     : "--key needs an image of at least 8 KiB");
+    // After the key: the header's checksum covers the bytes the key set.
+    if (mapper == "codemasters" && !setCodemastersHeader(image))
+        return usageError("--mapper codemasters needs an image of at least 32 KiB");
     if (!writeImageFile(argv[optind], image)) {
         std::fprintf(stderr, "harix-mkcart: cannot write %s\n", argv[optind]);
         return 1;

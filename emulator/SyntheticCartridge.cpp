@@ -1,5 +1,6 @@
 #include "emulator/SyntheticCartridge.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -272,6 +273,43 @@ bool setMegaDriveRamField(std::vector<uint8_t> &image, uint8_t type, uint32_t fi
     image[kMdRamField + 3] = type == kMdEepromType ? 0x40 : 0x20;
     putBe32(image, kMdRamField + 4, first);
     putBe32(image, kMdRamField + 8, last);
+    return true;
+}
+
+bool setMegaDriveSystemType(std::vector<uint8_t> &image, const char *type)
+{
+    if (image.size() < kMdChecksumFrom)
+        return false;
+    putText(image, kMdHeader, type, 16);
+    return true;
+}
+
+bool setCodemastersHeader(std::vector<uint8_t> &image)
+{
+    constexpr size_t kHeader = 0x7FE0;
+    constexpr size_t kHeaderEnd = 0x7FF0;
+    if (image.size() < kSmsHeaderMinImage)
+        return false;
+    image[kHeader] = static_cast<uint8_t>(std::min<size_t>(image.size() / kBankSize, 0xFF));
+    // 24 January 1994, 13:45, as the cartridges keep it: day, month, year, hour, minute.
+    const uint8_t built[] = {0x24, 0x01, 0x94, 0x13, 0x45};
+    std::memcpy(image.data() + kHeader + 1, built, sizeof built);
+    std::memset(image.data() + kHeader + 6, 0, kHeaderEnd - kHeader - 6);
+    uint16_t sum = 0;
+    for (size_t at = 0; at + 1 < image.size(); at += 2) {
+        if (at < kHeader || at >= kHeaderEnd)
+            sum = static_cast<uint16_t>(sum + (image[at] | image[at + 1] << 8));
+    }
+    const uint16_t complement = static_cast<uint16_t>(0x10000 - sum);
+    image[kHeader + 6] = static_cast<uint8_t>(sum);
+    image[kHeader + 7] = static_cast<uint8_t>(sum >> 8);
+    image[kHeader + 8] = static_cast<uint8_t>(complement);
+    image[kHeader + 9] = static_cast<uint8_t>(complement >> 8);
+    if (std::memcmp(image.data() + kSmsHeader, "TMR SEGA", 8) == 0) {
+        const uint16_t tmr = masterSystemChecksum(image);
+        image[kSmsChecksum] = static_cast<uint8_t>(tmr);
+        image[kSmsChecksum + 1] = static_cast<uint8_t>(tmr >> 8);
+    }
     return true;
 }
 

@@ -41,6 +41,19 @@ bool forceWholeCrc(std::vector<uint8_t> &image, uint32_t crc);
 // image unchanged, when the image holds no header (below 0x200 bytes).
 bool setMegaDriveRamField(std::vector<uint8_t> &image, uint8_t type, uint32_t first, uint32_t last);
 
+// Writes the Mega Drive header's system type at 0x100 (16 bytes, padded with
+// blanks), e.g. "SEGA SSF" for a cartridge on the 315-5779 mapper. The field
+// lies outside the summed range. False when the image holds no header.
+bool setMegaDriveSystemType(std::vector<uint8_t> &image, const char *type);
+
+// Writes a Codemasters header at 0x7FE0: the number of 16 KiB banks (0x7FE0),
+// a build date and time in BCD (0x7FE1-0x7FE5), a checksum word
+// (little-endian, 0x7FE6; here the sum of the little-endian words outside
+// the header), 0x10000 minus it (0x7FE8) and zeros at 0x7FEA-0x7FEF. A
+// "TMR SEGA" header's checksum is brought up to date. False, with the image
+// unchanged, below 32 KiB.
+bool setCodemastersHeader(std::vector<uint8_t> &image);
+
 bool writeImageFile(const std::string &path, const std::vector<uint8_t> &image);
 
 // Header checksums: the Mega Drive sum of big-endian words from 0x200 to the

@@ -1,7 +1,10 @@
 // Fuzz target: the Master System header and its checksum on any bytes, whole
-// and shortened, the checksum also under every other size code and both 48K ranges.
+// and shortened, the checksum also under every other size code and both 48K
+// ranges; and the Codemasters header, on the bytes at 0x7FE0 and on the
+// input's own first bytes.
 #include "FuzzChecks.h"
 
+#include "cartridge/CartridgeMapperHeaders.h"
 #include "cartridge/MasterSystemHeader.h"
 
 #include <cstddef>
@@ -9,8 +12,22 @@
 
 namespace {
 
+void fuzzCodemasters(const uint8_t *header, size_t length)
+{
+    const auto parsed = parseCodemastersHeader(header, length);
+    if (!parsed)
+        return;
+    require(length >= kCodemastersHeaderLength && parsed->banks >= 2 && parsed->checksum != 0);
+    require(parsed->romSize() == uint32_t(parsed->banks) * 0x4000);
+    for (size_t i = 10; i < kCodemastersHeaderLength; ++i)
+        require(header[i] == 0);
+}
+
 void fuzzImage(const uint8_t *data, size_t size)
 {
+    fuzzCodemasters(data, size);
+    if (size > kCodemastersHeaderOffset)
+        fuzzCodemasters(data + kCodemastersHeaderOffset, size - kCodemastersHeaderOffset);
     const auto header = parseMasterSystemHeader(data, size);
     if (!header)
         return;

@@ -3,6 +3,7 @@
 // headerText.
 #include "FuzzChecks.h"
 
+#include "cartridge/CartridgeMapperHeaders.h"
 #include "cartridge/MegaDriveHeader.h"
 #include "cartridge/MegaDriveSaveRam.h"
 
@@ -29,6 +30,10 @@ void fuzzImage(const uint8_t *data, size_t size)
         // Summed over the header's ROM when the image holds it, else over the whole image.
         const uint16_t romSum = megaDriveRomChecksum(data, size, *header, 0x400000);
         require(romSum == megaDriveChecksum(data, romSize != 0 && romSize <= size ? romSize : size));
+        // The 315-5779 is asked for by a ROM end past the 4 MiB bus or the
+        // system type alone.
+        require(megaDriveHeaderAsksFor315_5779(*header) ==
+                (header->romEnd > 0x3FFFFF || header->systemName.rfind("SEGA SSF", 0) == 0));
     }
 
     // The save RAM field: only within the bytes, and a RAM size within the

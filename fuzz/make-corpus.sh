@@ -59,6 +59,8 @@ sms_image() {
 sms_image "$sms/header-0x1ff0.bin" 0x2000 0x1FF0 0xA
 sms_image "$sms/header-0x3ff0.bin" 0x4000 0x3FF0 0xB
 sms_image "$sms/header-0x7ff0.bin" 0x8000 0x7FF0 0xC
+# A Codemasters header alone: 16 banks, a date, checksum 0x1234 and 0x10000 minus it
+printf '\020\044\001\224\023\105\064\022\314\355\000\000\000\000\000\000' >"$sms/codemasters-header.bin"
 
 # Lists of known dumps: a tiny one, one with SHA-1s, a <machine> and a DTD
 # with an entity, and one with an unclosed element.

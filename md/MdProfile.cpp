@@ -7,7 +7,8 @@
 #include "core/ConsoleProfile.h"
 #include "md/MdGameDatabase.h"
 #include "md/MdHeader.h"
-#include "md/MdPanelLists.h"
+#include "md/MdMappers.h"
+#include "md/MdPanelOptions.h"
 #include "md/MdRomSizes.h"
 #include "md/MdWorkers.h"
 
@@ -62,10 +63,10 @@ ConsoleProfile makeProfile()
     p.mmcTypes = mdMmcTypes;
     p.ramTypes = mdRamTypes;
     p.ramSizes = mdRamSizes;
-    p.mmcTypeOfMapper = mdMmcTypeOf;
     p.saveOfHardware = mdSaveOf;
-    p.mmcTypeHint = QObject::tr("The cartridge's mapper: how a dump reaches the ROM banks that the bus does not show "
-                                "at once.");
+    p.mmcTypeHint = QObject::tr("The cartridge's mapper: Normal (the bus's 4 MiB), or the Sega 315-5779 of Super Street "
+                                "Fighter II and homebrew above 4 MiB, which a header ending above 4 MiB or \"SEGA SSF\" "
+                                "asks for by itself.");
     p.ramTypeHint = QObject::tr("Where the cartridge keeps its save, for Read SRAM and Write SRAM: Auto (as its header "
                                 "or the table of EEPROM cartridges tells), battery-backed SRAM, or a serial EEPROM on "
                                 "one of four wirings.");
@@ -78,6 +79,8 @@ ConsoleProfile makeProfile()
     p.learnedLines = learnedLines;
     p.findInTable = findInTable;
     p.knownDumps = &mdBuiltInKnownDumps;
+    p.mappers = mdMappers();
+    p.mapperAsked = mdMapperAsked;
     p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new mdThreadInfo); };
     p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new mdThreadDump); };
     p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new mdThreadSaveRam); };

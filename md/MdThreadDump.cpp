@@ -1,5 +1,5 @@
-// "Dump" for the Mega Drive: the cartridge window presents the ROM linearly,
-// read in 128 KiB chunks.
+// "Dump" for the Mega Drive: the ROM read in 128 KiB chunks through the
+// cartridge's mapper (the bus as it is up to 4 MiB, or the 315-5779's pages).
 #include <algorithm>
 
 #include "device/DeviceLink.h"
@@ -27,15 +27,16 @@ DumpWorker::ReadOutcome mdThreadDump::readCartridge(uint8_t *image)
         if (cancelRequested())
             return ReadOutcome::Cancelled;
         // A last part shorter than a chunk is read too, rounded up to whole
-        // 1024-byte units (the buffer is rounded the same way).
+        // 1024-byte units (the buffer is rounded the same way). A chunk lies
+        // within one of the mapper's blocks: they are multiples of it.
         const uint32_t wanted = std::min(kChunk, size - offset);
-        int got;
+        bool read;
         {
             DeviceCall call(*this);
-            got = readDumpFile(offset, image + offset, uint32_t(roundUpToAlignUnit(wanted)));
+            read = mapper().read(offset, image + offset, uint32_t(roundUpToAlignUnit(wanted)));
         }
-        if (got < static_cast<int>(wanted)) {
-            logReadError(offset + (got > 0 ? static_cast<uint32_t>(got) : 0));
+        if (!read) {
+            reportReadFailure(offset);
             return ReadOutcome::Failed;
         }
         imageFilled(offset + wanted);
@@ -46,10 +47,10 @@ DumpWorker::ReadOutcome mdThreadDump::readCartridge(uint8_t *image)
 
 bool mdThreadDump::rereadStart(uint8_t *block, uint32_t length)
 {
-    return readDumpFile(0, block, uint32_t(roundUpToAlignUnit(length))) >= static_cast<int>(length);
+    return mapper().read(0, block, uint32_t(roundUpToAlignUnit(length)));
 }
 
 bool mdThreadDump::readSpan(uint32_t offset, uint32_t length, uint8_t *into)
 {
-    return readDumpFile(offset, into, length) >= int(length);
+    return mapper().read(offset, into, length);
 }

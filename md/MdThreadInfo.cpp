@@ -1,5 +1,7 @@
 // "Info" for the Mega Drive: the cartridge identified by the CRC-32 of its
-// first bytes, read linearly from the cartridge window.
+// first bytes, read through the cartridge's mapper (linearly from the
+// cartridge window up to 4 MiB, or the 315-5779's pages).
+#include <algorithm>
 #include <cstring>
 
 #include "core/ConsoleProfile.h"
@@ -16,11 +18,6 @@ constexpr uint32_t kFirstMirrorCheck = 131072;   // the smallest ROM the list ha
 const ConsoleProfile &mdThreadInfo::profile() const
 {
     return megaDriveProfile();
-}
-
-void mdThreadInfo::readStart(uint8_t *into, uint32_t length)
-{
-    readDumpFile(0, into, length);
 }
 
 // The first bytes hold the header (at 0x100) wherever the ROM is.
@@ -40,7 +37,7 @@ InfoWorker::CartridgeSize mdThreadInfo::sizeOnMiss(const uint8_t *start, const H
     const uint32_t stated = header.romSize;
     if (!(stated && (mirror == 0 || (stated <= mirror && stated > mirror / 2))))
         return {mirror, false};
-    const uint32_t top = mirror ? mirror : uint32_t(profile().largestRomSize());
+    const uint32_t top = mirror ? mirror : largestReadable();
     if (const uint32_t holds = dataAbove(stated, top))
         return {holds, true};
     return {stated, false};
@@ -51,7 +48,7 @@ bool mdThreadInfo::readBlock(uint32_t offset, uint8_t *into, uint32_t length)
     if (cancelRequested())
         return false;   // a cancelled Info reads nothing more
     DeviceCall call(*this);
-    return readDumpFile(offset, into, length) >= int(length);
+    return mapper().read(offset, into, length);
 }
 
 // Whether the window between the header's ROM end `stated` and `top` holds
@@ -99,23 +96,29 @@ uint32_t mdThreadInfo::dataAbove(uint32_t stated, uint32_t top)
 }
 
 // The window repeats the first bytes at the power of two where a smaller ROM
-// ends, or stops there; 0 when it does neither up to the largest ROM.
+// ends, or stops there; 0 when it does neither up to the largest ROM the
+// mapper shows.
 uint32_t mdThreadInfo::mirrorSize(const uint8_t *start)
 {
     const uint32_t length = profile().identifyLength;
     AlignedBuffer block(length);
     if (!block.valid())
         return 0;
-    for (uint32_t at = kFirstMirrorCheck; at < uint32_t(profile().largestRomSize()); at *= 2) {
+    for (uint32_t at = kFirstMirrorCheck; at < largestReadable(); at *= 2) {
         if (cancelRequested())
             return 0;   // a cancelled Info reads nothing more
-        int got;
+        bool read;
         {
             DeviceCall call(*this);
-            got = readDumpFile(at, block.data(), length);
+            read = mapper().read(at, block.data(), length);
         }
-        if (got < int(length) || std::memcmp(block.data(), start, length) == 0)
+        if (!read || std::memcmp(block.data(), start, length) == 0)
             return at;
     }
     return 0;
+}
+
+uint32_t mdThreadInfo::largestReadable() const
+{
+    return std::min(uint32_t(profile().largestRomSize()), mapper().reach());
 }

@@ -18,12 +18,14 @@ public:
     const ConsoleProfile &profile() const override;
 
 protected:
-    void readStart(uint8_t *into, uint32_t length) override;
     HeaderSummary headerOnMiss(uint8_t *start, HeaderSearch &searched) override;
     CartridgeSize sizeOnMiss(const uint8_t *start, const HeaderSummary &header) override;
 
 private:
     uint32_t mirrorSize(const uint8_t *start);
+    // The largest ROM Info looks for: the console's largest, or less where
+    // the mapper shows less.
+    uint32_t largestReadable() const;
     uint32_t dataAbove(uint32_t stated, uint32_t top);
     bool readBlock(uint32_t offset, uint8_t *into, uint32_t length);
 };

@@ -4,8 +4,14 @@
 # and points the client at it; however the client or this script ends
 # (closed, crashed, killed, Ctrl+C, SIGHUP, SIGQUIT, SIGTERM), the emulated
 # dumper is stopped, its mount removed and the demo folder deleted.
-#   start.sh          demo Mega Drive cartridge (1 MiB)
-#   start.sh --sms    demo Master System cartridge (256 KiB)
+#   start.sh                  demo Mega Drive cartridge (1 MiB)
+#   start.sh --sms            demo Master System cartridge (256 KiB)
+#   start.sh --ssf2           demo Mega Drive cartridge of 5 MiB on the Sega
+#                             315-5779 mapper
+#   start.sh --codemasters    demo Master System cartridge of 256 KiB on the
+#                             Codemasters mapper, with its header
+#   start.sh --sram-mapped    demo Mega Drive cartridge of 4 MiB whose save RAM
+#                             was left mapped over its ROM
 # Further arguments go to the client. The exit status is the client's, or
 # 128 + the signal's number when the script is stopped by a signal.
 #
@@ -18,7 +24,13 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 console=md
-if [ "$1" = "--sms" ]; then console=sms; shift; fi
+demo_kind=md
+case "${1:-}" in
+  --sms) console=sms; demo_kind=sms; shift ;;
+  --ssf2) demo_kind=ssf2; shift ;;
+  --codemasters) console=sms; demo_kind=codemasters; shift ;;
+  --sram-mapped) demo_kind=sram-mapped; shift ;;
+esac
 
 if [ -n "${HARIX_START_BUILD:-}" ]; then
   build=$HARIX_START_BUILD
@@ -78,16 +90,30 @@ trap 'cleanup; trap - EXIT; exit 143' TERM
 
 demo=$(mktemp -d /tmp/harix-demo.XXXXXX)
 mkdir "$demo/mnt"
-if [ "$console" = md ]; then
-  # Keyed to a row of the game table, so "Info" identifies it.
-  "$build/emulator/harix-mkcart" --console md --size 1M --key 75BDD5A7 "$demo/demo.md"
-  image="$demo/demo.md"; what="Mega Drive"
-else
-  "$build/emulator/harix-mkcart" --console sms --size 256K --key 31FE5DBB "$demo/demo.sms"
-  image="$demo/demo.sms"; what="Master System"
-fi
+# Each demo's cartridge and what the emulated dumper adds to it.
+emu_options=""
+case "$demo_kind" in
+  md)
+    # Keyed to a row of the game table, so "Info" identifies it.
+    "$build/emulator/harix-mkcart" --console md --size 1M --key 75BDD5A7 "$demo/demo.md"
+    image="$demo/demo.md"; what="Mega Drive" ;;
+  sms)
+    "$build/emulator/harix-mkcart" --console sms --size 256K --key 31FE5DBB "$demo/demo.sms"
+    image="$demo/demo.sms"; what="Master System" ;;
+  ssf2)
+    "$build/emulator/harix-mkcart" --console md --size 5M --mapper ssf2 "$demo/demo.md"
+    image="$demo/demo.md"; what="Mega Drive (5 MiB, Sega 315-5779 mapper)"; emu_options="--mapper ssf2" ;;
+  codemasters)
+    "$build/emulator/harix-mkcart" --console sms --size 256K --mapper codemasters "$demo/demo.sms"
+    image="$demo/demo.sms"; what="Master System (Codemasters mapper)"; emu_options="--mapper codemasters" ;;
+  sram-mapped)
+    "$build/emulator/harix-mkcart" --console md --size 4M --ram-type F8 "$demo/demo.md"
+    image="$demo/demo.md"; what="Mega Drive (4 MiB, save RAM left mapped)"
+    emu_options="--sram 8192 --sram-mapped" ;;
+esac
 emu=starting
-"$build/emulator/harix-emu" --console "$console" --image "$image" --label HARIX-DEMO "$demo/mnt" &
+# shellcheck disable=SC2086 # the options are words of their own
+"$build/emulator/harix-emu" --console "$console" --image "$image" $emu_options --label HARIX-DEMO "$demo/mnt" &
 emu=$!
 i=0
 until [ -e "$demo/mnt/DUMP.ROM" ]; do

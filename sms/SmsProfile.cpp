@@ -6,7 +6,8 @@
 #include "core/ConsoleProfile.h"
 #include "sms/SmsGameDatabase.h"
 #include "sms/SmsHeader.h"
-#include "sms/SmsPanelLists.h"
+#include "sms/SmsMappers.h"
+#include "sms/SmsPanelOptions.h"
 #include "sms/SmsRomSizes.h"
 #include "sms/SmsWorkers.h"
 
@@ -57,8 +58,11 @@ ConsoleProfile makeProfile()
     p.extensions = QStringList{QStringLiteral("sms"), QStringLiteral("gg")};
     p.dialogFilter = QObject::tr("SMS Rom (*.sms)");
     p.romSizes = smsRomSizes;
+    p.mmcTypes = smsMmcTypes;
     p.ramSizes = smsRamSizes;
     p.saveOfHardware = smsSaveOf;
+    p.mmcTypeHint = QObject::tr("The cartridge's mapper: Sega's, paged through 0xFFFD-0xFFFF, or Codemasters', paged "
+                                "by writes to 0x0000, 0x4000 and 0x8000. Auto-detected from a Codemasters header.");
     p.ramSizeHint = QObject::tr("The size of the cartridge's battery-backed RAM, for Read SRAM and Write SRAM: no "
                                 "Master System header tells it.");
     p.identifyLength = 8192;
@@ -70,6 +74,8 @@ ConsoleProfile makeProfile()
     p.findInTable = findInTable;
     p.wholeImageLookup = findWholeImage;
     p.knownDumps = &smsBuiltInKnownDumps;
+    p.mappers = smsMappers();
+    p.mapperAsked = smsMapperAsked;
     p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new smsThreadInfo); };
     p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new smsThreadDump); };
     p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new smsThreadSaveRam); };

@@ -1,8 +1,9 @@
 // "Dump" for the Master System: 8-bit cartridges are read through the byte
-// lane, bank by bank: each 16 KiB bank is paged in through the register at
-// 0xFFFF and read through the window at 0x4000. That is the one view the
-// dumper defines whatever paging an earlier run (of this program or another)
-// left behind, so small ROMs are read this way too; a ROM smaller than a bank
+// lane, bank by bank, each 16 KiB bank selected through the cartridge's
+// mapper first (the Sega mapper: paged in through the register at 0xFFFF and
+// read through the window at 0x4000). That is the one view the dumper
+// defines whatever paging an earlier run (of this program or another) left
+// behind, so small ROMs are read this way too; a ROM smaller than a bank
 // keeps the start of bank 0.
 #include "device/DeviceLink.h"
 #include "sms/SmsProfile.h"
@@ -28,21 +29,15 @@ DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
         if (cancelRequested())
             return ReadOutcome::Cancelled;
         const uint32_t offset = bank * kSmsBankSize;
-        bool paged;
-        bool read = false;
+        bool read;
         {
             DeviceCall call(*this);
-            // A bank read after a lost paging command would be the wrong bank.
-            paged = writeByteLane(kSmsPagingRegister, static_cast<int>(bank)) != 0;
-            if (paged)
-                read = readByteLane(kSmsBankWindow, image + offset, kSmsBankSize) == static_cast<int>(kSmsBankSize);
-        }
-        if (!paged) {
-            tellFailure(tr("Paging command for bank %1 could not be sent.").arg(bank));
-            return ReadOutcome::Failed;
+            // A bank read after a lost paging command would be the wrong bank:
+            // the mapper does not read then.
+            read = mapper().read(offset, image + offset, kSmsBankSize);
         }
         if (!read) {
-            logReadError(offset);
+            reportReadFailure(offset);
             return ReadOutcome::Failed;
         }
         imageFilled(offset + kSmsBankSize);
@@ -54,8 +49,7 @@ DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
 // The first block is bank 0, whatever `length` (at most a bank) asks for.
 bool smsThreadDump::rereadStart(uint8_t *block, uint32_t)
 {
-    return writeByteLane(kSmsPagingRegister, 0) != 0 &&
-           readByteLane(kSmsBankWindow, block, kSmsBankSize) == static_cast<int>(kSmsBankSize);
+    return mapper().read(0, block, kSmsBankSize);
 }
 
 uint32_t smsThreadDump::settleBlockSize() const
@@ -65,12 +59,11 @@ uint32_t smsThreadDump::settleBlockSize() const
 
 bool smsThreadDump::readSpan(uint32_t offset, uint32_t length, uint8_t *into)
 {
-    return writeByteLane(kSmsPagingRegister, static_cast<int>(offset / kSmsBankSize)) != 0 &&
-           readByteLane(kSmsBankWindow + offset % kSmsBankSize, into, length) == static_cast<int>(length);
+    return mapper().read(offset, into, length);
 }
 
-// The bank window at 0x4000 shows only the ROM, whatever bank is paged in:
-// save RAM maps into the slot above it.
+// The bank window shows only the ROM, whatever bank is selected: save RAM
+// maps into the slot above it.
 bool smsThreadDump::windowAboveIsRom() const
 {
     return true;

@@ -1,11 +1,13 @@
-// "Info" for the Master System: the paging registers set to 0, then the
-// first ROM bytes read through the byte lane at 0x4000.
+// "Info" for the Master System: the first ROM bytes read through the
+// cartridge's mapper (the Sega mapper: the paging registers set to 0, then
+// the byte lane at 0x4000).
 #include <algorithm>
 #include <cstring>
 
 #include <QByteArray>
 #include <QVector>
 
+#include "cartridge/CartridgeMapperHeaders.h"
 #include "core/ConsoleProfile.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
@@ -26,37 +28,21 @@ const ConsoleProfile &smsThreadInfo::profile() const
     return masterSystemProfile();
 }
 
-void smsThreadInfo::prepareCartridge()
-{
-    // 0xFFFF goes twice: the device expects four sectors.
-    writeByteLane(0xFFFD, 0);
-    writeByteLane(0xFFFE, 0);
-    writeByteLane(kSmsPagingRegister, 0);
-    writeByteLane(kSmsPagingRegister, 0);
-}
-
-void smsThreadInfo::readStart(uint8_t *into, uint32_t length)
-{
-    readByteLane(kSmsBankWindow, into, length);
-}
-
 // Banks 0 and 1, where a header may stand.
 size_t smsThreadInfo::startBufferSize() const
 {
     return 2 * kSmsBankSize;
 }
 
-// Reads the cartridge's bank `bank` (paged in at 0x4000 first, unless it is
-// bank 0, which Info has just paged in) into `into`; `length` bytes of it.
+// Reads the cartridge's bank `bank`, selected through the mapper, into
+// `into`; `length` bytes of it.
 bool smsThreadInfo::readBank(uint32_t bank, uint8_t *into, uint32_t length)
 {
     // A cancelled Info pages and reads nothing more.
     if (cancelRequested())
         return false;
     DeviceCall call(*this);
-    if (bank != 0 && !writeByteLane(kSmsPagingRegister, static_cast<int>(bank)))
-        return false;
-    return readByteLane(kSmsBankWindow, into, length) == static_cast<int>(length);
+    return mapper().read(bank * kSmsBankSize, into, length);
 }
 
 // The rest of bank 0 and bank 1 hold the header wherever it stands.
@@ -67,12 +53,37 @@ HeaderSummary smsThreadInfo::headerOnMiss(uint8_t *start, HeaderSearch &searched
     return profile().readHeader(start, banksRead_ ? 2 * kSmsBankSize : profile().identifyLength);
 }
 
-// The header's size code is a lower bound: many understate the ROM.
+// A Codemasters header's bank count where the banks agree with it; else the
+// mirror. The header's size code is a lower bound: many understate the ROM.
 InfoWorker::CartridgeSize smsThreadInfo::sizeOnMiss(const uint8_t *start, const HeaderSummary &header)
 {
     if (!banksRead_)
         return {};
+    if (const uint32_t stated = codemastersSize(start))
+        return {stated, false};
     return {std::max(mirrorSize(start), header.romSize), false};
+}
+
+// The banks at the powers of two below the header's count read differently
+// from bank 0 (a smaller ROM repeats there): the header's count holds. Else
+// the mirror test has the say. `start` holds banks 0 and 1.
+uint32_t smsThreadInfo::codemastersSize(const uint8_t *start)
+{
+    const std::optional<CodemastersHeader> header =
+        parseCodemastersHeader(start + kCodemastersHeaderOffset, kCodemastersHeaderLength);
+    if (!header)
+        return 0;
+    const uint32_t length = profile().identifyLength;
+    AlignedBuffer block(length);
+    if (!block.valid())
+        return 0;
+    for (uint32_t bank = 2; bank < header->banks; bank *= 2) {
+        if (!readBank(bank, block.data(), length))
+            return 0;
+        if (std::memcmp(block.data(), start, length) == 0)
+            return 0;
+    }
+    return std::min(header->romSize(), uint32_t(profile().largestRomSize()));
 }
 
 // The size the banks show. Bank 0 again at the smallest power-of-two bank

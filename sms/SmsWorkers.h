@@ -12,8 +12,6 @@ public:
     const ConsoleProfile &profile() const override;
 
 protected:
-    void prepareCartridge() override;
-    void readStart(uint8_t *into, uint32_t length) override;
     size_t startBufferSize() const override;
     HeaderSearch identificationSearch() const override { return HeaderSearch::First8KiB; }
     HeaderSummary headerOnMiss(uint8_t *start, HeaderSearch &searched) override;
@@ -22,6 +20,9 @@ protected:
 private:
     bool readBank(uint32_t bank, uint8_t *into, uint32_t length);
     uint32_t mirrorSize(const uint8_t *start);
+    // A Codemasters header's bank count, where the banks read differently
+    // up to it; 0 without one.
+    uint32_t codemastersSize(const uint8_t *start);
 
     bool banksRead_ = false;   // headerOnMiss read banks 0 and 1 whole
 };

@@ -95,7 +95,8 @@ void Settings::describeControls()
 {
     // The labels beside the lists change with the console; screen readers get steady names.
     describeForScreenReaders({
-        {mmcTypeBox, tr("MMC type"), tr("The cartridge's memory mapper (Mega Drive only)")},
+        {mmcTypeBox, tr("MMC type"),
+         tr("The cartridge's memory mapper; until one is picked, the cartridge's own header tells it")},
         {romSizeBox, tr("ROM size"), tr("How many bytes a dump reads; Info preselects the cartridge's size")},
         {ramTypeBox, tr("RAM type"), tr("Where the cartridge keeps its save: Auto (as the cartridge tells), SRAM, or a serial EEPROM and its wiring")},
         {ramSizeBox, tr("RAM size"), tr("The size of the cartridge's save; Auto takes what the cartridge tells")},
@@ -106,6 +107,14 @@ void Settings::describeControls()
         {readTwiceBox, tr("Read twice"),
          tr("When a dump reads the ROM a second time; blocks that differ are read again until they settle by majority")},
     });
+}
+
+int Settings::largestOptionRow(const OptionRow *table)
+{
+    int last = -1;
+    for (int row = 0; row < kMaxOptionRows && table[row].rowIndex != -1; ++row)
+        last = table[row].rowIndex;
+    return last;
 }
 
 QLabel *Settings::label(int list) const
@@ -123,7 +132,11 @@ void Settings::setConsole(int type)
     if (!profile)
         return;
 
-    // A list the console does not use shows one greyed "NOT USED" row.
+    // The console's profile tells which lists apply: a list it gives no
+    // rows for shows "NOT USED", and one with a single row offers no choice.
+    const OptionRow *mmcTypes = profile->mmcTypes ? profile->mmcTypes : notUsedOptions;
+    const OptionRow *ramTypes = profile->ramTypes ? profile->ramTypes : notUsedOptions;
+    const OptionRow *ramSizes = profile->ramSizes ? profile->ramSizes : notUsedOptions;
     for (QCheckBox *box : {checkBox1, checkBox2}) {
         box->setEnabled(false);
         box->setText(tr("Not Used       "));
@@ -132,7 +145,7 @@ void Settings::setConsole(int type)
     romSizeLabel->setText(tr("ROM SIZE:"));
     ramTypeLabel->setText(profile->ramTypes ? tr("RAM TYPE:") : tr("Not Used:"));
     ramSizeLabel->setText(profile->ramSizes ? tr("RAM SIZE:") : tr("Not Used:"));
-    mmcTypeBox->setEnabled(profile->mmcTypes != nullptr);
+    mmcTypeBox->setEnabled(profile->mmcTypes && largestOptionRow(mmcTypes) > 0);
     romSizeBox->setEnabled(true);
     ramTypeBox->setEnabled(profile->ramTypes != nullptr);
     ramSizeBox->setEnabled(profile->ramSizes != nullptr);
@@ -147,10 +160,12 @@ void Settings::setConsole(int type)
         w->setToolTip(hint(profile->ramSizes, profile->ramSizeHint));
     for (QCheckBox *box : {checkBox1, checkBox2})
         box->setToolTip(tr("Not used for the cartridges this dumper reads."));
-    mmcTypeTable = profile->mmcTypes ? profile->mmcTypes : notUsedOptions;
+    mmcTypeTable = mmcTypes;
     romSizeTable = profile->romSizes;
-    ramTypeTable = profile->ramTypes ? profile->ramTypes : notUsedOptions;
-    ramSizeTable = profile->ramSizes ? profile->ramSizes : notUsedOptions;
+    ramTypeTable = ramTypes;
+    ramSizeTable = ramSizes;
+    // Until the user picks an MMC type, the cartridge tells its mapper.
+    mmcChosen = false;
 
     fillList(mmcTypeBox, mmcTypeTable, cart.mmcType);
     fillList(romSizeBox, romSizeTable, cart.romSize);
@@ -171,6 +186,15 @@ void Settings::fillList(QComboBox *list, const OptionRow *table, int32_t &value)
 void Settings::setMMCType(int position)
 {
     cart.mmcType = mmcTypeTable[position].optionValue;
+    mmcChosen = true;
+}
+
+QString Settings::mapperChoice() const
+{
+    const ConsoleProfile *profile = consoleProfile(currentConsole);
+    if (!mmcChosen || !profile || cart.mmcType < 0 || cart.mmcType >= profile->mappers.size())
+        return QString();
+    return profile->mappers.at(cart.mmcType).key;
 }
 
 void Settings::setRomSize(int position)
@@ -218,11 +242,11 @@ void Settings::selectHardware(const CartridgeHardware &hardware)
     const ConsoleProfile *profile = consoleProfile(currentConsole);
     if (!profile)
         return;
-    if (profile->mmcTypes && profile->mmcTypeOfMapper) {
-        const int32_t mmc = profile->mmcTypeOfMapper(hardware.mapper);
-        if (mmc >= 0)
-            selectValue(mmcTypeBox, mmcTypeTable, mmc, cart.mmcType);
-    }
+    // The row of the entry's mapper shows it; the cartridge still tells its
+    // mapper until the user picks one.
+    const int mapper = profile->mapperIndex(hardware.mapper);
+    if (profile->mmcTypes && mapper >= 0)
+        selectValue(mmcTypeBox, mmcTypeTable, mapper, cart.mmcType);
     const SaveChoice save = profile->saveOfHardware ? profile->saveOfHardware(hardware) : SaveChoice{};
     if (profile->ramTypes && save.type != SaveType::Auto)
         selectValue(ramTypeBox, ramTypeTable, int32_t(save.type), cart.ramType);

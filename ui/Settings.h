@@ -40,6 +40,10 @@ public:
     void selectHardware(const CartridgeHardware &hardware);
 
     const CartSettings &cartSettings() const { return cart; }
+    // The mapper the user picked in MMC TYPE since the console was loaded,
+    // as a key of the console's mappers; empty while the user picked none:
+    // the cartridge then tells its own.
+    QString mapperChoice() const;
     int32_t romSize() const { return cart.romSize; }
     int32_t ramSize() const { return cart.ramSize; }
     int32_t ramType() const { return cart.ramType; }
@@ -69,6 +73,8 @@ private:
     static void fillList(QComboBox *list, const OptionRow *table, int32_t &value);
     // Selects the row of `value` in `list` (showing `table`); false when it has none.
     static bool selectValue(QComboBox *list, const OptionRow *table, int32_t value, int32_t &field);
+    // The last row's position; -1 for an empty table.
+    static int largestOptionRow(const OptionRow *table);
 
     QComboBox *mmcTypeBox;
     QComboBox *romSizeBox;
@@ -90,6 +96,7 @@ private:
     QVBoxLayout *mainLayout;
     int32_t currentConsole = 0;
     CartSettings cart;
+    bool mmcChosen = false;   // the user picked the MMC type
 
     // The tables the four lists currently show.
     const OptionRow *mmcTypeTable = nullptr;

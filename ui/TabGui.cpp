@@ -427,6 +427,7 @@ void TabGui::push_info()
     DumpSession::Request request;
     request.operation = DumpSession::Operation::Info;
     request.console = console_;
+    request.mapper = settings->mapperChoice();
     startOperation(request);
 }
 
@@ -462,6 +463,7 @@ void TabGui::push_read_rom()
     request.console = console_;
     request.file = path;
     request.romSize = settings->romSize();
+    request.mapper = settings->mapperChoice();
     // The save dialog has asked before replacing a file.
     request.replace = true;
     request.readPolicy = settings->readPolicy();

@@ -102,6 +102,16 @@ private slots:
         QTest::newRow("a save over 64 KiB") << QStringList{"--ram-size", "65537B", "read-save"}
                                             << "--ram-size takes a save size in KiB from 1 to 64, or in bytes with a B "
                                                "suffix (128B); not \"65537B\"";
+        // A mapper of the console's cartridges, or auto; another console's
+        // is refused.
+        QTest::newRow("MD mapper") << QStringList{"--mapper", "ssf2", "dump"} << "";
+        QTest::newRow("SMS mapper") << QStringList{"--console", "sms", "--mapper", "codemasters", "info"} << "";
+        QTest::newRow("auto mapper") << QStringList{"--console", "sms", "--mapper", "auto", "dump"} << "";
+        QTest::newRow("the other console's mapper")
+            << QStringList{"--console", "sms", "--mapper", "ssf2", "dump"}
+            << "--mapper ssf2 is no mapper of sms cartridges: auto, sega or codemasters";
+        QTest::newRow("no mapper at all") << QStringList{"--mapper", "mmc3", "dump"}
+                                          << "--mapper takes auto, none, ssf2, sega or codemasters; not \"mmc3\"";
     }
 
     void commandLines()
@@ -119,6 +129,9 @@ private slots:
             QVERIFY(options.toStdout && !options.writeReport);
         if (error.isEmpty() && arguments.contains("128B"))
             QVERIFY(options.ramSize == 128 && options.saveType == SaveType::EepromSega);
+        const int mapper = arguments.indexOf("--mapper");
+        if (error.isEmpty() && mapper >= 0)
+            QCOMPARE(options.mapper, arguments[mapper + 1] == "auto" ? QString() : arguments[mapper + 1]);
     }
 
     // The help names the program by its name alone, describes this

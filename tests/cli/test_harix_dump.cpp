@@ -237,6 +237,27 @@ private slots:
         QFile::remove(learnedCartridgesPath());
     }
 
+    // --mapper reaches the run: a Codemasters cartridge without its header
+    // comes out whole at the size Info finds when the mapper is given, and
+    // a mapper of the other console is a usage error before anything is
+    // read or sent.
+    void mapperOption()
+    {
+        REQUIRE_FUSE();
+        Rig rig;
+        rig.adjust = [](EmulatorOptions &o) { o.mapper = "codemasters"; };
+        QVERIFY(rig.start(kSms, 262144));
+        const Result dumped = rig.run({"--no-saved-dats", "--mapper", "codemasters", "dump", "x.sms"});
+        QCOMPARE(dumped.code, 0);
+        QVERIFY2(dumped.lines.contains("Mapper: Codemasters (chosen)."), qPrintable(dumped.out));
+        QVERIFY(fileBytes(rig.path("x.sms")) == rig.imageBytes(262144));
+        const size_t commands = rig.emulator.commands().size();
+        const Result refused = rig.run({"--mapper", "ssf2", "info"});
+        QCOMPARE(refused.code, 2);
+        QVERIFY2(refused.err.contains("--mapper ssf2 is no mapper of sms cartridges"), qPrintable(refused.err));
+        QCOMPARE(rig.emulator.commands().size(), commands);
+    }
+
     // stdout carries the session's log lines, nothing else: the cartridge's
     // lines (which the session's own tests check) reach it, stderr stays
     // empty, and --json has the header only where Info read one.

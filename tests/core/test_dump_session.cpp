@@ -168,6 +168,15 @@ bool romMappedBack(const EmulatorMount &emulator, Console console)
     return true;
 }
 
+// The last line of Info's own before the line that names the mapper, which
+// ends every Info that found a cartridge; a note when that line is missing.
+QString lastBeforeMapper(const QStringList &lines)
+{
+    if (lines.size() < 2 || !lines.last().startsWith(QLatin1String("Mapper: ")))
+        return QStringLiteral("(no mapper line at the end)");
+    return lines.at(lines.size() - 2);
+}
+
 // Whether `run` has a line that starts with `start`.
 bool hasLineStarting(const QStringList &lines, const QString &start)
 {
@@ -262,8 +271,11 @@ private slots:
                           .arg(crcLine(saved).mid(12))
                           .arg(size);
         }
-        QCOMPARE(run.lines, QStringList({"Reading data from ROM to file:", out, "Save file success." + out,
-                                         crcLine(saved), checksum, verdict, ">Success!"}));
+        // Above 4 MiB the cartridge's header asks for the 315-5779.
+        const QStringList mapper =
+            size > (4 << 20) ? QStringList{"Mapper: Sega 315-5779 (the cartridge asks for it)."} : QStringList{};
+        QCOMPARE(run.lines, QStringList({"Reading data from ROM to file:", out}) + mapper +
+                                QStringList({"Save file success." + out, crcLine(saved), checksum, verdict, ">Success!"}));
         // That line carries the saved file, for a front end to link.
         QCOMPARE(run.savedLines, (QList<QPair<QString, QString>>{{"Save file success." + out, out}}));
         // Nothing known vouches for the first read (a header checksum that
@@ -293,6 +305,81 @@ private slots:
                 paging << qMakePair(0xFFFFu, uint16_t(size / step));
             QCOMPARE(busWrites(dumper.emulator), paging);
             QCOMPARE(run.result.trust.level, Level::NotVerified);
+        }
+    }
+
+    // Cartridges with mappers come out whole with the size Info finds (auto):
+    // a 5 MiB Mega Drive cartridge on the 315-5779 (above 4 MiB the window is
+    // not the cartridge), a 256 KiB Codemasters cartridge found by its header
+    // or chosen by hand on one without it, and a 4 MiB cartridge whose save
+    // RAM was left mapped over its ROM. Afterwards the cartridge shows its
+    // power-on mapping to a plain read.
+    void mappedCartridgesDumpWhole_data()
+    {
+        QTest::addColumn<QString>("cartridge");
+        QTest::addColumn<QString>("asked");   // the request's mapper
+        QTest::addColumn<QString>("line");    // Info's and the dump's mapper line
+        QTest::newRow("MD 5 MiB, 315-5779") << "ssf2" << "" << "Mapper: Sega 315-5779 (the cartridge asks for it).";
+        QTest::newRow("MD 1 MiB, SEGA SSF homebrew")
+            << "ssf homebrew" << "" << "Mapper: Sega 315-5779 (the cartridge asks for it).";
+        QTest::newRow("SMS 256 KiB, Codemasters header")
+            << "codemasters" << "" << "Mapper: Codemasters (the cartridge asks for it).";
+        QTest::newRow("SMS 256 KiB, Codemasters chosen") << "codemasters headerless" << "codemasters"
+                                                         << "Mapper: Codemasters (chosen).";
+        QTest::newRow("MD 4 MiB, save RAM left mapped") << "sram mapped" << "" << "Mapper: none.";
+    }
+
+    void mappedCartridgesDumpWhole()
+    {
+        QFETCH(QString, cartridge);
+        QFETCH(QString, asked);
+        QFETCH(QString, line);
+        REQUIRE_FUSE();
+        const bool sms = cartridge.startsWith("codemasters");
+        const Console console = sms ? Console::MasterSystem : Console::MegaDrive;
+        EmulatorOptions options = emulatorOptions(console);
+        std::vector<uint8_t> image;
+        if (cartridge == "ssf2") {
+            image = testCartridge(console, 5u << 20);
+            options.mapper = "ssf2";
+        } else if (cartridge == "ssf homebrew") {
+            image = testCartridge(console, 1u << 20);
+            QVERIFY(setMegaDriveSystemType(image, "SEGA SSF"));
+            options.mapper = "ssf2";
+        } else if (sms) {
+            image = testCartridge(console, 256 * 1024);
+            if (cartridge == "codemasters")
+                QVERIFY(setCodemastersHeader(image));
+            options.mapper = "codemasters";
+        } else {
+            image = testCartridge(console, 4u << 20);
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+            options.sramBytes = 8192;
+            options.sramMapped = true;
+        }
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        DumpSession session;
+        DumpSession::Request request = dumpRequest(console, dumper.path("dump.rom"), 0);
+        request.mapper = asked;
+        const Run run = runRequest(session, request);
+        QVERIFY2(run.result.outcome == Outcome::Done, qPrintable(run.lines.join('|')));
+        QCOMPARE(run.offeredSizes, QList<int>{int(image.size())});
+        QVERIFY(fileBytes(dumper.path("dump.rom")) == dumper.imageBytes(image.size()));
+        QVERIFY2(run.lines.contains(line), qPrintable(run.lines.join('|')));
+
+        // A plain read sees the power-on mapping.
+        if (sms) {
+            std::vector<uint8_t> shown(0xC000);
+            QCOMPARE(readByteLane(0, shown.data(), 0xC000), 0xC000);
+            QVERIFY(std::equal(shown.begin(), shown.begin() + 0x8000, image.begin()));
+            QVERIFY(std::equal(shown.begin() + 0x8000, shown.end(), image.begin()));
+        } else {
+            const uint32_t below = uint32_t(std::min<size_t>(image.size(), 4u << 20));
+            std::vector<uint8_t> shown(below);
+            QCOMPARE(readDumpFile(0, shown.data(), below), int(below));
+            QVERIFY(std::equal(shown.begin(), shown.end(), image.begin()));
         }
     }
 
@@ -368,7 +455,7 @@ private slots:
         const int size = fault == "full" ? 1048576 : md ? 524288 : 262144;
         EmulatorOptions options = emulatorOptions(console);
         if (fault == "unplug")
-            options.failAfterReads = md ? 1 : 3;
+            options.failAfterReads = md ? 2 : 4;   // the look at the cartridge's mapper comes first
         if (fault == "last-chunk")
             options.failReadsFromOffset = size - 1000;
         if (fault == "bank")
@@ -445,10 +532,11 @@ private slots:
         QTest::newRow("MD checksum differs, twice") << md << P::WhenNotVerified << false << 0 << 2 << false;
         QTest::newRow("MD always") << md << P::Always << true << 0 << 2 << false;
         QTest::newRow("MD never") << md << P::Never << false << 0 << 1 << false;
-        QTest::newRow("MD a flip settles") << md << P::Always << true << 3 << 2 << true;
+        // The look at the cartridge's mapper is the first read.
+        QTest::newRow("MD a flip settles") << md << P::Always << true << 4 << 2 << true;
         QTest::newRow("SMS checksum agrees, twice") << sms << P::WhenNotVerified << true << 0 << 2 << false;
         QTest::newRow("SMS checksum differs, twice") << sms << P::WhenNotVerified << false << 0 << 2 << false;
-        QTest::newRow("SMS a flip settles") << sms << P::Always << true << 5 << 2 << true;
+        QTest::newRow("SMS a flip settles") << sms << P::Always << true << 6 << 2 << true;
     }
 
     void readPolicy()
@@ -499,8 +587,9 @@ private slots:
         QTest::addColumn<Console>("console");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("checkRead");   // the DUMP.ROM read of the check before saving
-        QTest::newRow("MD") << Console::MegaDrive << 262144 << 3;     // two chunks, then the check
-        QTest::newRow("SMS") << Console::MasterSystem << 65536 << 5;  // four banks, then the check
+        // The look at the cartridge's mapper, the chunks or banks, the check.
+        QTest::newRow("MD") << Console::MegaDrive << 262144 << 4;
+        QTest::newRow("SMS") << Console::MasterSystem << 65536 << 6;
     }
 
     void aStartThatDiffersReadsTheWholeRomAgain()
@@ -825,7 +914,8 @@ private slots:
         const Run run = runRequest(session, infoRequest(console));
         QCOMPARE(run.result.outcome, Outcome::Done);
         QCOMPARE(run.lines.mid(0, lines.size()), lines);
-        QVERIFY2(run.lines.last().startsWith(last), qPrintable(run.lines.join('|')));
+        QVERIFY2(lastBeforeMapper(run.lines).startsWith(last), qPrintable(run.lines.join('|')));
+        QCOMPARE(run.lines.last(), QStringLiteral("Mapper: %1.").arg(console == Console::MegaDrive ? "none" : "Sega"));
         QVERIFY(!run.lines.contains(">Success!"));
         QCOMPARE(run.offeredSizes, offered);
         QVERIFY(run.progress.isEmpty());
@@ -972,7 +1062,7 @@ private slots:
                                                    "Please set ROM SIZE by yourself to dump the ROM"}));
         QCOMPARE(run.lines.value(9),
                  header ? QStringLiteral("--Cartridge header--") : QStringLiteral("No cartridge header found."));
-        QCOMPARE(run.lines.last(), QStringLiteral("ROM SIZE set to %1 Kbytes from the cartridge.").arg(kbytes));
+        QCOMPARE(lastBeforeMapper(run.lines), QStringLiteral("ROM SIZE set to %1 Kbytes from the cartridge.").arg(kbytes));
         QCOMPARE(run.offeredSizes, QList<int>{kbytes * 1024});
         QVERIFY(kbytes * 1024 >= size);
     }
@@ -1068,7 +1158,7 @@ private slots:
         const Run info = runRequest(session, infoRequest(Console::MegaDrive));
         QVERIFY2(info.lines.contains(QStringLiteral("Header size: %1KB").arg((headerEnd + 1) / 1024)),
                  qPrintable(info.lines.join('|')));
-        QCOMPARE(info.lines.last(), line);
+        QCOMPARE(lastBeforeMapper(info.lines), line);
         QCOMPARE(info.offeredSizes, QList<int>{offered});
         uint64_t read = 0;
         for (const RecordedDumpRead &r : dumper.emulator.dumpReads())

@@ -50,6 +50,7 @@ std::vector<uint8_t> romBytes(const std::vector<uint8_t> &image, size_t from, si
     return std::vector<uint8_t>(image.begin() + from, image.begin() + from + length);
 }
 
+// Linear below 4 MiB, where the cartridge bus ends; open bus (0xFF) above.
 TEST(EmuMegaDriveWindow, LinearAtAlignedOffsets)
 {
     const std::vector<uint8_t> image = makeMegaDriveImage(5u << 20, 7);
@@ -67,8 +68,9 @@ TEST(EmuMegaDriveWindow, LinearAtAlignedOffsets)
         {0, 8192, 8192},
         {1024, 1024, 1024},
         {131072, 131072, 131072},
+        {(4u << 20) - 131072, 131072, 131072},
         {(5u << 20) - 131072, 131072, 131072},
-        {(5u << 20) - 1024, 4096, 1024},   // clipped at the end of the image
+        {(5u << 20) - 1024, 4096, 1024},   // clipped at the end of the window
         {5u << 20, 1024, 0},               // at the end: nothing
     };
     for (const Case &c : cases) {
@@ -77,7 +79,10 @@ TEST(EmuMegaDriveWindow, LinearAtAlignedOffsets)
         const emu::DumpRead read = model.readDumpFile(c.offset, got.data(), got.size());
         ASSERT_EQ(read.result, c.expected);
         got.resize(static_cast<size_t>(read.result));
-        EXPECT_EQ(got, romBytes(image, static_cast<size_t>(c.offset), got.size()));
+        if (c.offset >= (4u << 20))
+            EXPECT_EQ(got, std::vector<uint8_t>(got.size(), 0xFF));
+        else
+            EXPECT_EQ(got, romBytes(image, static_cast<size_t>(c.offset), got.size()));
     }
 }
 

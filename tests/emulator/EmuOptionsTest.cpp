@@ -1,4 +1,5 @@
-// harix-emu's command line: the dirty contact options and the serial EEPROM.
+// harix-emu's command line: the dirty contact options, the serial EEPROM
+// and the mapper chips.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -150,6 +151,49 @@ TEST(EmuOptions, SerialEepromOptions)
         ASSERT_TRUE(accepted) << error;
         EXPECT_EQ(commandLine.config.eeprom, c.wiring);
         EXPECT_EQ(commandLine.config.eepromBytes, c.bytes);
+    }
+}
+
+// A mapper chip on the console that has it; a save RAM mapped at power-on
+// on a Mega Drive cartridge that has RAM.
+TEST(EmuOptions, MapperOptions)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char *error;   // words of the reason, or "" when accepted
+        emu::Mapper mapper;
+        bool ramMapped;
+    };
+    using M = emu::Mapper;
+    const Case cases[] = {
+        {{}, "", M::None, false},
+        {{"--mapper", "none"}, "", M::None, false},
+        {{"--mapper", "ssf2"}, "", M::Ssf2, false},
+        {{"--console", "sms", "--mapper", "codemasters"}, "", M::Codemasters, false},
+        {{"--sram", "8192", "--sram-mapped"}, "", M::None, true},
+        {{"--mapper", "SSF2"}, "takes none, ssf2 or codemasters", M::None, false},
+        {{"--console", "sms", "--mapper", "ssf2"}, "Mega Drive", M::None, false},
+        {{"--mapper", "codemasters"}, "Master System", M::None, false},
+        {{"--console", "sms", "--mapper", "codemasters", "--sram", "8192"}, "no save RAM", M::None, false},
+        {{"--sram-mapped"}, "with save RAM", M::None, false},
+        {{"--console", "sms", "--sram", "8192", "--sram-mapped"}, "Mega Drive", M::None, false},
+    };
+    for (const Case &c : cases) {
+        std::string name;
+        for (const std::string &option : c.options)
+            name += option + " ";
+        SCOPED_TRACE(name);
+        EmuCommandLine commandLine;
+        std::string error;
+        const bool accepted = parse(c.options, commandLine, error);
+        if (*c.error != '\0') {
+            EXPECT_FALSE(accepted);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(accepted) << error;
+        EXPECT_EQ(commandLine.config.mapper, c.mapper);
+        EXPECT_EQ(commandLine.config.ramMappedAtPowerOn, c.ramMapped);
     }
 }
 

@@ -161,28 +161,86 @@ TEST_F(FuseDumper, DiscoveryFindsIdentityAndLabel)
     }
 }
 
-TEST_F(FuseDumper, MegaDriveDumpOf5MiBEqualsImage)
+// A 5 MiB cartridge on the 315-5779 mapper: the window shows pages 0-7 up
+// to 4 MiB and nothing above; pages 8 and 9 show in slot 7 once selected
+// through 0xA130FF, as the client's own bus writes select them.
+TEST_F(FuseDumper, MegaDrive315_5779Through5MiB)
 {
     constexpr uint32_t kSize = 5u << 20;
+    constexpr uint32_t kPage = 0x80000;
     constexpr uint32_t kChunk = 131072;
     std::vector<uint8_t> image = makeMegaDriveImage(kSize, 21);
     ASSERT_TRUE(forceFirst8kCrc(image, 0x5EED1234u, true));
-    ASSERT_TRUE(mount(image, EmulatorOptions{}));
+    EmulatorOptions options;
+    options.mapper = "ssf2";
+    ASSERT_TRUE(mount(image, options));
 
     // The information read: the first 8 KiB give the database key.
     std::vector<uint8_t> head(8192);
     ASSERT_EQ(readDumpFile(0, head.data(), 8192), 8192);
     EXPECT_EQ(calcCrc32(head.data(), head.size()), 0x5EED1234u);
 
-    // The dump: 128 KiB chunks, as the dump worker reads them.
     std::vector<uint8_t> dumped(kSize, 0);
-    for (uint32_t offset = 0; offset < kSize; offset += kChunk)
+    for (uint32_t offset = 0; offset < (4u << 20); offset += kChunk)
         ASSERT_EQ(readDumpFile(offset, dumped.data() + offset, kChunk), static_cast<int>(kChunk)) << offset;
+    std::vector<uint8_t> above(kChunk);
+    ASSERT_EQ(readDumpFile(4u << 20, above.data(), kChunk), static_cast<int>(kChunk));
+    EXPECT_EQ(above, std::vector<uint8_t>(kChunk, 0xFF)) << "above 4 MiB is not the cartridge";
+    for (uint32_t page : {8u, 9u}) {
+        ASSERT_EQ(writeBusWord(0xA130FE, static_cast<uint16_t>(page)), 512);
+        for (uint32_t offset = 0; offset < kPage; offset += kChunk)
+            ASSERT_EQ(readDumpFile(7 * kPage + offset, dumped.data() + page * kPage + offset, kChunk),
+                      static_cast<int>(kChunk));
+    }
     EXPECT_TRUE(dumped == image) << "dumped data differs from the cartridge image";
-    EXPECT_EQ(calcCrc32(dumped.data(), dumped.size()), calcCrc32(image.data(), image.size()));
 
-    // Sending no command leaves the record empty.
-    EXPECT_TRUE(emulator_.commands().empty());
+    // The page stays selected for the next reader, as on the device, until
+    // slot 7 is given page 7 again.
+    std::vector<uint8_t> slot7(1024);
+    ASSERT_EQ(readDumpFile(7 * kPage, slot7.data(), 1024), 1024);
+    EXPECT_EQ(slot7, slice(image, 9 * kPage, 1024));
+    ASSERT_EQ(writeBusWord(0xA130FE, 7), 512);
+    ASSERT_EQ(readDumpFile(7 * kPage, slot7.data(), 1024), 1024);
+    EXPECT_EQ(slot7, slice(image, 7 * kPage, 1024));
+}
+
+// A Codemasters cartridge: banks through 0x0000, 0x4000 and 0x8000; the Sega
+// mapper's 0xFFFF does not page it.
+TEST_F(FuseDumper, MasterSystemCodemastersThroughCommandWrites)
+{
+    const std::vector<uint8_t> image = makeMasterSystemImage(256 * 1024, 9);
+    EmulatorOptions options = sms();
+    options.mapper = "codemasters";
+    ASSERT_TRUE(mount(image, options));
+    EXPECT_EQ(laneRead(0, 0xC000), [&] {
+        std::vector<uint8_t> powerOn = slice(image, 0, 0x8000);
+        const std::vector<uint8_t> bank0 = slice(image, 0, kBank);
+        powerOn.insert(powerOn.end(), bank0.begin(), bank0.end());
+        return powerOn;
+    }()) << "power-on: banks 0, 1, 0";
+    ASSERT_EQ(writeByteLane(0xFFFF, 5), 512);
+    EXPECT_EQ(laneRead(0x4000, kBank), slice(image, kBank, kBank));
+    for (uint32_t slot : {0u, 1u, 2u}) {
+        ASSERT_EQ(writeByteLane(slot * kBank, 11 + slot), 512);
+        EXPECT_EQ(laneRead(slot * kBank, kBank), slice(image, (11 + slot) * kBank, kBank)) << "slot " << slot;
+    }
+}
+
+// A save RAM left mapped over a 4 MiB ROM until 0 is written to 0xA130F1.
+TEST_F(FuseDumper, MegaDriveSaveRamLeftMapped)
+{
+    std::vector<uint8_t> image = makeMegaDriveImage(4u << 20, 12);
+    ASSERT_TRUE(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+    EmulatorOptions options;
+    options.sramBytes = 8192;
+    options.sramMapped = true;
+    ASSERT_TRUE(mount(image, options));
+    std::vector<uint8_t> shown(4096);
+    ASSERT_EQ(readDumpFile(0x200000, shown.data(), 4096), 4096);
+    EXPECT_NE(shown, slice(image, 0x200000, 4096));
+    ASSERT_EQ(writeBusWord(0xA130F0, 0), 512);
+    ASSERT_EQ(readDumpFile(0x200000, shown.data(), 4096), 4096);
+    EXPECT_EQ(shown, slice(image, 0x200000, 4096));
 }
 
 TEST_F(FuseDumper, MasterSystemPagingThroughCommandWrites)

@@ -1,4 +1,5 @@
-// harix-mkcart as a program: the Mega Drive "RA" field options.
+// harix-mkcart as a program: the Mega Drive "RA" field options and the
+// mappers' headers.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -95,6 +96,48 @@ TEST(EmuMakeCartridge, RamFieldOptions)
             EXPECT_EQ(be32At(image, 0x1B4), c.first);
             EXPECT_EQ(be32At(image, 0x1B8), c.last);
         }
+    }
+}
+
+// --mapper ssf2 names the Mega Drive system "SEGA SSF"; --mapper
+// codemasters writes the Codemasters header at 0x7FE0: the bank count, a
+// date, a checksum whose complement adds up to 0x10000, zeros after.
+TEST(EmuMakeCartridge, MapperOptions)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> arguments;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"SEGA SSF", {"--console", "md", "--size", "5M", "--mapper", "ssf2", "--key", "1234abcd"}, 0},
+        {"Codemasters", {"--console", "sms", "--size", "256K", "--mapper", "codemasters", "--key", "1234abcd"}, 0},
+        {"Codemasters on a Mega Drive", {"--console", "md", "--size", "256K", "--mapper", "codemasters"}, 2},
+        {"SEGA SSF on a Master System", {"--console", "sms", "--size", "256K", "--mapper", "ssf2"}, 2},
+        {"Codemasters below 32 KiB", {"--console", "sms", "--size", "16K", "--mapper", "codemasters"}, 2},
+        {"another mapper", {"--console", "sms", "--size", "256K", "--mapper", "sega"}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile output(TempFile::Missing);
+        ASSERT_EQ(runMakeCartridge(c.arguments, output.path()), c.exitStatus);
+        if (c.exitStatus != 0) {
+            EXPECT_FALSE(output.exists());
+            continue;
+        }
+        const std::vector<uint8_t> image = output.bytes();
+        if (c.arguments[1] == "md") {
+            EXPECT_EQ(std::string(image.begin() + 0x100, image.begin() + 0x110), "SEGA SSF        ");
+            EXPECT_TRUE(megaDriveChecksumValid(image));
+            EXPECT_EQ(be32At(image, 0x1A4), 0x4FFFFFu);
+            continue;
+        }
+        EXPECT_EQ(image[0x7FE0], 16);
+        const unsigned sum = image[0x7FE6] | image[0x7FE7] << 8;
+        const unsigned complement = image[0x7FE8] | image[0x7FE9] << 8;
+        EXPECT_EQ(sum + complement, 0x10000u);
+        EXPECT_EQ(std::vector<uint8_t>(image.begin() + 0x7FEA, image.begin() + 0x7FF0), std::vector<uint8_t>(6, 0));
+        EXPECT_TRUE(masterSystemChecksumValid(image));
     }
 }
 

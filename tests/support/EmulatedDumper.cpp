@@ -19,6 +19,10 @@ bool EmulatedDumper::start(const std::vector<uint8_t> &cartridge, EmulatorOption
         *error = "cannot write the cartridge image";
         return false;
     }
+    // A Mega Drive cartridge larger than the console's 4 MiB bus shows the
+    // rest only through a mapper: it has the 315-5779 unless told otherwise.
+    if (options.console == EmulatorOptions::Console::MegaDrive && options.mapper.empty() && image.size() > (4u << 20))
+        options.mapper = "ssf2";
     if (!emulator.start(options, error))
         return false;
     CurrentDevice.driveLetter.clear();

@@ -27,7 +27,9 @@ public:
     EmulatedDumper &operator=(const EmulatedDumper &) = delete;
 
     // Mounts `cartridge` (options.imagePath is set here) and makes it the
-    // client's drive. False, with the reason in `error`, on failure.
+    // client's drive; a Mega Drive cartridge above 4 MiB has the 315-5779
+    // unless options.mapper says otherwise. False, with the reason in
+    // `error`, on failure.
     bool start(const std::vector<uint8_t> &cartridge, EmulatorOptions options, std::string *error);
 
     QString path(const QString &name) const { return dir.filePath(name); }

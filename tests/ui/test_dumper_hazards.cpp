@@ -173,6 +173,11 @@ private slots:
         if (afterPaging) {
             QTRY_COMPARE_WITH_TIMEOUT(rig.emulator.commands().size(), size_t(4), 20000);
             rig.emulator.suspend();
+            // At that rate the look at the cartridge's mapper, before the
+            // paging, is slow enough to be told as well: the call that
+            // counts is the one the suspended dumper holds.
+            WorkerThread *info = page.session()->worker(*consoleProfile(CONSOLE_SMS), DumpSession::Operation::Info);
+            QTRY_VERIFY_WITH_TIMEOUT(info->isStalled(), 20000);
         }
         QVERIFY(waitForLine(page, QStringLiteral("The dumper is not answering.")));
         page.cancelButton()->click();
@@ -361,11 +366,12 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("rereadNumber");   // the DUMP.ROM read that takes the first block again
         QTest::addColumn<bool>("swapped");       // that read differs in every byte, not in one
-        // Two whole reads come first: nothing known vouches for the first.
-        QTest::newRow("MD, two chunks, a worn contact") << false << 262144 << 5 << false;
-        QTest::newRow("SMS, four banks, a worn contact") << true << 65536 << 9 << false;
-        QTest::newRow("MD, two chunks, another cartridge") << false << 262144 << 5 << true;
-        QTest::newRow("SMS, four banks, another cartridge") << true << 65536 << 9 << true;
+        // The look at what mapper the cartridge asks for, then two whole
+        // reads: nothing known vouches for the first.
+        QTest::newRow("MD, two chunks, a worn contact") << false << 262144 << 6 << false;
+        QTest::newRow("SMS, four banks, a worn contact") << true << 65536 << 10 << false;
+        QTest::newRow("MD, two chunks, another cartridge") << false << 262144 << 6 << true;
+        QTest::newRow("SMS, four banks, another cartridge") << true << 65536 << 10 << true;
     }
 
     // The same dumper, and the first block reads differently at the end of

@@ -25,7 +25,7 @@ private slots:
         Settings s;
         QCOMPARE(s.title(), QStringLiteral("Settings"));
         QCOMPARE(entries(s.mmcTypeList()),
-                 QStringList({"Normal", "Supter Street Fighter", "Homebrew"}));
+                 QStringList({"Normal", "Super Street Fighter", "Homebrew"}));
         QCOMPARE(entries(s.romSizeList()),
                  QStringList({"128 Kbytes", "256 Kbytes", "384 Kbytes", "512 Kbytes", "640 Kbytes",
                               "768 Kbytes", "1024 Kbytes", "1280 Kbytes", "1536 Kbytes", "2048 Kbytes",
@@ -57,19 +57,22 @@ private slots:
                  QStringList({"256 Kbytes", "128 Kbytes", "1024 Kbytes", "512 Kbytes", "32 Kbytes",
                               "432 Kbytes", "64 Kbytes", "48 Kbytes", "800 Kbytes", "8 Kbytes",
                               "16 Kbytes"}));
-        for (QComboBox *box : {s.mmcTypeList(), s.ramTypeList()}) {
-            QCOMPARE(entries(box), QStringList{"NOT USED"});
-            QVERIFY(!box->isEnabled());
-        }
+        QCOMPARE(entries(s.ramTypeList()), QStringList{"NOT USED"});
+        QVERIFY(!s.ramTypeList()->isEnabled());
+        // The mapper: the Sega mapper's cartridges, or Codemasters'.
+        QCOMPARE(entries(s.mmcTypeList()), QStringList({"Sega", "Codemasters"}));
+        QVERIFY(s.mmcTypeList()->isEnabled());
         // No header tells a Master System cartridge's save RAM: the user picks it.
         QCOMPARE(entries(s.ramSizeList()), QStringList({"8 K", "16 K", "32 K"}));
         QVERIFY(s.ramSizeList()->isEnabled());
         QVERIFY(s.romSizeList()->isEnabled());
-        QCOMPARE(s.label(0)->text(), QStringLiteral("Not Used:"));
+        QCOMPARE(s.label(0)->text(), QStringLiteral("MMC TYPE:"));
         QCOMPARE(s.label(1)->text(), QStringLiteral("ROM SIZE:"));
+        QCOMPARE(s.label(2)->text(), QStringLiteral("Not Used:"));
         // The tool tips say what a list is for on this console, or that it is not used.
-        for (QWidget *w : std::initializer_list<QWidget *>{s.label(0), s.mmcTypeList(), s.ramTypeList()})
+        for (QWidget *w : std::initializer_list<QWidget *>{s.label(2), s.ramTypeList()})
             QCOMPARE(w->toolTip(), QStringLiteral("Not used for Master System cartridges."));
+        QVERIFY2(s.mmcTypeList()->toolTip().contains("Codemasters"), qPrintable(s.mmcTypeList()->toolTip()));
         QVERIFY2(s.ramSizeList()->toolTip().contains("no Master System header tells it"),
                  qPrintable(s.ramSizeList()->toolTip()));
         s.setConsole(CONSOLE_MD);
@@ -93,7 +96,7 @@ private slots:
         emit s.ramTypeList()->activated(1);
         QCOMPARE(s.cartSettings().romSize, 2097152);
         QCOMPARE(s.cartSettings().ramSize, 128);
-        QCOMPARE(s.cartSettings().mmcType, 2);
+        QCOMPARE(s.cartSettings().mmcType, 1);   // "Homebrew": the 315-5779 too
         QCOMPARE(s.cartSettings().ramType, 1);
         // Reselecting the loaded console keeps the choice; a switch and back resets it.
         s.setConsole(CONSOLE_MD);
@@ -102,6 +105,39 @@ private slots:
         s.setConsole(CONSOLE_MD);
         QCOMPARE(s.cartSettings().romSize, 131072);
         QCOMPARE(s.romSizeList()->currentIndex(), 0);
+    }
+
+    // The MMC TYPE is a choice only once the user picks it; until then, and
+    // again after a switch of console, the cartridge tells its mapper.
+    void mapperChoice_data()
+    {
+        QTest::addColumn<int>("console");
+        QTest::addColumn<int>("position");   // -1: no pick
+        QTest::addColumn<QString>("mapper");
+        QTest::newRow("md, untouched") << CONSOLE_MD << -1 << "";
+        QTest::newRow("md Normal") << CONSOLE_MD << 0 << "none";
+        QTest::newRow("md Super Street Fighter") << CONSOLE_MD << 1 << "ssf2";
+        QTest::newRow("md Homebrew") << CONSOLE_MD << 2 << "ssf2";
+        QTest::newRow("sms, untouched") << CONSOLE_SMS << -1 << "";
+        QTest::newRow("sms Sega") << CONSOLE_SMS << 0 << "sega";
+        QTest::newRow("sms Codemasters") << CONSOLE_SMS << 1 << "codemasters";
+    }
+
+    void mapperChoice()
+    {
+        QFETCH(int, console);
+        QFETCH(int, position);
+        QFETCH(QString, mapper);
+        Settings s;
+        s.setConsole(console);
+        if (position >= 0)
+            emit s.mmcTypeList()->activated(position);
+        QCOMPARE(s.mapperChoice(), mapper);
+        s.setConsole(console);
+        QCOMPARE(s.mapperChoice(), mapper);
+        s.setConsole(console == CONSOLE_MD ? CONSOLE_SMS : CONSOLE_MD);
+        s.setConsole(console);
+        QCOMPARE(s.mapperChoice(), QString());
     }
 
     void selectRomSize_data()

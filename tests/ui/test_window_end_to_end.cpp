@@ -44,6 +44,44 @@ private slots:
     void init() { useOnlyTheGivenDrive(); }
     void cleanup() { resetDriveQueries(); }
 
+    // The panel's MMC TYPE, once picked, is the mapper Info and Dump read
+    // through: a Codemasters cartridge without its header comes out whole
+    // with the size Info preselects. Untouched, the cartridge's header tells
+    // it: a 5 MiB cartridge on the 315-5779.
+    void mapperFromThePanel_data()
+    {
+        QTest::addColumn<bool>("sms");
+        QTest::addColumn<int>("mmcType");   // -1: untouched
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Codemasters picked") << true << 1 << "Mapper: Codemasters (chosen).";
+        QTest::newRow("315-5779 from the header") << false << -1 << "Mapper: Sega 315-5779 (the cartridge asks for it).";
+    }
+
+    void mapperFromThePanel()
+    {
+        QFETCH(bool, sms);
+        QFETCH(int, mmcType);
+        QFETCH(QString, line);
+        REQUIRE_FUSE();
+        const auto console = sms ? EmulatorOptions::Console::MasterSystem : EmulatorOptions::Console::MegaDrive;
+        EmulatorOptions options = emulatorOptions(console);
+        options.mapper = sms ? "codemasters" : "ssf2";
+        const size_t size = sms ? 262144 : 5u << 20;
+        DumperRig rig;
+        std::string error;
+        QVERIFY2(rig.start(testCartridge(console, size), options, &error), error.c_str());
+        TabGui page;
+        page.select_console(sms ? CONSOLE_SMS : CONSOLE_MD);
+        if (mmcType >= 0)
+            emit page.settingsPanel()->mmcTypeList()->activated(mmcType);
+        const Operation info = runInfo(page);
+        QVERIFY2(info.lines.contains(line), qPrintable(info.lines.join('|')));
+        QCOMPARE(page.settingsPanel()->romSize(), int(size));
+        const Operation dump = runDump(page, rig.path("dump.rom"));
+        QCOMPARE(dump.statuses, QList<int>{1});
+        QVERIFY(fileBytes(rig.path("dump.rom")) == rig.imageBytes(size));
+    }
+
     // Info identifies the cartridge and preselects its size; the following
     // Dump takes it.
     void infoIdentifiesAndPreselects_data()

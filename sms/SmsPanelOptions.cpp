@@ -1,6 +1,13 @@
-#include "sms/SmsPanelLists.h"
+#include "sms/SmsPanelOptions.h"
 
 #include "core/CartridgeHardware.h"
+
+// Values: the index of the row's mapper in smsMappers().
+const OptionRow smsMmcTypes[] = {
+    {0, 0, "Sega"},
+    {1, 1, "Codemasters"},
+    {-1, 0, "END"},
+};
 
 const OptionRow smsRamSizes[] = {
     {0, 8192, "8 K"},

@@ -1,12 +1,14 @@
-#include "md/MdPanelLists.h"
+#include "md/MdPanelOptions.h"
 
 #include "core/CartridgeHardware.h"
 #include "md/MdEepromCartridges.h"
 
+// Values: the index of the row's mapper in mdMappers(). Homebrew on the
+// 315-5779 (system type "SEGA SSF") uses its registers too.
 const OptionRow mdMmcTypes[] = {
     {0, 0, "Normal"},
-    {1, 1, "Supter Street Fighter"},
-    {2, 2, "Homebrew"},
+    {1, 1, "Super Street Fighter"},
+    {2, 1, "Homebrew"},
     {-1, 0, "END"},
 };
 
@@ -32,15 +34,6 @@ const OptionRow mdRamSizes[] = {
     {8, 65536, "64 K"},
     {-1, 0, "END"},
 };
-
-int32_t mdMmcTypeOf(const QString &mapper)
-{
-    if (mapper == QLatin1String("none"))
-        return 0;
-    if (mapper == QLatin1String("ssf2"))
-        return 1;
-    return -1;
-}
 
 SaveChoice mdSaveOf(const CartridgeHardware &hardware)
 {
