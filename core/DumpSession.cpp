@@ -368,7 +368,7 @@ void DumpSession::startDump(const QString &path, int romSize)
     DumpWorker &worker = dumpWorker(*request_.console);
     worker.file_name = path;
     worker.rom_size = romSize;
-    worker.mapper_choice = request_.mapper;
+    worker.mapper_choice = request_.mapper.isEmpty() ? entryMapper() : request_.mapper;
     worker.replace_existing = request_.replace;
     worker.read_policy = request_.readPolicy;
     worker.known_dumps = lists_.loaded();
@@ -646,6 +646,14 @@ QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &
 CartridgeHardware DumpSession::cartridgeHardware(const ConsoleProfile &console) const
 {
     return hardware_.value(console.type);
+}
+
+QString DumpSession::entryMapper() const
+{
+    // The plain mapper is no choice: the cartridge's own bytes still tell.
+    const ConsoleProfile &console = *request_.console;
+    const QString mapper = hardware_.value(console.type).mapper;
+    return console.mapperIndex(mapper) > 0 ? mapper : QString();
 }
 
 SaveChoice DumpSession::entrySave() const

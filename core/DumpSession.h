@@ -234,7 +234,10 @@ private:
     bool loadRequestedKnownDumps();
     void takeTitle(ConsoleType console, const QString &title);
     // The save RAM's bytes the identified cartridge's entry gives; 0: none.
+    // What the identified cartridge's entry in the built-in list says of
+    // its save, and of its mapper where it is not the console's plain one.
     SaveChoice entrySave() const;
+    QString entryMapper() const;
     // A worker of the current run saved `file`: the log line that says so,
     // then romFile.
     void fileSaved(const QString &file, int size, uint crc32);

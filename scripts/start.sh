@@ -12,6 +12,10 @@
 #                             Codemasters mapper, with its header
 #   start.sh --sram-mapped    demo Mega Drive cartridge of 4 MiB whose save RAM
 #                             was left mapped over its ROM
+#   start.sh --eeprom         demo Mega Drive cartridge that keeps its save in a
+#                             128-byte serial EEPROM on Sega's wiring (choose
+#                             RAM TYPE "EEPROM (Sega wiring)" and RAM SIZE
+#                             "128 B": its header names no known cartridge)
 # Further arguments go to the client. The exit status is the client's, or
 # 128 + the signal's number when the script is stopped by a signal.
 #
@@ -30,6 +34,7 @@ case "${1:-}" in
   --ssf2) demo_kind=ssf2; shift ;;
   --codemasters) console=sms; demo_kind=codemasters; shift ;;
   --sram-mapped) demo_kind=sram-mapped; shift ;;
+  --eeprom) demo_kind=eeprom; shift ;;
 esac
 
 if [ -n "${HARIX_START_BUILD:-}" ]; then
@@ -110,6 +115,10 @@ case "$demo_kind" in
     "$build/emulator/harix-mkcart" --console md --size 4M --ram-type F8 "$demo/demo.md"
     image="$demo/demo.md"; what="Mega Drive (4 MiB, save RAM left mapped)"
     emu_options="--sram 8192 --sram-mapped" ;;
+  eeprom)
+    "$build/emulator/harix-mkcart" --console md --size 512K --ram-type E8 "$demo/demo.md"
+    image="$demo/demo.md"; what="Mega Drive (a 128-byte serial EEPROM, Sega wiring)"
+    emu_options="--eeprom sega --eeprom-size 128" ;;
 esac
 emu=starting
 # shellcheck disable=SC2086 # the options are words of their own

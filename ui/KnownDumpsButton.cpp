@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QStyle>
 
+#include "core/BuiltInKnownDumps.h"
+#include "core/ConsoleProfile.h"
 #include "core/KnownDumpLists.h"
 #include "core/KnownDumps.h"
 #include "core/VisibleText.h"
@@ -123,11 +125,13 @@ void KnownDumpsButton::markNotLoaded()
 void KnownDumpsButton::rebuildMenu()
 {
     menu_->clear();
-    menu_->addAction(tr("Add a list..."), this, [this] {
+    QAction *add = menu_->addAction(tr("Add a list..."), this, [this] {
         const QString path = openDialog()(this);
         if (!path.isEmpty())
             addList(path);
     });
+    add->setToolTip(tr("A list of known-good dumps (a Logiqx XML .dat, or a software list .xml) that every dump is "
+                       "checked against, besides the built-in ones"));
     const QVector<KnownDumpLists::Entry> &entries = lists_.entries();
     if (!entries.isEmpty())
         menu_->addSection(tr("Remove"));
@@ -146,4 +150,20 @@ void KnownDumpsButton::rebuildMenu()
         }
         action->setStatusTip(visibleText(entry.path));
     }
+    // The lists every build carries: shown, never removed.
+    menu_->addSection(builtInSection());
+    for (const ConsoleProfile *console : consoleProfiles()) {
+        if (!console->knownDumps)
+            continue;
+        QAction *builtIn = menu_->addAction(tr("%1: %2 (%3 entries)")
+                                                .arg(console->fullName, console->knownDumps->name())
+                                                .arg(console->knownDumps->size()));
+        builtIn->setEnabled(false);
+    }
+    menu_->setToolTipsVisible(true);
+}
+
+QString KnownDumpsButton::builtInSection()
+{
+    return tr("Built in, always checked");
 }

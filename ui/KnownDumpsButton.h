@@ -40,6 +40,8 @@ public:
     // The file dialog that picks a list; replaceable so tests can answer it.
     using OpenDialog = std::function<QString(QWidget *parent)>;
     static void setOpenDialog(OpenDialog dialog);
+    // The menu's section that lists the built-in lists, below the user's.
+    static QString builtInSection();
 
 signals:
     // A line for the log: a list added, removed, or not loaded and why.

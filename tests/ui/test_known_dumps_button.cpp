@@ -22,12 +22,29 @@ QByteArray listNamed(const QString &name)
     return knownDumpsXml(name, {KnownRom{QStringLiteral("Cart"), QByteArray(1024, 'c')}});
 }
 
-// The texts of the menu's entries below "Add a list..." and the section.
+// The texts of the menu's entries below "Add a list..." and the section,
+// up to the built-in lists' section.
 QStringList listEntries(KnownDumpsButton *button)
 {
     QStringList texts;
-    for (QAction *action : button->menu()->actions().mid(2))
+    for (QAction *action : button->menu()->actions().mid(2)) {
+        if (action->isSeparator() && action->text() == KnownDumpsButton::builtInSection())
+            break;
         texts << action->text();
+    }
+    return texts;
+}
+
+// The built-in lists' rows: shown, not to be clicked.
+QStringList builtInEntries(KnownDumpsButton *button)
+{
+    QStringList texts;
+    bool below = false;
+    for (QAction *action : button->menu()->actions()) {
+        if (below && !action->isEnabled())
+            texts << action->text();
+        below = below || (action->isSeparator() && action->text() == KnownDumpsButton::builtInSection());
+    }
     return texts;
 }
 
@@ -138,6 +155,11 @@ private slots:
                  QStringList({"Loading the list of known dumps " + first + " (1 of 2)...",
                               "Loading the list of known dumps " + second + " (2 of 2)..."}));
         QCOMPARE(listEntries(page.knownDumpsButton()), QStringList({"First (1 entries)", "Second (1 entries)"}));
+        // Below the user's lists, the built-in ones, which cannot be removed.
+        const QStringList builtIn = builtInEntries(page.knownDumpsButton());
+        QCOMPARE(builtIn.size(), 2);
+        QVERIFY2(builtIn.first().startsWith("Mega Drive: built-in: software list "), qPrintable(builtIn.join('|')));
+        QVERIFY2(builtIn.last().startsWith("Master System: built-in: software list "), qPrintable(builtIn.join('|')));
     }
 
     // A list's name is outside text: "%1%2" in it stays as written, in the
