@@ -23,6 +23,29 @@ bool parse(const std::vector<std::string> &options, EmuCommandLine &commandLine,
     return parseEmuCommandLine(static_cast<int>(arguments.size()), argv.data(), commandLine, error);
 }
 
+// Each case's options parsed: refused with its words of the reason, or
+// accepted and then checked by `check`.
+template <typename Case, size_t N, typename Check>
+void checkCases(const Case (&cases)[N], Check check)
+{
+    for (const Case &c : cases) {
+        std::string name;
+        for (const std::string &option : c.options)
+            name += option + " ";
+        SCOPED_TRACE(name);
+        EmuCommandLine commandLine;
+        std::string error;
+        const bool accepted = parse(c.options, commandLine, error);
+        if (*c.error != '\0') {
+            EXPECT_FALSE(accepted);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(accepted) << error;
+        check(c, commandLine.config);
+    }
+}
+
 TEST(EmuOptions, DirtyContactOptions)
 {
     struct Case {
@@ -75,21 +98,8 @@ TEST(EmuOptions, DirtyContactOptions)
         {{"--seed", "12x"}, "--seed takes", -1, -1, 0.0, -1, 0, 1},
         {{"--faults-on-save-only"}, "needs a line at fault", -1, -1, 0.0, -1, 0, 1},
     };
-    for (const Case &c : cases) {
-        std::string name;
-        for (const std::string &option : c.options)
-            name += option + " ";
-        SCOPED_TRACE(name);
-        EmuCommandLine commandLine;
-        std::string error;
-        const bool accepted = parse(c.options, commandLine, error);
-        if (*c.error != '\0') {
-            EXPECT_FALSE(accepted);
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
-            continue;
-        }
-        ASSERT_TRUE(accepted) << error;
-        const emu::ContactFaultSettings &contacts = commandLine.config.contacts;
+    checkCases(cases, [](const auto &c, const emu::DumperConfig &config) {
+        const emu::ContactFaultSettings &contacts = config.contacts;
         EXPECT_EQ(contacts.flakyDataLine, c.flakyData);
         EXPECT_EQ(contacts.flakyAddressLine, c.flakyAddress);
         EXPECT_DOUBLE_EQ(contacts.flakyRate, c.rate);
@@ -97,7 +107,7 @@ TEST(EmuOptions, DirtyContactOptions)
         EXPECT_EQ(contacts.stuckLevel, c.level);
         EXPECT_EQ(contacts.seed, c.seed);
         EXPECT_FALSE(contacts.saveOnly);
-    }
+    });
     // The faults on the save alone.
     EmuCommandLine commandLine;
     std::string error;
@@ -135,23 +145,10 @@ TEST(EmuOptions, SerialEepromOptions)
         {{"--eeprom", "sega", "--eeprom-size", "128", "--sram", "8192"}, "not both", W::None, 0},
         {{"--sram-file", "save.bin"}, "--sram BYTES", W::None, 0},
     };
-    for (const Case &c : cases) {
-        std::string name;
-        for (const std::string &option : c.options)
-            name += option + " ";
-        SCOPED_TRACE(name);
-        EmuCommandLine commandLine;
-        std::string error;
-        const bool accepted = parse(c.options, commandLine, error);
-        if (*c.error != '\0') {
-            EXPECT_FALSE(accepted);
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
-            continue;
-        }
-        ASSERT_TRUE(accepted) << error;
-        EXPECT_EQ(commandLine.config.eeprom, c.wiring);
-        EXPECT_EQ(commandLine.config.eepromBytes, c.bytes);
-    }
+    checkCases(cases, [](const auto &c, const emu::DumperConfig &config) {
+        EXPECT_EQ(config.eeprom, c.wiring);
+        EXPECT_EQ(config.eepromBytes, c.bytes);
+    });
 }
 
 // A mapper chip on the console that has it; a save RAM mapped at power-on
@@ -178,23 +175,10 @@ TEST(EmuOptions, MapperOptions)
         {{"--sram-mapped"}, "with save RAM", M::None, false},
         {{"--console", "sms", "--sram", "8192", "--sram-mapped"}, "Mega Drive", M::None, false},
     };
-    for (const Case &c : cases) {
-        std::string name;
-        for (const std::string &option : c.options)
-            name += option + " ";
-        SCOPED_TRACE(name);
-        EmuCommandLine commandLine;
-        std::string error;
-        const bool accepted = parse(c.options, commandLine, error);
-        if (*c.error != '\0') {
-            EXPECT_FALSE(accepted);
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
-            continue;
-        }
-        ASSERT_TRUE(accepted) << error;
-        EXPECT_EQ(commandLine.config.mapper, c.mapper);
-        EXPECT_EQ(commandLine.config.ramMappedAtPowerOn, c.ramMapped);
-    }
+    checkCases(cases, [](const auto &c, const emu::DumperConfig &config) {
+        EXPECT_EQ(config.mapper, c.mapper);
+        EXPECT_EQ(config.ramMappedAtPowerOn, c.ramMapped);
+    });
 }
 
 TEST(EmuOptions, UsageDescribesTheDirtyContacts)
