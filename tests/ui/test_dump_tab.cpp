@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QShortcut>
+#include <QDir>
 #include <QtTest>
 
 #include <atomic>
@@ -214,7 +215,9 @@ private slots:
         QCOMPARE(dump->rom_size, 1048576);
         QCOMPARE(dump->file_name, path);
         const QStringList lines = logLines(page);
-        QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Reading data from ROM to file:", path}));
+        // The path as the system writes it: backslashes on Windows.
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 QStringList({"Reading data from ROM to file:", QDir::toNativeSeparators(path)}));
 
         gate.release();
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 10000);
