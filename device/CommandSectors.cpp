@@ -41,12 +41,17 @@ int sendCommandSectors(uint8_t *buffer, uint32_t length)
     const std::string &drive = CurrentDevice.driveLetter;
     if (drive.empty() || length > static_cast<uint32_t>(INT_MAX))
         return 0;
-    // The dumper always has its command file. Where it is missing, the folder
-    // may no longer be the dumper (after a lazy unmount, the bare mount folder
-    // on the host's disk): it is created only beside the identity file.
+    // The dumper always has its command file: the write opens it as it is,
+    // with no look at the identity file first (each look is a round trip to
+    // the device). Where it is missing, the folder may no longer be the
+    // dumper (after a lazy unmount, the bare mount folder on the host's
+    // disk): it is created only beside the identity file. A write that failed
+    // on a command file that is there is not sent again.
     const std::string path = deviceFilePath(drive, kCommandFileName);
-    const bool create = platform::isRegularFile(deviceFilePath(drive, kDriverFileName).c_str());
-    const long long written = platform::writeFileSynced(path.c_str(), buffer, length, create);
+    long long written = platform::writeFileSynced(path.c_str(), buffer, length, false);
+    if (written < 0 && !platform::isRegularFile(path.c_str()) &&
+        platform::isRegularFile(deviceFilePath(drive, kDriverFileName).c_str()))
+        written = platform::writeFileSynced(path.c_str(), buffer, length, true);
     return written < 0 ? 0 : static_cast<int>(written);
 }
 

@@ -3,12 +3,15 @@
 // the session: the preselected size, the save dialog, the known-dumps
 // button, the remembered check box, closing during a dump. What a dump is
 // is tested against the session itself, on both consoles.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <sys/mount.h>
 
@@ -433,7 +436,13 @@ private slots:
             TabGui nextRun;
             const Operation dump = runDump(nextRun, rig.path("b.md"), 131072);
             QVERIFY(dump.lines.contains("Verified: Synthetic Cart [Test Dumps]"));
-            nextRun.knownDumpsButton()->menu()->actions().last()->trigger();   // remove it
+            // Remove it: its entry in the menu, above the built-in lists'.
+            const QList<QAction *> actions = nextRun.knownDumpsButton()->menu()->actions();
+            const auto remove = std::find_if(actions.begin(), actions.end(), [](QAction *action) {
+                return action->text() == QLatin1String("Test Dumps (1 entries)");
+            });
+            QVERIFY(remove != actions.end());
+            (*remove)->trigger();
         }
         TabGui thirdRun;
         const Operation dump = runDump(thirdRun, rig.path("c.md"), 131072);
