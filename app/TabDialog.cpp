@@ -9,7 +9,6 @@
 
 #include "app/BuildDate.h"
 #include "app/TabAbout.h"
-#include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
 #include "core/ConsoleProfile.h"
 #include "ui/Settings.h"
@@ -57,7 +56,6 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
 
     auto *windowLayout = new QVBoxLayout;
     auto *selectorRow = new QHBoxLayout;
-    registerConsoles();
     const QVector<const ConsoleProfile *> consoles = consoleProfiles();
     for (const ConsoleProfile *console : consoles) {
         auto *button = new QToolButton;
@@ -88,7 +86,7 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
     // A ROM size the user picks is the one this console starts with next time.
     Settings *panel = dumpTab_->settingsPanel();
     connect(panel->romSizeList(), QOverload<int>::of(&QComboBox::activated), this, [this, panel] {
-        if (const ConsoleProfile *console = consoleProfile(dumpTab_->consoleType()))
+        if (const ConsoleProfile *console = dumpTab_->selectedConsole())
             openClientSettings()->setValue(settingskey::romSizeKey(console->name), panel->romSize());
     });
     tabWidget->setTabToolTip(0, tr("Dump cartridges of the chosen console"));
@@ -107,7 +105,7 @@ void TabDialog::restoreChoices()
     restoreGeometry(settings->value(settingskey::kWindowGeometry).toByteArray());
     const ConsoleProfile *remembered = consoleProfileByName(settings->value(settingskey::kLastConsole).toString());
     const ConsoleProfile &chosen = remembered ? *remembered : *consoleProfiles().first();
-    if (chosen.type != dumpTab_->consoleType())
+    if (&chosen != dumpTab_->selectedConsole())
         showConsole(chosen);
     else
         restoreRomSize(chosen);
@@ -149,10 +147,10 @@ void TabDialog::showConsole(const ConsoleProfile &console)
 {
     tabWidget->setTabText(0, console.name);
     tabWidget->setTabIcon(0, QIcon(console.iconPath));
-    const int before = dumpTab_->consoleType();
-    dumpTab_->select_console(console.type);
+    const ConsoleProfile *before = dumpTab_->selectedConsole();
+    dumpTab_->select_console(&console);
     // Switching lists brings the console's defaults; the size chosen last for
     // it replaces them. The same console again keeps what the panel shows.
-    if (before != console.type)
+    if (before != &console)
         restoreRomSize(console);
 }

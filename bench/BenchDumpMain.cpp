@@ -22,7 +22,9 @@
 #include "WorkerDump.h"
 #include "device/DeviceLink.h"
 #include "emulator/SyntheticCartridge.h"
+#include "md/MdProfile.h"
 #include "md/MdWorkers.h"
+#include "sms/SmsProfile.h"
 #include "sms/SmsWorkers.h"
 
 namespace {
@@ -53,9 +55,9 @@ std::unique_ptr<DumpWorker> makeWorker(bool megaDrive)
 {
     std::unique_ptr<DumpWorker> worker;
     if (megaDrive)
-        worker = std::make_unique<mdThreadDump>();
+        worker = std::make_unique<mdThreadDump>(megaDriveProfile());
     else
-        worker = std::make_unique<smsThreadDump>();
+        worker = std::make_unique<smsThreadDump>(masterSystemProfile());
     worker->write_report = true;
     // One whole read, as the floor makes and as bytes / rate counts: a
     // second read (the default when nothing known vouches for the first) is

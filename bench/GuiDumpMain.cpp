@@ -27,8 +27,9 @@
 #include "EmulatedDumper.h"
 #include "LatenessTimer.h"
 #include "PeakMemory.h"
-#include "core/ConsoleType.h"
 #include "app/TabDialog.h"
+#include "consoles/Consoles.h"
+#include "core/ConsoleProfile.h"
 #include "core/DumpWorker.h"
 #include "ui/Settings.h"
 #include "ui/TabGui.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    registerConsoles();
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
     if (argc < 2)
@@ -137,7 +139,7 @@ int main(int argc, char **argv)
     // (the Dump tab's buttons come back then).
     int status = -1;
     QEventLoop dumping;
-    WorkerThread *worker = page.worker(CONSOLE_MD, true);
+    WorkerThread *worker = page.worker(*consoleProfileByKey(QStringLiteral("md")), true);
     const auto endWhenDone = [&] {
         if (status >= 0 && !page.anyWorkerRunning())
             dumping.quit();

@@ -27,9 +27,8 @@ CliRun::CliRun(const CliOptions &options, bool showProgress, bool escapes, QObje
             });
     connect(&session_, &DumpSession::headerFound, this, [this](const QVariantMap &facts) { report_.setHeader(facts); });
     connect(&session_, &DumpSession::identified, this,
-            [this](int, const QString &title, int size, const QString &source, const QVariantMap &details) {
-                report_.setCartridge(title, size, source, details);
-            });
+            [this](const ConsoleProfile *, const QString &title, int size, const QString &source,
+                   const QVariantMap &details) { report_.setCartridge(title, size, source, details); });
     connect(&session_, &DumpSession::romFile, this,
             [this](const QString &file, int size, uint crc) { report_.setSaved(file, size, crc); });
     connect(&session_, &DumpSession::verdict, this,

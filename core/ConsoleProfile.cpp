@@ -52,7 +52,7 @@ void registerConsoleProfile(const ConsoleProfile *profile)
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     for (const ConsoleProfile *known : r.profiles) {
-        if (known->type == profile->type || known->key == profile->key)
+        if (known == profile || known->key == profile->key)
             return;
     }
     r.profiles.append(profile);
@@ -65,11 +65,6 @@ QVector<const ConsoleProfile *> consoleProfiles()
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     return r.profiles;
-}
-
-const ConsoleProfile *consoleProfile(ConsoleType type)
-{
-    return findProfile([type](const ConsoleProfile &p) { return p.type == type; });
 }
 
 const ConsoleProfile *consoleProfileByKey(const QString &key)

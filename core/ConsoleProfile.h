@@ -5,6 +5,7 @@
 // only through these.
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -15,7 +16,6 @@
 #include <optional>
 
 #include "core/CartridgeHeader.h"
-#include "core/ConsoleType.h"
 #include "core/OptionTables.h"
 #include "core/ReadSettling.h"
 #include "core/SaveType.h"
@@ -46,7 +46,6 @@ struct TableHit {
 };
 
 struct ConsoleProfile {
-    ConsoleType type = 0;
     int order = 0;               // place in the selector and in listings
     QString key;                 // "md": command line, learned rows
     QString name;                // "MD": selector and messages
@@ -96,9 +95,9 @@ struct ConsoleProfile {
     // `port` without any paging command; empty for the plain one.
     QString (*mapperAsked)(MapperPort &port) = nullptr;
 
-    std::unique_ptr<InfoWorker> (*makeInfoWorker)() = nullptr;
-    std::unique_ptr<DumpWorker> (*makeDumpWorker)() = nullptr;
-    std::unique_ptr<SaveRamWorker> (*makeSaveRamWorker)() = nullptr;
+    std::unique_ptr<InfoWorker> (*makeInfoWorker)(const ConsoleProfile &profile) = nullptr;
+    std::unique_ptr<DumpWorker> (*makeDumpWorker)(const ConsoleProfile &profile) = nullptr;
+    std::unique_ptr<SaveRamWorker> (*makeSaveRamWorker)(const ConsoleProfile &profile) = nullptr;
 
     int32_t largestRomSize() const { return largestOption(romSizes); }
     bool offersRomSize(int32_t size) const { return hasOption(romSizes, size); }
@@ -110,15 +109,17 @@ struct ConsoleProfile {
     int mapperIndex(const QString &mapperKey) const;
 };
 
+// The session names a console by its profile in its signals.
+Q_DECLARE_METATYPE(const ConsoleProfile *)
+
 // Called by each console's folder (through registerConsoles()); a second
-// profile of the same type or key is ignored.
+// profile of the same key is ignored.
 void registerConsoleProfile(const ConsoleProfile *profile);
 
 // Every registered console, in order.
 QVector<const ConsoleProfile *> consoleProfiles();
-// The console of that code, key ("md") or name ("MD"), or of a file's
-// extension; null when none is registered.
-const ConsoleProfile *consoleProfile(ConsoleType type);
+// The console of that key ("md") or name ("MD"), or of a file's extension;
+// null when none is registered.
 const ConsoleProfile *consoleProfileByKey(const QString &key);
 const ConsoleProfile *consoleProfileByName(const QString &name);
 const ConsoleProfile *consoleProfileForFile(const QString &path);

@@ -22,6 +22,8 @@
 
 DumpSession::DumpSession(QObject *parent) : QObject(parent)
 {
+    // Its signals name a console by its profile, also across threads.
+    qRegisterMetaType<const ConsoleProfile *>();
 }
 
 DumpSession::~DumpSession()
@@ -55,9 +57,9 @@ QString DumpSession::savesFolder()
 
 SaveRamWorker &DumpSession::saveRamWorker(const ConsoleProfile &console)
 {
-    std::unique_ptr<SaveRamWorker> &slot = saveRamWorkers_[console.type];
+    std::unique_ptr<SaveRamWorker> &slot = saveRamWorkers_[&console];
     if (!slot) {
-        slot = console.makeSaveRamWorker();
+        slot = console.makeSaveRamWorker(console);
         SaveRamWorker *worker = slot.get();
         connectWorker(worker);
         connect(worker, &QThread::finished, this, [this, worker] { operationWorkerEnded(worker); });
@@ -72,9 +74,9 @@ SaveRamWorker &DumpSession::saveRamWorker(const ConsoleProfile &console)
 
 InfoWorker &DumpSession::infoWorker(const ConsoleProfile &console)
 {
-    std::unique_ptr<InfoWorker> &slot = infoWorkers_[console.type];
+    std::unique_ptr<InfoWorker> &slot = infoWorkers_[&console];
     if (!slot) {
-        slot = console.makeInfoWorker();
+        slot = console.makeInfoWorker(console);
         InfoWorker *worker = slot.get();
         connectWorker(worker);
         connect(worker, &QThread::finished, this, [this, worker] { infoEnded(worker); });
@@ -83,18 +85,18 @@ InfoWorker &DumpSession::infoWorker(const ConsoleProfile &console)
                     if (!fromCurrentRun(worker))
                         return;
                     const ConsoleProfile &profile = worker->profile();
-                    takeTitle(profile.type, title);
-                    emit identified(profile.type, title, size, source, details);
+                    takeTitle(&profile, title);
+                    emit identified(&profile, title, size, source, details);
                     if (profile.offersRomSize(size)) {
                         offeredSize_ = size;
-                        emit sizeOffered(profile.type, size);
+                        emit sizeOffered(&profile, size);
                     }
                 });
         connect(worker, &InfoWorker::size_found, this, [this, worker](int size) {
             if (!fromCurrentRun(worker))
                 return;
             offeredSize_ = size;
-            emit sizeOffered(worker->console(), size);
+            emit sizeOffered(&worker->profile(), size);
         });
     }
     return *slot;
@@ -102,9 +104,9 @@ InfoWorker &DumpSession::infoWorker(const ConsoleProfile &console)
 
 DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
 {
-    std::unique_ptr<DumpWorker> &slot = dumpWorkers_[console.type];
+    std::unique_ptr<DumpWorker> &slot = dumpWorkers_[&console];
     if (!slot) {
-        slot = console.makeDumpWorker();
+        slot = console.makeDumpWorker(console);
         DumpWorker *worker = slot.get();
         connectWorker(worker);
         connect(worker, &QThread::finished, this, [this, worker] { operationWorkerEnded(worker); });
@@ -137,7 +139,7 @@ DumpWorker &DumpSession::dumpWorker(const ConsoleProfile &console)
                     // A list's name for the dump names the next file of this
                     // cartridge.
                     if (!name.isEmpty())
-                        titles_[worker->console()] = name;
+                        titles_[&worker->profile()] = name;
                     emit verdict(name, source, sha1);
                 });
     }
@@ -157,8 +159,8 @@ void DumpSession::connectWorker(WorkerThread *worker)
     connect(worker, &WorkerThread::hardware_found, this, [this, worker](const CartridgeHardware &hardware) {
         if (!fromCurrentRun(worker))
             return;
-        hardware_[worker->console()] = hardware;
-        emit hardwareIdentified(worker->console(), hardware);
+        hardware_[&worker->profile()] = hardware;
+        emit hardwareIdentified(&worker->profile(), hardware);
     });
     connect(worker, &WorkerThread::report_saved, this, [this, worker](const QString &path) {
         if (fromCurrentRun(worker))
@@ -181,8 +183,8 @@ void DumpSession::connectWorker(WorkerThread *worker)
         if (!fromCurrentRun(worker))
             return;
         // Without a table's name, the header's title names the file.
-        if (titles_.value(worker->console()).isEmpty())
-            takeTitle(worker->console(), facts.value(QStringLiteral("title")).toString());
+        if (titles_.value(&worker->profile()).isEmpty())
+            takeTitle(&worker->profile(), facts.value(QStringLiteral("title")).toString());
         emit headerFound(facts);
     });
 }
@@ -310,8 +312,8 @@ void DumpSession::startInfo()
 {
     // The cartridge may have been swapped: what names the next file comes
     // from this run.
-    titles_.remove(request_.console->type);
-    hardware_.remove(request_.console->type);
+    titles_.remove(request_.console);
+    hardware_.remove(request_.console);
     offeredSize_ = 0;
     InfoWorker &worker = infoWorker(*request_.console);
     worker.mapper_choice = request_.mapper;
@@ -411,7 +413,7 @@ void DumpSession::operationWorkerEnded(WorkerThread *worker)
 QString DumpSession::fileNamedAfterCartridge(const QString &extension) const
 {
     DumpNameFields fields;
-    fields.title = titles_.value(request_.console->type);
+    fields.title = titles_.value(request_.console);
     fields.console = request_.console->key;
     fields.date = runDate_;
     const QString nameTemplate = request_.nameTemplate.isEmpty() ? defaultNameTemplate() : request_.nameTemplate;
@@ -426,7 +428,7 @@ void DumpSession::prepareOutput(WorkerThread &worker, const QString &extension) 
     if (request_.outputFd >= 0 || !request_.file.isEmpty() || !nameTemplateNeedsCrc(request_.nameTemplate))
         return;
     DumpNameFields fields;
-    fields.title = titles_.value(request_.console->type);
+    fields.title = titles_.value(request_.console);
     fields.console = request_.console->key;
     fields.date = runDate_;
     // Called on the worker's thread: it holds copies only.
@@ -459,7 +461,7 @@ void DumpSession::startSaveRam(const QString &path)
         worker.output_fd = -1;
         worker.name_after_read = nullptr;
         // The cartridge's earlier save is kept under its name and the time.
-        QString name = dumpFileName(titles_.value(request_.console->type), QStringLiteral("srm"));
+        QString name = dumpFileName(titles_.value(request_.console), QStringLiteral("srm"));
         name.chop(4);
         QDir().mkpath(savesFolder());
         worker.backup_file = QDir(savesFolder()).filePath(
@@ -620,7 +622,7 @@ QString DumpSession::failureReason(Outcome outcome) const
     return {};
 }
 
-void DumpSession::takeTitle(ConsoleType console, const QString &title)
+void DumpSession::takeTitle(const ConsoleProfile *console, const QString &title)
 {
     titles_[console] = title;
 }
@@ -637,7 +639,7 @@ void DumpSession::fileSaved(const QString &file, int size, uint crc32)
 QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &folder,
                                   const QString &extension) const
 {
-    const QString title = titles_.value(console.type);
+    const QString title = titles_.value(&console);
     if (title.isEmpty())
         return folder;
     return QDir(folder).filePath(dumpFileName(title, extension.isEmpty() ? console.dumpExtension() : extension));
@@ -645,20 +647,20 @@ QString DumpSession::proposedPath(const ConsoleProfile &console, const QString &
 
 CartridgeHardware DumpSession::cartridgeHardware(const ConsoleProfile &console) const
 {
-    return hardware_.value(console.type);
+    return hardware_.value(&console);
 }
 
 QString DumpSession::entryMapper() const
 {
     // The plain mapper is no choice: the cartridge's own bytes still tell.
     const ConsoleProfile &console = *request_.console;
-    const QString mapper = hardware_.value(console.type).mapper;
+    const QString mapper = hardware_.value(&console).mapper;
     return console.mapperIndex(mapper) > 0 ? mapper : QString();
 }
 
 SaveChoice DumpSession::entrySave() const
 {
     const ConsoleProfile &console = *request_.console;
-    const CartridgeHardware hardware = hardware_.value(console.type);
+    const CartridgeHardware hardware = hardware_.value(&console);
     return hardware.known() && console.saveOfHardware ? console.saveOfHardware(hardware) : SaveChoice{};
 }

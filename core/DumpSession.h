@@ -19,13 +19,12 @@
 #include <memory>
 
 #include "core/CartridgeHardware.h"
-#include "core/ConsoleType.h"
+#include "core/ConsoleProfile.h"
 #include "core/DumpTrust.h"
 #include "core/DumpWorker.h"
 #include "core/KnownDumpLists.h"
 #include "core/SaveType.h"
 
-struct ConsoleProfile;
 class DumpWorker;
 class InfoWorker;
 class KnownDumpsLoader;
@@ -182,11 +181,11 @@ signals:
     void headerFound(QVariantMap facts);
     // The game table or a learned row knows the cartridge; `details`: what
     // else the table tells of it ("year", "publisher"), where it does.
-    void identified(int console, QString title, int size, QString source, QVariantMap details);
+    void identified(const ConsoleProfile *console, QString title, int size, QString source, QVariantMap details);
     // A known dump's entry tells what the identified cartridge holds.
-    void hardwareIdentified(int console, CartridgeHardware hardware);
+    void hardwareIdentified(const ConsoleProfile *console, CartridgeHardware hardware);
     // Info found the size to dump the cartridge at (one the console lists).
-    void sizeOffered(int console, int size);
+    void sizeOffered(const ConsoleProfile *console, int size);
     // The ROM image a Dump saved or a Verify read, or the save a ReadSave
     // saved: its file, size and CRC-32.
     void romFile(QString file, int size, uint crc32);
@@ -232,7 +231,7 @@ private:
     // The lists of known dumps the request asks for; false (the session has
     // finished) when a given one cannot be read.
     bool loadRequestedKnownDumps();
-    void takeTitle(ConsoleType console, const QString &title);
+    void takeTitle(const ConsoleProfile *console, const QString &title);
     // The save RAM's bytes the identified cartridge's entry gives; 0: none.
     // What the identified cartridge's entry in the built-in list says of
     // its save, and of its mapper where it is not the console's plain one.
@@ -244,9 +243,9 @@ private:
 
     KnownDumpLists lists_;
     std::unique_ptr<KnownDumpsLoader> loader_;   // while the remembered lists load
-    std::map<ConsoleType, std::unique_ptr<InfoWorker>> infoWorkers_;
-    std::map<ConsoleType, std::unique_ptr<DumpWorker>> dumpWorkers_;
-    std::map<ConsoleType, std::unique_ptr<SaveRamWorker>> saveRamWorkers_;
+    std::map<const ConsoleProfile *, std::unique_ptr<InfoWorker>> infoWorkers_;
+    std::map<const ConsoleProfile *, std::unique_ptr<DumpWorker>> dumpWorkers_;
+    std::map<const ConsoleProfile *, std::unique_ptr<SaveRamWorker>> saveRamWorkers_;
     Request request_;
     Result result_;
     WorkerThread *current_ = nullptr;   // the worker of the running operation's stage
@@ -254,6 +253,6 @@ private:
     bool dumpAfterInfo_ = false;        // the running Info is a Dump's or a ReadSave's first stage
     int offeredSize_ = 0;               // the size the last Info found
     QDate runDate_;                     // the day the running request started, for file names
-    QHash<ConsoleType, QString> titles_;   // what names each console's next file
-    QHash<ConsoleType, CartridgeHardware> hardware_;   // what each console's identified cartridge holds
+    QHash<const ConsoleProfile *, QString> titles_;   // what names each console's next file
+    QHash<const ConsoleProfile *, CartridgeHardware> hardware_;   // what each console's identified cartridge holds
 };

@@ -51,7 +51,7 @@ KeptWorkers &keptWorkers()
 }
 }   // namespace
 
-WorkerThread::WorkerThread(QObject *parent) : QThread(parent)
+WorkerThread::WorkerThread(const ConsoleProfile &profile, QObject *parent) : QThread(parent), profile_(profile)
 {
     // Sent across threads, so the type must be known by name.
     qRegisterMetaType<CartridgeHardware>();
@@ -62,11 +62,6 @@ WorkerThread::WorkerThread(QObject *parent) : QThread(parent)
 }
 
 WorkerThread::~WorkerThread() = default;
-
-ConsoleType WorkerThread::console() const
-{
-    return profile().type;
-}
 
 void WorkerThread::setStallTimeout(int milliseconds)
 {

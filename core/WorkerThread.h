@@ -16,7 +16,6 @@
 
 #include "core/CartridgeHardware.h"
 #include "core/CartridgeMapper.h"
-#include "core/ConsoleType.h"
 #include "core/MapperDumperPort.h"
 
 struct ConsoleProfile;
@@ -39,7 +38,9 @@ public:
     // How a run ended, for front ends that tell more than success or failure.
     enum class Outcome { Done, Failed, NoDumper, DumperInUse, SaveFailed, Cancelled, InvalidSize };
 
-    explicit WorkerThread(QObject *parent = nullptr);
+    // The console whose cartridges the worker reads; it outlives the worker
+    // (profiles are registered for the life of the process).
+    explicit WorkerThread(const ConsoleProfile &profile, QObject *parent = nullptr);
     ~WorkerThread() override;
 
     std::atomic<int> cancel_flag{0};
@@ -56,8 +57,7 @@ public:
     QString mapper_choice;
 
     // The console whose cartridges this worker reads.
-    virtual const ConsoleProfile &profile() const = 0;
-    ConsoleType console() const;
+    const ConsoleProfile &profile() const { return profile_; }
 
     // How long a device call may take before the dumper counts as not
     // answering (10 s unless a test shortens it).
@@ -217,6 +217,7 @@ private:
     // to tools that cannot see the toolkit's own hand-off.
     bool workReturned() const { return workReturned_.load(std::memory_order_acquire); }
 
+    const ConsoleProfile &profile_;
     std::atomic<bool> workReturned_{true};
 
     QTimer watchdog_;

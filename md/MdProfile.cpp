@@ -51,7 +51,6 @@ QStringList learnedLines(const QString &shownName, uint32_t size)
 ConsoleProfile makeProfile()
 {
     ConsoleProfile p;
-    p.type = CONSOLE_MD;
     p.order = 0;
     p.key = QStringLiteral("md");
     p.name = QStringLiteral("MD");
@@ -81,9 +80,15 @@ ConsoleProfile makeProfile()
     p.knownDumps = &mdBuiltInKnownDumps;
     p.mappers = mdMappers();
     p.mapperAsked = mdMapperAsked;
-    p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new mdThreadInfo); };
-    p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new mdThreadDump); };
-    p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new mdThreadSaveRam); };
+    p.makeInfoWorker = [](const ConsoleProfile &profile) {
+        return std::unique_ptr<InfoWorker>(new mdThreadInfo(profile));
+    };
+    p.makeDumpWorker = [](const ConsoleProfile &profile) {
+        return std::unique_ptr<DumpWorker>(new mdThreadDump(profile));
+    };
+    p.makeSaveRamWorker = [](const ConsoleProfile &profile) {
+        return std::unique_ptr<SaveRamWorker>(new mdThreadSaveRam(profile));
+    };
     return p;
 }
 }   // namespace

@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "device/DeviceLink.h"
-#include "md/MdProfile.h"
 #include "md/MdWorkers.h"
 
 namespace {
 constexpr uint32_t kChunk = 131072;
 }   // namespace
-
-const ConsoleProfile &mdThreadDump::profile() const
-{
-    return megaDriveProfile();
-}
 
 size_t mdThreadDump::bufferSize() const
 {

@@ -8,17 +8,11 @@
 #include "core/DumpJudgement.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
-#include "md/MdProfile.h"
 #include "md/MdWorkers.h"
 
 namespace {
 constexpr uint32_t kFirstMirrorCheck = 131072;   // the smallest ROM the list has
 }   // namespace
-
-const ConsoleProfile &mdThreadInfo::profile() const
-{
-    return megaDriveProfile();
-}
 
 // The first bytes hold the header (at 0x100) wherever the ROM is.
 HeaderSummary mdThreadInfo::headerOnMiss(uint8_t *start, HeaderSearch &searched)

@@ -10,7 +10,6 @@
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
 #include "md/MdEepromCartridges.h"
-#include "md/MdProfile.h"
 #include "md/MdWorkers.h"
 
 namespace {
@@ -21,11 +20,6 @@ constexpr uint32_t kDefaultFirst = 0x200001;        // where RAM sits when the h
 constexpr uint32_t kCartridgeArea = 4 * 1024 * 1024; // the cartridge's part of the address space
 constexpr uint32_t kBesideBytes = 4096;             // what is read beside the RAM's range
 }   // namespace
-
-const ConsoleProfile &mdThreadSaveRam::profile() const
-{
-    return megaDriveProfile();
-}
 
 SaveRamWorker::Layout mdThreadSaveRam::findRam(uint32_t askedBytes)
 {

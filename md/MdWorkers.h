@@ -15,7 +15,6 @@ class mdThreadInfo : public InfoWorker {
     Q_OBJECT
 public:
     using InfoWorker::InfoWorker;
-    const ConsoleProfile &profile() const override;
 
 protected:
     HeaderSummary headerOnMiss(uint8_t *start, HeaderSearch &searched) override;
@@ -34,7 +33,6 @@ class mdThreadDump : public DumpWorker {
     Q_OBJECT
 public:
     using DumpWorker::DumpWorker;
-    const ConsoleProfile &profile() const override;
 
 protected:
     size_t bufferSize() const override;
@@ -53,7 +51,6 @@ class mdThreadSaveRam : public SaveRamWorker {
     Q_OBJECT
 public:
     using SaveRamWorker::SaveRamWorker;
-    const ConsoleProfile &profile() const override;
 
 protected:
     Layout findRam(uint32_t askedBytes) override;

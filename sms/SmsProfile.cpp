@@ -49,7 +49,6 @@ QString findWholeImage(uint32_t size, uint32_t crc32)
 ConsoleProfile makeProfile()
 {
     ConsoleProfile p;
-    p.type = CONSOLE_SMS;
     p.order = 1;
     p.key = QStringLiteral("sms");
     p.name = QStringLiteral("SMS");
@@ -76,9 +75,15 @@ ConsoleProfile makeProfile()
     p.knownDumps = &smsBuiltInKnownDumps;
     p.mappers = smsMappers();
     p.mapperAsked = smsMapperAsked;
-    p.makeInfoWorker = [] { return std::unique_ptr<InfoWorker>(new smsThreadInfo); };
-    p.makeDumpWorker = [] { return std::unique_ptr<DumpWorker>(new smsThreadDump); };
-    p.makeSaveRamWorker = [] { return std::unique_ptr<SaveRamWorker>(new smsThreadSaveRam); };
+    p.makeInfoWorker = [](const ConsoleProfile &profile) {
+        return std::unique_ptr<InfoWorker>(new smsThreadInfo(profile));
+    };
+    p.makeDumpWorker = [](const ConsoleProfile &profile) {
+        return std::unique_ptr<DumpWorker>(new smsThreadDump(profile));
+    };
+    p.makeSaveRamWorker = [](const ConsoleProfile &profile) {
+        return std::unique_ptr<SaveRamWorker>(new smsThreadSaveRam(profile));
+    };
     return p;
 }
 }   // namespace

@@ -6,14 +6,8 @@
 // behind, so small ROMs are read this way too; a ROM smaller than a bank
 // keeps the start of bank 0.
 #include "device/DeviceLink.h"
-#include "sms/SmsProfile.h"
 #include "sms/SmsRomSizes.h"
 #include "sms/SmsWorkers.h"
-
-const ConsoleProfile &smsThreadDump::profile() const
-{
-    return masterSystemProfile();
-}
 
 // Whole banks: the last one is read in full even when the ROM ends inside it.
 size_t smsThreadDump::bufferSize() const

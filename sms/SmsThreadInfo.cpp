@@ -11,7 +11,6 @@
 #include "core/ConsoleProfile.h"
 #include "device/AlignedBuffer.h"
 #include "device/DeviceLink.h"
-#include "sms/SmsProfile.h"
 #include "sms/SmsRomSizes.h"
 #include "sms/SmsWorkers.h"
 
@@ -22,11 +21,6 @@ bool blank(const QByteArray &block)
     return block.count(block.at(0)) == block.size();
 }
 }   // namespace
-
-const ConsoleProfile &smsThreadInfo::profile() const
-{
-    return masterSystemProfile();
-}
 
 // Banks 0 and 1, where a header may stand.
 size_t smsThreadInfo::startBufferSize() const

@@ -4,7 +4,6 @@
 
 #include "core/ConsoleProfile.h"
 #include "device/DeviceLink.h"
-#include "sms/SmsProfile.h"
 #include "sms/SmsWorkers.h"
 
 namespace {
@@ -15,11 +14,6 @@ constexpr uint32_t kRamWindow = 0x8000;
 constexpr uint32_t kHalf = 16384;
 constexpr uint32_t kDefaultBytes = 8192;
 }   // namespace
-
-const ConsoleProfile &smsThreadSaveRam::profile() const
-{
-    return masterSystemProfile();
-}
 
 SaveRamWorker::Layout smsThreadSaveRam::findRam(uint32_t askedBytes)
 {

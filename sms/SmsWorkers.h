@@ -9,7 +9,6 @@ class smsThreadInfo : public InfoWorker {
     Q_OBJECT
 public:
     using InfoWorker::InfoWorker;
-    const ConsoleProfile &profile() const override;
 
 protected:
     size_t startBufferSize() const override;
@@ -31,7 +30,6 @@ class smsThreadDump : public DumpWorker {
     Q_OBJECT
 public:
     using DumpWorker::DumpWorker;
-    const ConsoleProfile &profile() const override;
 
 protected:
     size_t bufferSize() const override;
@@ -51,7 +49,6 @@ class smsThreadSaveRam : public SaveRamWorker {
     Q_OBJECT
 public:
     using SaveRamWorker::SaveRamWorker;
-    const ConsoleProfile &profile() const override;
 
 protected:
     Layout findRam(uint32_t askedBytes) override;

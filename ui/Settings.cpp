@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
 #include "core/ConsoleProfile.h"
 #include "ui/AccessibleText.h"
@@ -79,8 +78,7 @@ Settings::Settings(QWidget *parent) : QGroupBox(parent)
     mainLayout->addWidget(reportBox);
     setLayout(mainLayout);
 
-    registerConsoles();
-    setConsole(consoleProfiles().value(0)->type);
+    setConsole(consoleProfiles().value(0));
     describeControls();
 
     connect(mmcTypeBox, QOverload<int>::of(&QComboBox::activated), this, &Settings::setMMCType);
@@ -123,14 +121,10 @@ QLabel *Settings::label(int list) const
     return labels[list];
 }
 
-void Settings::setConsole(int type)
+void Settings::setConsole(const ConsoleProfile *profile)
 {
-    if (type == currentConsole)
-        return;   // keeps the user's choices and a preselected size
-    registerConsoles();
-    const ConsoleProfile *profile = consoleProfile(type);
-    if (!profile)
-        return;
+    if (!profile || profile == currentConsole)
+        return;   // the same console keeps the user's choices and a preselected size
 
     // The console's profile tells which lists apply: a list it gives no
     // rows for shows "NOT USED", and one with a single row offers no choice.
@@ -171,7 +165,7 @@ void Settings::setConsole(int type)
     fillList(romSizeBox, romSizeTable, cart.romSize);
     fillList(ramTypeBox, ramTypeTable, cart.ramType);
     fillList(ramSizeBox, ramSizeTable, cart.ramSize);
-    currentConsole = type;
+    currentConsole = profile;
 }
 
 void Settings::fillList(QComboBox *list, const OptionRow *table, int32_t &value)
@@ -191,7 +185,7 @@ void Settings::setMMCType(int position)
 
 QString Settings::mapperChoice() const
 {
-    const ConsoleProfile *profile = consoleProfile(currentConsole);
+    const ConsoleProfile *profile = currentConsole;
     if (!mmcChosen || !profile || cart.mmcType < 0 || cart.mmcType >= profile->mappers.size())
         return QString();
     return profile->mappers.at(cart.mmcType).key;
@@ -239,7 +233,7 @@ void Settings::selectHardware(const CartridgeHardware &hardware)
 {
     if (!hardware.known())
         return;
-    const ConsoleProfile *profile = consoleProfile(currentConsole);
+    const ConsoleProfile *profile = currentConsole;
     if (!profile)
         return;
     // The row of the entry's mapper shows it; the cartridge still tells its

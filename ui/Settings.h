@@ -1,6 +1,6 @@
 // The cartridge settings panel: MMC type, ROM size, RAM type and RAM size,
-// with entries that depend on the selected console. Only the ROM size is
-// used elsewhere (it is the number of bytes a dump reads).
+// with entries that depend on the selected console. The ROM size is the
+// number of bytes a dump reads; the others choose the mapper and the save.
 #pragma once
 
 #include <QGroupBox>
@@ -10,6 +10,7 @@
 #include "core/CartridgeHardware.h"
 #include "core/DumpWorker.h"
 
+struct ConsoleProfile;
 struct OptionRow;
 class QCheckBox;
 class QComboBox;
@@ -31,7 +32,7 @@ public:
     ~Settings() override;
 
     // Loads the option lists of a console, unless they are loaded already.
-    void setConsole(int type);
+    void setConsole(const ConsoleProfile *profile);
     // Selects the ROM size entry of `size` bytes, if the list has one.
     void selectRomSize(int32_t size);
     // Selects what an identified cartridge holds: its mapper's MMC TYPE, its
@@ -47,7 +48,7 @@ public:
     int32_t romSize() const { return cart.romSize; }
     int32_t ramSize() const { return cart.ramSize; }
     int32_t ramType() const { return cart.ramType; }
-    int currentConsoleType() const { return currentConsole; }
+    const ConsoleProfile *currentProfile() const { return currentConsole; }
 
     QComboBox *mmcTypeList() const { return mmcTypeBox; }
     QComboBox *romSizeList() const { return romSizeBox; }
@@ -94,7 +95,7 @@ private:
     QHBoxLayout *upperRow;
     QHBoxLayout *lowerRow;
     QVBoxLayout *mainLayout;
-    int32_t currentConsole = 0;
+    const ConsoleProfile *currentConsole = nullptr;
     CartSettings cart;
     bool mmcChosen = false;   // the user picked the MMC type
 

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
 #include "core/ConsoleProfile.h"
 #include "core/DumperNotAnswering.h"
@@ -102,7 +101,6 @@ void TabGui::setCloseDialog(ConfirmDialog dialog)
 
 TabGui::TabGui(QWidget *parent) : QWidget(parent)
 {
-    registerConsoles();
     console_ = consoleProfiles().value(0);
     session_ = new DumpSession(this);
     settings = new Settings(this);
@@ -171,9 +169,9 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
     connect(session_, &DumpSession::logLine, this, &TabGui::sessionLine);
     connect(session_, &DumpSession::progress, this, &TabGui::setProgress);
     connect(session_, &DumpSession::sizeOffered, this, &TabGui::offerRomSize);
-    connect(session_, &DumpSession::hardwareIdentified, this, [this](int console, const CartridgeHardware &hardware) {
+    connect(session_, &DumpSession::hardwareIdentified, this, [this](const ConsoleProfile *console, const CartridgeHardware &hardware) {
         // The user may have switched consoles while the run went on.
-        if (settings->currentConsoleType() == console)
+        if (settings->currentProfile() == console)
             settings->selectHardware(hardware);
     });
     connect(session_, &DumpSession::finished, this, &TabGui::operationFinished);
@@ -208,11 +206,6 @@ TabGui::TabGui(QWidget *parent) : QWidget(parent)
 
 TabGui::~TabGui() = default;
 
-int TabGui::consoleType() const
-{
-    return console_ ? console_->type : 0;
-}
-
 QString TabGui::proposedSavePath(const QString &extension) const
 {
     // The folder used last, where it still is; else the current folder.
@@ -221,10 +214,10 @@ QString TabGui::proposedSavePath(const QString &extension) const
     return session_->proposedPath(*console_, folder, extension);
 }
 
-void TabGui::offerRomSize(int console, int size)
+void TabGui::offerRomSize(const ConsoleProfile *console, int size)
 {
     // The user may have switched consoles while Info ran.
-    if (settings->currentConsoleType() == console)
+    if (settings->currentProfile() == console)
         settings->selectRomSize(size);
 }
 
@@ -287,11 +280,9 @@ QPushButton *TabGui::button(int index) const
     return buttons[index];
 }
 
-WorkerThread *TabGui::worker(int type, bool dump) const
+WorkerThread *TabGui::worker(const ConsoleProfile &console, bool dump) const
 {
-    const ConsoleProfile *profile = consoleProfile(type);
-    return profile ? session_->worker(*profile, dump ? DumpSession::Operation::Dump : DumpSession::Operation::Info)
-                   : nullptr;
+    return session_->worker(console, dump ? DumpSession::Operation::Dump : DumpSession::Operation::Info);
 }
 
 bool TabGui::anyWorkerRunning() const
@@ -552,13 +543,12 @@ void TabGui::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-void TabGui::select_console(int type)
+void TabGui::select_console(const ConsoleProfile *profile)
 {
-    const ConsoleProfile *profile = consoleProfile(type);
     if (!profile)
         return;
     info(QStringLiteral("Select %1.").arg(profile->name));
-    settings->setConsole(profile->type);
+    settings->setConsole(profile);
     console_ = profile;
 }
 

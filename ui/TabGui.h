@@ -36,7 +36,7 @@ public:
     // close.
     ~TabGui() override;
 
-    void select_console(int type);
+    void select_console(const ConsoleProfile *profile);
 
     // The save dialog; replaceable so tests can answer it.
     using SaveDialog = std::function<QString(QWidget *parent, const QString &caption,
@@ -72,9 +72,9 @@ public:
     ReadMapStrip *readMap() const { return readMap_; }
     VerdictBadge *verdictBadge() const { return verdictBadge_; }
     DumpSession *session() const { return session_; }
-    int consoleType() const;
+    const ConsoleProfile *selectedConsole() const { return console_; }
     // Tests: the worker the session runs for a console's Info or Dump.
-    WorkerThread *worker(int type, bool dump) const;
+    WorkerThread *worker(const ConsoleProfile &console, bool dump) const;
     // An operation runs, or one given up has not returned from the dumper.
     bool anyWorkerRunning() const;
 
@@ -103,7 +103,7 @@ private slots:
     void busyChanged(bool busy);
     void cancelClicked();
     // An Info result: preselected only while the panel shows that console.
-    void offerRomSize(int console, int size);
+    void offerRomSize(const ConsoleProfile *console, int size);
     void showDumperStatus(DumperWatch::State state, const QString &label, const QString &firmware);
 
 private:

@@ -78,7 +78,7 @@ public:
             run.lines += lines.split(QLatin1Char('\n'));
         });
         connect(&session, &DumpSession::progress, this, [this](int done, int total) { run.progress.append({done, total}); });
-        connect(&session, &DumpSession::sizeOffered, this, [this](int, int size) { run.offeredSizes.append(size); });
+        connect(&session, &DumpSession::sizeOffered, this, [this](const ConsoleProfile *, int size) { run.offeredSizes.append(size); });
         connect(&session, &DumpSession::verdict, this, [this](const QString &name) { run.verdictName = name; });
         connect(&session, &DumpSession::finished, this, [this](const DumpSession::Result &result) {
             run.result = result;
@@ -981,7 +981,7 @@ private slots:
         DumpSession session;
         QList<QString> titles;
         connect(&session, &DumpSession::identified, this,
-                [&titles](int, const QString &title) { titles << title; });
+                [&titles](const ConsoleProfile *, const QString &title) { titles << title; });
         const Run run = runRequest(session, infoRequest(Console::MasterSystem));
         QCOMPARE(run.result.outcome, Outcome::Done);
         // After the device's lines and before the header's.

@@ -17,7 +17,11 @@ public:
     using WorkerThread::releaseDumper;
     using WorkerThread::sameDumperAsFound;
     using WorkerThread::takeDumper;
-    const ConsoleProfile &profile() const override
+    // No console's cartridge is read: taking the dumper needs none.
+    TakingWorker() : WorkerThread(noConsole()) {}
+
+private:
+    static const ConsoleProfile &noConsole()
     {
         static const ConsoleProfile none;
         return none;

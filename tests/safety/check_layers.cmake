@@ -5,7 +5,8 @@
 #   cmake -DROOT=<source folder> -P check_layers.cmake
 # The console folders are those the top CMakeLists.txt names in
 # HARIX_CONSOLES: each sits on the core, and only the consoles library
-# gathers them; the front ends reach the consoles through their profiles.
+# gathers them; the front ends reach the consoles through their profiles,
+# and only the programs' main() (app/, cli/) register them.
 set(consoles md sms)
 if(EXISTS ${ROOT}/CMakeLists.txt)
   file(STRINGS ${ROOT}/CMakeLists.txt console_line REGEX "^set\\(HARIX_CONSOLES ")
@@ -22,7 +23,7 @@ foreach(console ${consoles})
   set(allowed_${console} ${console} core device cartridge)
 endforeach()
 set(allowed_consoles consoles ${consoles} core device cartridge)
-set(allowed_ui ui consoles core device cartridge)
+set(allowed_ui ui core device cartridge)
 set(allowed_app app ui consoles core device cartridge)
 set(allowed_cli cli consoles core device cartridge)
 

@@ -19,7 +19,7 @@
 
 #include "LogLines.h"
 #include "QuestionDriver.h"
-#include "core/ConsoleType.h"
+#include "TestConsoles.h"
 #include "core/ClientSettings.h"
 #include "device/DeviceLink.h"
 #include "core/DumpWorker.h"
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(operationButtonsEnabled(page, true));
         QVERIFY(!page.anyWorkerRunning());
 
-        page.select_console(CONSOLE_SMS);
+        page.select_console(&smsConsole());
         page.button(1)->click();
         QCOMPARE(filter, QStringLiteral("SMS Rom (*.sms)"));
     }
@@ -204,7 +204,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("<b>not bold<b> & more.md"));
         TabGui::setSaveDialog([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
         page.settingsPanel()->selectRomSize(1048576);
-        auto *dump = static_cast<DumpWorker *>(page.worker(CONSOLE_MD, true));
+        auto *dump = static_cast<DumpWorker *>(page.worker(mdConsole(), true));
         // Received on this thread, as the page receives it.
         QList<int> statuses;
         connect(dump, &WorkerThread::error, this, [&statuses](int err) { statuses.append(err); });
@@ -245,15 +245,15 @@ private slots:
             return QStringLiteral("/tmp/x.md");
         });
         page.button(0)->click();   // Info
-        QVERIFY(page.worker(CONSOLE_MD, false)->isRunning());
+        QVERIFY(page.worker(mdConsole(), false)->isRunning());
         QVERIFY(operationButtonsEnabled(page, false));
         // Presses that reach the slots anyway start nothing.
         page.push_read_rom();
-        page.select_console(CONSOLE_SMS);
+        page.select_console(&smsConsole());
         page.push_info();
         QCOMPARE(asked, 0);
-        QVERIFY(!page.worker(CONSOLE_MD, true)->isRunning());
-        QVERIFY(!page.worker(CONSOLE_SMS, false)->isRunning());
+        QVERIFY(!page.worker(mdConsole(), true)->isRunning());
+        QVERIFY(!page.worker(smsConsole(), false)->isRunning());
 
         gate.release();
         QTRY_VERIFY(operationButtonsEnabled(page, true));
@@ -265,7 +265,7 @@ private slots:
         Gate gate;
         gatedDrives(gate);
         auto page = std::make_unique<TabGui>();
-        WorkerThread *info = page->worker(CONSOLE_MD, false);
+        WorkerThread *info = page->worker(mdConsole(), false);
         page->button(0)->click();
         QVERIFY(info->isRunning());
         // The gate opens once the page's end has cancelled the worker, so it
@@ -316,8 +316,8 @@ private slots:
         page.button(1)->click();
         QCOMPARE(asked, 1);
         QVERIFY(buttonsOffWhileAsking);
-        QVERIFY(!page.worker(CONSOLE_MD, false)->isRunning());
-        auto *dump = static_cast<DumpWorker *>(page.worker(CONSOLE_MD, true));
+        QVERIFY(!page.worker(mdConsole(), false)->isRunning());
+        auto *dump = static_cast<DumpWorker *>(page.worker(mdConsole(), true));
         QCOMPARE(dump->file_name, QStringLiteral("/tmp/harix-test-1.md"));
         QCOMPARE(logLines(page).count(QStringLiteral("Reading data from ROM to file:")), 1);
         gate.release();

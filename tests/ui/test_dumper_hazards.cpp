@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "DumperRig.h"
-#include "core/ConsoleType.h"
+#include "TestConsoles.h"
 #include "core/ConsoleProfile.h"
 #include "device/DeviceLock.h"
 #include "emulator/SyntheticCartridge.h"
@@ -70,12 +70,12 @@ bool startDump(TabGui &page, OperationRecorder &recorder, const QString &out)
 
 // Asks the page's session for a dump of a size the panel may not offer,
 // and waits for its end.
-Operation runSessionDump(TabGui &page, int console, const QString &path, int size)
+Operation runSessionDump(TabGui &page, const ConsoleProfile &console, const QString &path, int size)
 {
     OperationRecorder recorder(page);
     DumpSession::Request request;
     request.operation = DumpSession::Operation::Dump;
-    request.console = consoleProfile(console);
+    request.console = &console;
     request.file = path;
     request.romSize = size;
     request.replace = true;
@@ -165,7 +165,7 @@ private slots:
         // At 4000 bytes/s Info's read of the first 8 KiB takes seconds.
         QVERIFY2(rig.start(testCartridge(kSms, 131072), options(kSms, afterPaging ? 4000 : 0), &error), error.c_str());
         TabGui page;
-        page.select_console(CONSOLE_SMS);
+        page.select_console(&smsConsole());
         OperationRecorder recorder(page);
         if (!afterPaging)
             rig.emulator.suspend();
@@ -176,7 +176,7 @@ private slots:
             // At that rate the look at the cartridge's mapper, before the
             // paging, is slow enough to be told as well: the call that
             // counts is the one the suspended dumper holds.
-            WorkerThread *info = page.session()->worker(*consoleProfile(CONSOLE_SMS), DumpSession::Operation::Info);
+            WorkerThread *info = page.session()->worker(smsConsole(), DumpSession::Operation::Info);
             QTRY_VERIFY_WITH_TIMEOUT(info->isStalled(), 20000);
         }
         QVERIFY(waitForLine(page, QStringLiteral("The dumper is not answering.")));
@@ -308,7 +308,7 @@ private slots:
         QVERIFY2(rig.start(testCartridge(console, 131072), options(console), &error), error.c_str());
         TabGui page;
         if (sms)
-            page.select_console(CONSOLE_SMS);
+            page.select_console(&smsConsole());
         const QString out = rig.path("keep.rom");
         QVERIFY(writeBytes(out, "earlier"));
         {
@@ -395,7 +395,7 @@ private slots:
         QVERIFY(writeBytes(out, "earlier"));
         TabGui page;
         if (sms)
-            page.select_console(CONSOLE_SMS);
+            page.select_console(&smsConsole());
         const Operation dump = runDump(page, out, size);
         const QString log = dump.lines.join('|');
         QCOMPARE(dump.lines.contains("The cartridge or the dumper changed during the dump."), swapped);
@@ -420,7 +420,7 @@ private slots:
         TabGui page;
         OperationRecorder recorder(page);
         page.button(0)->click();
-        page.select_console(CONSOLE_SMS);
+        page.select_console(&smsConsole());
         QVERIFY(waitIdle(page));
         QVERIFY(recorder.result().lines.contains("Size: 1024KB"));
         QCOMPARE(page.settingsPanel()->romSize(), 262144);
@@ -453,7 +453,7 @@ private slots:
         DumpWorker::setBufferPoison(0xA5);
         TabGui page;
         const QString out = rig.path("dump.rom");
-        const Operation dump = runSessionDump(page, sms ? CONSOLE_SMS : CONSOLE_MD, out, size);
+        const Operation dump = runSessionDump(page, sms ? smsConsole() : mdConsole(), out, size);
         QCOMPARE(dump.statuses, QList<int>{1});
         QVERIFY(fileBytes(out) == rig.imageBytes(size_t(size)));
     }

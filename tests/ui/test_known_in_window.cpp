@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "TestConsoles.h"
 #include "DumperRig.h"
 #include "PrivateHome.h"
 #include "core/ClientSettings.h"
@@ -55,7 +56,7 @@ private slots:
         std::string error;
         QVERIFY2(rig.start(image, emulatorOptions(kind, "HARIX"), &error), error.c_str());
         TabGui page;
-        page.select_console(CONSOLE_MD);
+        page.select_console(&mdConsole());
         Settings *panel = page.settingsPanel();
         // What the user had chosen before: the entry's rows replace it.
         panel->ramTypeList()->setCurrentIndex(panel->ramTypeList()->count() - 1);

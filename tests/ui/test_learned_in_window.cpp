@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "TestConsoles.h"
 #include "DumperRig.h"
 #include "PrivateHome.h"
 #include "core/ClientSettings.h"
@@ -43,7 +44,7 @@ private slots:
         QFETCH(QString, infoLine);
         REQUIRE_FUSE();
         const auto kind = sms ? EmulatorOptions::Console::MasterSystem : EmulatorOptions::Console::MegaDrive;
-        const ConsoleType console = sms ? CONSOLE_SMS : CONSOLE_MD;
+        const ConsoleProfile &console = sms ? smsConsole() : mdConsole();
         // A 128 KiB cartridge whose header says 128 KiB, learned as 512 KiB:
         // only the learned row can preselect 512.
         const std::vector<uint8_t> image = testCartridge(kind, 131072);
@@ -53,7 +54,7 @@ private slots:
         std::string error;
         QVERIFY2(rig.start(image, emulatorOptions(kind, "HARIX"), &error), error.c_str());
         TabGui page;
-        page.select_console(console);
+        page.select_console(&console);
         page.settingsPanel()->selectRomSize(131072);
         const Operation info = runInfo(page);
         QVERIFY2(info.lines.contains(infoLine), qPrintable(info.lines.join('|')));

@@ -9,7 +9,7 @@
 
 #include "DumperRig.h"
 #include "ReportFile.h"
-#include "core/ConsoleType.h"
+#include "TestConsoles.h"
 #include "ui/Console.h"
 #include "ui/OpenLocation.h"
 #include "ui/ReadMap.h"
@@ -74,7 +74,7 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         if (sms)
-            page.select_console(CONSOLE_SMS);
+            page.select_console(&smsConsole());
         QVERIFY(page.settingsPanel()->reportCheckBox()->isChecked());
         const QString out = rig.path("game.rom");
         const Operation dump = runDump(page, out, kSize);

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "core/ConsoleType.h"
+#include "TestConsoles.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -52,7 +52,7 @@ private slots:
     void masterSystemLists()
     {
         Settings s;
-        s.setConsole(CONSOLE_SMS);
+        s.setConsole(&smsConsole());
         QCOMPARE(entries(s.romSizeList()),
                  QStringList({"256 Kbytes", "128 Kbytes", "1024 Kbytes", "512 Kbytes", "32 Kbytes",
                               "432 Kbytes", "64 Kbytes", "48 Kbytes", "800 Kbytes", "8 Kbytes",
@@ -75,10 +75,10 @@ private slots:
         QVERIFY2(s.mmcTypeList()->toolTip().contains("Codemasters"), qPrintable(s.mmcTypeList()->toolTip()));
         QVERIFY2(s.ramSizeList()->toolTip().contains("no Master System header tells it"),
                  qPrintable(s.ramSizeList()->toolTip()));
-        s.setConsole(CONSOLE_MD);
+        s.setConsole(&mdConsole());
         QVERIFY2(s.ramTypeList()->toolTip().contains("serial EEPROM"), qPrintable(s.ramTypeList()->toolTip()));
         QCOMPARE(s.label(2)->toolTip(), s.ramTypeList()->toolTip());
-        s.setConsole(CONSOLE_SMS);
+        s.setConsole(&smsConsole());
         QCOMPARE(s.label(3)->text(), QStringLiteral("RAM SIZE:"));
         QCOMPARE(s.cartSettings().romSize, 262144);
         QCOMPARE(s.cartSettings().ramSize, 8192);
@@ -99,10 +99,10 @@ private slots:
         QCOMPARE(s.cartSettings().mmcType, 1);   // "Homebrew": the 315-5779 too
         QCOMPARE(s.cartSettings().ramType, 1);
         // Reselecting the loaded console keeps the choice; a switch and back resets it.
-        s.setConsole(CONSOLE_MD);
+        s.setConsole(&mdConsole());
         QCOMPARE(s.cartSettings().romSize, 2097152);
-        s.setConsole(CONSOLE_SMS);
-        s.setConsole(CONSOLE_MD);
+        s.setConsole(&smsConsole());
+        s.setConsole(&mdConsole());
         QCOMPARE(s.cartSettings().romSize, 131072);
         QCOMPARE(s.romSizeList()->currentIndex(), 0);
     }
@@ -111,60 +111,60 @@ private slots:
     // again after a switch of console, the cartridge tells its mapper.
     void mapperChoice_data()
     {
-        QTest::addColumn<int>("console");
+        QTest::addColumn<QString>("console");
         QTest::addColumn<int>("position");   // -1: no pick
         QTest::addColumn<QString>("mapper");
-        QTest::newRow("md, untouched") << CONSOLE_MD << -1 << "";
-        QTest::newRow("md Normal") << CONSOLE_MD << 0 << "none";
-        QTest::newRow("md Super Street Fighter") << CONSOLE_MD << 1 << "ssf2";
-        QTest::newRow("md Homebrew") << CONSOLE_MD << 2 << "ssf2";
-        QTest::newRow("sms, untouched") << CONSOLE_SMS << -1 << "";
-        QTest::newRow("sms Sega") << CONSOLE_SMS << 0 << "sega";
-        QTest::newRow("sms Codemasters") << CONSOLE_SMS << 1 << "codemasters";
+        QTest::newRow("md, untouched") << "md" << -1 << "";
+        QTest::newRow("md Normal") << "md" << 0 << "none";
+        QTest::newRow("md Super Street Fighter") << "md" << 1 << "ssf2";
+        QTest::newRow("md Homebrew") << "md" << 2 << "ssf2";
+        QTest::newRow("sms, untouched") << "sms" << -1 << "";
+        QTest::newRow("sms Sega") << "sms" << 0 << "sega";
+        QTest::newRow("sms Codemasters") << "sms" << 1 << "codemasters";
     }
 
     void mapperChoice()
     {
-        QFETCH(int, console);
+        QFETCH(QString, console);
         QFETCH(int, position);
         QFETCH(QString, mapper);
         Settings s;
-        s.setConsole(console);
+        s.setConsole(&testConsole(console));
         if (position >= 0)
             emit s.mmcTypeList()->activated(position);
         QCOMPARE(s.mapperChoice(), mapper);
-        s.setConsole(console);
+        s.setConsole(&testConsole(console));
         QCOMPARE(s.mapperChoice(), mapper);
-        s.setConsole(console == CONSOLE_MD ? CONSOLE_SMS : CONSOLE_MD);
-        s.setConsole(console);
+        s.setConsole(console == "md" ? &smsConsole() : &mdConsole());
+        s.setConsole(&testConsole(console));
         QCOMPARE(s.mapperChoice(), QString());
     }
 
     void selectRomSize_data()
     {
-        QTest::addColumn<int>("console");
+        QTest::addColumn<QString>("console");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("romSize");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("md 2 MiB") << CONSOLE_MD << 2097152 << 2097152 << "2048 Kbytes";
-        QTest::newRow("md 5 MiB") << CONSOLE_MD << 5242880 << 5242880 << "5120 Kbytes";
-        QTest::newRow("md 48 KiB unchanged") << CONSOLE_MD << 49152 << 131072 << "128 Kbytes";
-        QTest::newRow("md odd size unchanged") << CONSOLE_MD << 99792 << 131072 << "128 Kbytes";
-        QTest::newRow("md 0 unchanged") << CONSOLE_MD << 0 << 131072 << "128 Kbytes";
-        QTest::newRow("sms 48 KiB") << CONSOLE_SMS << 49152 << 49152 << "48 Kbytes";
-        QTest::newRow("sms 8 KiB") << CONSOLE_SMS << 8192 << 8192 << "8 Kbytes";
-        QTest::newRow("sms 432 KiB") << CONSOLE_SMS << 442368 << 442368 << "432 Kbytes";
-        QTest::newRow("sms 2 MiB unchanged") << CONSOLE_SMS << 2097152 << 262144 << "256 Kbytes";
+        QTest::newRow("md 2 MiB") << "md" << 2097152 << 2097152 << "2048 Kbytes";
+        QTest::newRow("md 5 MiB") << "md" << 5242880 << 5242880 << "5120 Kbytes";
+        QTest::newRow("md 48 KiB unchanged") << "md" << 49152 << 131072 << "128 Kbytes";
+        QTest::newRow("md odd size unchanged") << "md" << 99792 << 131072 << "128 Kbytes";
+        QTest::newRow("md 0 unchanged") << "md" << 0 << 131072 << "128 Kbytes";
+        QTest::newRow("sms 48 KiB") << "sms" << 49152 << 49152 << "48 Kbytes";
+        QTest::newRow("sms 8 KiB") << "sms" << 8192 << 8192 << "8 Kbytes";
+        QTest::newRow("sms 432 KiB") << "sms" << 442368 << 442368 << "432 Kbytes";
+        QTest::newRow("sms 2 MiB unchanged") << "sms" << 2097152 << 262144 << "256 Kbytes";
     }
 
     void selectRomSize()
     {
-        QFETCH(int, console);
+        QFETCH(QString, console);
         QFETCH(int, size);
         QFETCH(int, romSize);
         QFETCH(QString, shown);
         Settings s;
-        s.setConsole(console);
+        s.setConsole(&testConsole(console));
         s.selectRomSize(size);
         QCOMPARE(s.romSize(), romSize);
         QCOMPARE(s.romSizeList()->currentText(), shown);

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "LogLines.h"
-#include "core/ConsoleType.h"
+#include "TestConsoles.h"
 #include "app/MakerInfo.h"
 #include "app/TabAbout.h"
 #include "app/TabDialog.h"
@@ -58,7 +58,7 @@ private slots:
         QVERIFY(w.styleSheet().contains(QStringLiteral("QToolButton:pressed")));
         QVERIFY(w.styleSheet().contains(QStringLiteral("stop: 0.3 rgb(160,160,160), stop: 1 rgb(120,120,120)")));
         QVERIFY(w.styleSheet().contains(QStringLiteral("stop: 0.3 rgb(190,190,190), stop: 1 rgb(160,160,160)")));
-        QCOMPARE(w.dumpTab()->consoleType(), CONSOLE_MD);
+        QCOMPARE(w.dumpTab()->selectedConsole(), &mdConsole());
         // Construction selects nothing itself: only the tab's own two lines.
         QCOMPARE(logLines(*w.dumpTab()),
                  QStringList({QStringLiteral("Please select a console"), QStringLiteral("Default is MD"), QString()}));
@@ -107,7 +107,7 @@ private slots:
         w.consoleButton(1)->click();
         QCOMPARE(w.tabs()->tabText(0), QStringLiteral("SMS"));
         QCOMPARE(iconImage(w.tabs()->tabIcon(0)), iconImage(QIcon(QStringLiteral(":/images/sms.png"))));
-        QCOMPARE(page->consoleType(), CONSOLE_SMS);
+        QCOMPARE(page->selectedConsole(), &smsConsole());
         QCOMPARE(page->settingsPanel()->romSize(), 262144);
         QCOMPARE(logLines(*page).mid(before), QStringList{QStringLiteral("Select SMS.")});
 
@@ -115,7 +115,7 @@ private slots:
         w.tabs()->setCurrentIndex(1);
         w.consoleButton(0)->click();
         QCOMPARE(w.tabs()->tabText(0), QStringLiteral("SMS"));
-        QCOMPARE(page->consoleType(), CONSOLE_SMS);
+        QCOMPARE(page->selectedConsole(), &smsConsole());
         QCOMPARE(logLines(*page).size(), before + 1);
 
         // Same console again: logged again, the user's ROM size kept.
@@ -128,7 +128,7 @@ private slots:
         // Back to MD: the panel reloads its Mega Drive lists.
         w.consoleButton(0)->click();
         QCOMPARE(w.tabs()->tabText(0), QStringLiteral("MD"));
-        QCOMPARE(page->consoleType(), CONSOLE_MD);
+        QCOMPARE(page->selectedConsole(), &mdConsole());
         QCOMPARE(page->settingsPanel()->romSize(), 131072);
         QCOMPARE(logLines(*page).last(), QStringLiteral("Select MD."));
     }
@@ -161,7 +161,7 @@ private slots:
         }
         TabDialog again;
         TabGui *page = again.dumpTab();
-        QCOMPARE(page->consoleType(), CONSOLE_SMS);
+        QCOMPARE(page->selectedConsole(), &smsConsole());
         QCOMPARE(again.tabs()->tabText(0), QStringLiteral("SMS"));
         QCOMPARE(page->settingsPanel()->romSize(), smsSize);
         QCOMPARE(page->settingsPanel()->romSizeList()->currentText().isEmpty(), false);
@@ -181,7 +181,7 @@ private slots:
         }
         TabDialog w;
         TabGui *page = w.dumpTab();
-        QCOMPARE(page->consoleType(), CONSOLE_MD);
+        QCOMPARE(page->selectedConsole(), &mdConsole());
         QCOMPARE(page->settingsPanel()->romSize(), 131072);
         QCOMPARE(page->settingsPanel()->romSizeList()->currentIndex(), 0);
         w.consoleButton(1)->click();

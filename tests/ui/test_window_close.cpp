@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QWindow>
 
+#include "TestConsoles.h"
 #include "DumperRig.h"
 #include "QuestionDriver.h"
 #include "app/TabDialog.h"
@@ -199,7 +200,7 @@ private slots:
         QVERIFY(startDump(page, out));
         rig.emulator.suspend();
         // In a read that the stopped dumper will not answer.
-        WorkerThread *dump = page.worker(CONSOLE_MD, true);
+        WorkerThread *dump = page.worker(mdConsole(), true);
         QTRY_VERIFY_WITH_TIMEOUT(dump->deviceCallMilliseconds() >= 20, 20000);
         window.close();
         QTRY_VERIFY_WITH_TIMEOUT(at.closed, 20000);

@@ -22,7 +22,7 @@
 #include "DumperRig.h"
 #include "KnownDumpsXml.h"
 #include "ReportFile.h"
-#include "core/ConsoleType.h"
+#include "TestConsoles.h"
 #include "core/ClientSettings.h"
 #include "emulator/SyntheticCartridge.h"
 #include "ui/KnownDumpsButton.h"
@@ -74,7 +74,7 @@ private slots:
         std::string error;
         QVERIFY2(rig.start(testCartridge(console, size), options, &error), error.c_str());
         TabGui page;
-        page.select_console(sms ? CONSOLE_SMS : CONSOLE_MD);
+        page.select_console(sms ? &smsConsole() : &mdConsole());
         if (mmcType >= 0)
             emit page.settingsPanel()->mmcTypeList()->activated(mmcType);
         const Operation info = runInfo(page);
@@ -89,18 +89,18 @@ private slots:
     // Dump takes it.
     void infoIdentifiesAndPreselects_data()
     {
-        QTest::addColumn<int>("console");
+        QTest::addColumn<QString>("console");
         QTest::addColumn<int>("size");
         QTest::addColumn<uint>("key");
         QTest::addColumn<QStringList>("identified");
         QTest::addColumn<QString>("panel");
-        QTest::newRow("MD") << CONSOLE_MD << 1048576 << 0x75BDD5A7u
+        QTest::newRow("MD") << "md" << 1048576 << 0x75BDD5A7u
                             << QStringList{"--Device information--", "Driver label: HARIX <b>MD</b>",
                                            "Device firmware: HX-FW 2.10", "", "", "--MD/GENS Cartridge information--",
                                            "Title: Gunstar Heroes (USA)", "Year: 1993", "Publisher: Sega",
                                            "Alt Title: ", "Size: 1024KB", "--Cartridge header--"}
                             << "1024 Kbytes";
-        QTest::newRow("SMS") << CONSOLE_SMS << 262144 << 0x31FE5DBBu
+        QTest::newRow("SMS") << "sms" << 262144 << 0x31FE5DBBu
                              << QStringList{"--Device information--", "Driver label: HARIX <b>MD</b>",
                                             "Device firmware: HX-FW 2.10", "", "", "Find game: 20 em 1 (Brazil)",
                                             "Please set ROM SIZE to 256 Kbytes to dump ROM."}
@@ -109,19 +109,19 @@ private slots:
 
     void infoIdentifiesAndPreselects()
     {
-        QFETCH(int, console);
+        QFETCH(QString, console);
         QFETCH(int, size);
         QFETCH(uint, key);
         QFETCH(QStringList, identified);
         QFETCH(QString, panel);
         REQUIRE_FUSE();
-        const auto kind = console == CONSOLE_MD ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
+        const auto kind = console == "md" ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
         DumperRig rig;
         std::string error;
         QVERIFY2(rig.start(testCartridge(kind, size_t(size), key), emulatorOptions(kind, "HARIX <b>MD</b>"), &error),
                  error.c_str());
         TabGui page;
-        page.select_console(console);
+        page.select_console(&testConsole(console));
         const Operation info = runInfo(page);
         QCOMPARE(info.lines.mid(0, identified.size()), identified);
         QVERIFY(info.progress.isEmpty() && info.statuses.isEmpty());
@@ -139,21 +139,21 @@ private slots:
     // both show what the one session reports.
     void sameLinesAsTheCommandLine_data()
     {
-        QTest::addColumn<int>("console");
-        QTest::newRow("MD") << CONSOLE_MD;
-        QTest::newRow("SMS") << CONSOLE_SMS;
+        QTest::addColumn<QString>("console");
+        QTest::newRow("MD") << "md";
+        QTest::newRow("SMS") << "sms";
     }
 
     void sameLinesAsTheCommandLine()
     {
-        QFETCH(int, console);
+        QFETCH(QString, console);
         REQUIRE_FUSE();
 #if defined(__SANITIZE_THREAD__)
         // harix-dump is left out of the ThreadSanitizer run: in its event
         // loop ThreadSanitizer cannot name Qt's own hand-offs.
         QSKIP("harix-dump runs under AddressSanitizer only");
 #endif
-        const bool md = console == CONSOLE_MD;
+        const bool md = console == "md";
         const auto kind = md ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
         const int size = 262144;
         DumperRig rig;
@@ -172,7 +172,7 @@ private slots:
             return lines;
         };
         TabGui page;
-        page.select_console(console);
+        page.select_console(&testConsole(console));
         const Operation info = runInfo(page);
         QCOMPARE(info.lines, commandLine({"info"}));
         const Operation dump = runDump(page, out, size);
@@ -276,21 +276,21 @@ private slots:
     // writes nothing. Flash says what this dumper cannot do.
     void saveRamButtons_data()
     {
-        QTest::addColumn<int>("console");
+        QTest::addColumn<QString>("console");
         QTest::addColumn<int>("ramBytes");
         QTest::addColumn<QString>("ramType");   // the panel's RAM TYPE picked; empty: as it is
-        QTest::newRow("MD") << CONSOLE_MD << 8192 << "";
-        QTest::newRow("SMS, 16 KiB from the panel") << CONSOLE_SMS << 16384 << "";
-        QTest::newRow("MD EEPROM from the panel") << CONSOLE_MD << 128 << "EEPROM (Sega wiring)";
+        QTest::newRow("MD") << "md" << 8192 << "";
+        QTest::newRow("SMS, 16 KiB from the panel") << "sms" << 16384 << "";
+        QTest::newRow("MD EEPROM from the panel") << "md" << 128 << "EEPROM (Sega wiring)";
     }
 
     void saveRamButtons()
     {
-        QFETCH(int, console);
+        QFETCH(QString, console);
         QFETCH(int, ramBytes);
         QFETCH(QString, ramType);
         REQUIRE_FUSE();
-        const bool md = console == CONSOLE_MD;
+        const bool md = console == "md";
         const auto kind = md ? EmulatorOptions::Console::MegaDrive : EmulatorOptions::Console::MasterSystem;
         std::vector<uint8_t> image = testCartridge(kind, 262144);
         if (md && ramType.isEmpty())
@@ -306,7 +306,7 @@ private slots:
         std::string error;
         QVERIFY2(rig.start(image, options, &error), error.c_str());
         TabGui page;
-        page.select_console(console);
+        page.select_console(&testConsole(console));
         // As a user picks a size ("16 K", "128 B") and a type.
         const auto pick = [](QComboBox *list, const QString &text) {
             const int row = list->findText(text);
@@ -399,7 +399,7 @@ private slots:
         auto page = std::make_unique<TabGui>();
         page->settingsPanel()->selectRomSize(1048576);
         TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
-        WorkerThread *dump = page->worker(CONSOLE_MD, true);
+        WorkerThread *dump = page->worker(mdConsole(), true);
         QSignalSpy progress(page->session(), &DumpSession::progress);
         page->button(1)->click();
         QVERIFY(dump->isRunning());

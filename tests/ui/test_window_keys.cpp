@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "TestConsoles.h"
 #include "DumperRig.h"
 #include "app/TabDialog.h"
 #include "core/ClientSettings.h"
@@ -51,11 +52,11 @@ private slots:
         type(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.consoleButton(1)));
         type(Qt::Key_Space);
-        QCOMPARE(page->consoleType(), CONSOLE_SMS);
+        QCOMPARE(page->selectedConsole(), &smsConsole());
         QCOMPARE(w.tabs()->tabText(0), QStringLiteral("SMS"));
 
         // A key press clicks its button the way a mouse does, a moment later.
-        QSignalSpy infoStarted(page->worker(CONSOLE_SMS, false), &QThread::started);
+        QSignalSpy infoStarted(page->worker(smsConsole(), false), &QThread::started);
         type(Qt::Key_I, Qt::ControlModifier);
         QVERIFY(infoStarted.wait(5000) || infoStarted.count() == 1);
         QVERIFY(waitIdle(*page));
@@ -63,7 +64,7 @@ private slots:
 
         const QString out = rig.path(QStringLiteral("keys.sms"));
         TabGui::setSaveDialog([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
-        QSignalSpy dumpStarted(page->worker(CONSOLE_SMS, true), &QThread::started);
+        QSignalSpy dumpStarted(page->worker(smsConsole(), true), &QThread::started);
         type(Qt::Key_D, Qt::ControlModifier);
         QVERIFY(dumpStarted.wait(5000) || dumpStarted.count() == 1);
         QVERIFY(waitIdle(*page));
@@ -83,7 +84,7 @@ private slots:
         TabGui *page = w.dumpTab();
         page->setFocus();
         QTRY_VERIFY(QApplication::focusWidget());
-        QSignalSpy infoStarted(page->worker(page->consoleType(), false), &QThread::started);
+        QSignalSpy infoStarted(page->worker(*page->selectedConsole(), false), &QThread::started);
         type(Qt::Key_I, Qt::ControlModifier);
         QTRY_COMPARE(infoStarted.count(), 1);
         QVERIFY(waitIdle(*page));

@@ -20,7 +20,7 @@
 #include "LogLines.h"
 #include "PageDriver.h"
 #include "app/TabDialog.h"
-#include "core/ConsoleType.h"
+#include "TestConsoles.h"
 #include "core/DumpSession.h"
 #include "core/WorkerThread.h"
 #include "device/DeviceLink.h"
@@ -95,7 +95,7 @@ private slots:
         window.show();
         window.consoleButton(row)->click();
         TabGui &page = *window.dumpTab();
-        QCOMPARE(page.consoleType(), row == 0 ? CONSOLE_MD : CONSOLE_SMS);
+        QCOMPARE(page.selectedConsole(), row == 0 ? &mdConsole() : &smsConsole());
         const Operation info = runInfo(page);
         QVERIFY2(info.lines.contains(identified), qPrintable(info.lines.join('|')));
         QCOMPARE(page.settingsPanel()->romSizeList()->currentText(), size);
@@ -168,7 +168,7 @@ private slots:
         });
         QSignalSpy progress(page->session(), &DumpSession::progress);
         page->button(1)->click();
-        QVERIFY(page->worker(CONSOLE_MD, true)->isRunning());
+        QVERIFY(page->worker(mdConsole(), true)->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 3, 20000);
         QVERIFY(!window.close());
         QCOMPARE(asked, 1);
