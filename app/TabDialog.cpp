@@ -1,8 +1,10 @@
 #include "app/TabDialog.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,6 +75,9 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
     selectorRow->addStretch(0);
     windowLayout->addLayout(selectorRow, 0);
     windowLayout->addWidget(tabWidget, 0);
+    // Never smaller than its parts need: a squeezed window draws them over
+    // one another.
+    windowLayout->setSizeConstraint(QLayout::SetMinimumSize);
     setLayout(windowLayout);
 
     for (QToolButton *button : consoleButtons)
@@ -102,13 +107,27 @@ TabDialog::TabDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
 void TabDialog::restoreChoices()
 {
     const auto settings = openClientSettings();
-    restoreGeometry(settings->value(settingskey::kWindowGeometry).toByteArray());
+    if (!restoreGeometry(settings->value(settingskey::kWindowGeometry).toByteArray()))
+        resize(openingSize());
     const ConsoleProfile *remembered = consoleProfileByName(settings->value(settingskey::kLastConsole).toString());
     const ConsoleProfile &chosen = remembered ? *remembered : *consoleProfiles().first();
     if (&chosen != dumpTab_->selectedConsole())
         showConsole(chosen);
     else
         restoreRomSize(chosen);
+}
+
+QSize TabDialog::openingSize() const
+{
+    // The size every part asks for, as far as the screen holds it (less its
+    // task bar and the window's frame); Qt would take two thirds of the
+    // screen, which on a laptop's 768 lines leaves the log no room.
+    constexpr int kFrameAllowance = 40;
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    QSize size = sizeHint();
+    if (shown)
+        size = size.boundedTo(shown->availableSize() - QSize(kFrameAllowance / 2, kFrameAllowance));
+    return size.expandedTo(minimumSizeHint()).expandedTo(minimumSize());
 }
 
 void TabDialog::restoreRomSize(const ConsoleProfile &console)

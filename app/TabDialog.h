@@ -35,6 +35,8 @@ private:
     // no longer fits is left at its default.
     void restoreChoices();
     void restoreRomSize(const ConsoleProfile &console);
+    // The size of a first start, when no earlier one left its geometry.
+    QSize openingSize() const;
 
     QVector<QToolButton *> consoleButtons;   // one per console, in order
     QTabWidget *tabWidget = nullptr;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -98,6 +99,26 @@ private slots:
         QCOMPARE(settings->height(), settingsBefore);
     }
 
+    // A first start opens with room for every part, within the screen (the
+    // offscreen one is 800 x 600), and no resize squeezes the parts; what
+    // they need fits a laptop's 1366 x 768 screen less its task bar and the
+    // window's frame.
+    void opensWholeOnSmallScreens()
+    {
+        TabDialog w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto text = [](const QSize &s) { return QStringLiteral("%1 x %2").arg(s.width()).arg(s.height()); };
+        const QSize needed = w.minimumSizeHint();
+        const QSize screen = w.screen()->availableSize();
+        QVERIFY2(w.width() >= needed.width() && w.height() >= needed.height(),
+                 qPrintable(text(w.size()) + " < " + text(needed)));
+        QVERIFY2(w.width() <= screen.width() && w.height() <= screen.height(), qPrintable(text(w.size())));
+        w.resize(needed - QSize(50, 50));
+        QTRY_COMPARE(w.size(), needed);
+        QVERIFY2(needed.width() <= 1366 - 16 && needed.height() <= 768 - 40 - 40, qPrintable(text(needed)));
+    }
+
     void consoleSwitches()
     {
         TabDialog w;
@@ -137,7 +158,7 @@ private slots:
     {
         int smsSize = 0;
         int mdSize = 0;
-        const QRect placed(60, 40, 640, 520);
+        const QRect placed(30, 10, 700, 580);
         {
             TabDialog w;
             w.show();
