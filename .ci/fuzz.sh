@@ -19,8 +19,8 @@ cmake --build "$build" -j2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# fuzz TARGET CORPUS [libFuzzer options]
-fuzz() {
+# fuzz_one TARGET CORPUS [libFuzzer options]
+fuzz_one() {
   local target=$1 corpus=$2
   shift 2
   mkdir "$work/$target"
@@ -29,9 +29,23 @@ fuzz() {
       "$work/$target" >"$work/$target.log" 2>&1; then
     tail -n 40 "$work/$target.log"
     echo "fuzz: $target crashed; the input is in $build/$target-crash-*" >&2
-    exit 1
+    return 1
   fi
   echo "fuzz: $target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/$target.log"), no crash"
+}
+
+# The targets run side by side, one per core, each for its full time: the
+# step takes its time divided by the cores, each target fuzzes as long.
+slots=$(nproc 2>/dev/null || echo 1)
+running=0
+failed=0
+fuzz() {
+  if [ "$running" -ge "$slots" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  fuzz_one "$@" &
+  running=$((running + 1))
 }
 
 fuzz megadrive_fuzz megadrive
@@ -103,3 +117,8 @@ cat >"$work/softwarelist.dict" <<'EOF'
 EOF
 fuzz softwarelist_fuzz softwarelist -dict="$work/softwarelist.dict"
 fuzz learned_fuzz learned
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+[ "$failed" -eq 0 ] || exit 1

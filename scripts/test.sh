@@ -19,4 +19,6 @@ echo "windows: the whole Windows step took $(($(date +%s) - started)) s"
 "$root/.ci/package.sh" "$root/build-pkg"   # the Debian package: built, installed, checked, purged
 "$root/.ci/fuzz.sh" "$root/build-fuzz"   # the cartridge header parsers under libFuzzer, 20 s each
 cd "$build"
-ctest --output-on-failure --timeout 900 "$@"
+# Three tests at a time on two cores: most of them wait on the emulated
+# dumper's device speed as much as they compute.
+ctest --output-on-failure --timeout 900 -j3 "$@"

@@ -20,4 +20,4 @@ targets="chunk_hasher_tests dump_tab_tests window_end_to_end_tests dumper_hazard
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=thread -DHARIX_WERROR=ON -DHARIX_BENCH=OFF >/dev/null
 cmake --build "$build" -j2 --target $targets
 TSAN_OPTIONS="suppressions=$root/tests/tsan.supp" \
-  ctest --test-dir "$build" --output-on-failure -R "^($(echo $targets | tr ' ' '|'))\$"
+  ctest --test-dir "$build" --output-on-failure -j2 -R "^($(echo $targets | tr ' ' '|'))\$"

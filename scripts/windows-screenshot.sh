@@ -40,7 +40,7 @@ trap cleanup EXIT
 
 # An X server of its own; Wine keeps the display its server started with,
 # so the prefix is made with DISPLAY set.
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$work/display" 2>/dev/null &
+Xvfb -displayfd 4 -screen 0 1366x768x24 -nolisten tcp 4>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
@@ -49,10 +49,11 @@ wineboot -i >/dev/null 2>&1
 # Wine's own fonts (Tahoma for the dialogs, Marlett for the frame's buttons),
 # which Debian keeps outside the prefix.
 cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-# Every program in one Wine desktop of the screen's size, which draws the
+# Every program in one Wine desktop of the screen's size (a laptop's 1366 x
+# 768, the smallest the window is made for), which draws the
 # windows' frames as Windows does.
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1280x1024 /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1366x768 /f >/dev/null 2>&1
 
 # A cartridge that the game table knows (Gunstar Heroes), read at 100 kB/s:
 # ten seconds for the whole megabyte.

@@ -27,6 +27,7 @@
 #include "JsonSchemaCheck.h"
 #include "KnownDumpsXml.h"
 #include "PrivateHome.h"
+#include "ShardedTestMain.h"
 #include "core/ClientSettings.h"
 #include "core/LearnedCartridges.h"
 #include "device/DeviceLock.h"
@@ -1306,5 +1307,5 @@ private:
     PrivateHome home_;
 };
 
-QTEST_GUILESS_MAIN(HarixDumpTests)
+HARIX_SHARDED_GUILESS_MAIN(HarixDumpTests)
 #include "test_harix_dump.moc"

@@ -19,6 +19,7 @@
 #include "KnownDumpsXml.h"
 #include "PrivateHome.h"
 #include "ReportFile.h"
+#include "ShardedTestMain.h"
 #include "emulator/SyntheticCartridge.h"
 #include "consoles/Consoles.h"
 #include "core/ClientSettings.h"
@@ -2456,5 +2457,5 @@ private:
     PrivateHome home;
 };
 
-QTEST_GUILESS_MAIN(DumpSessionTests)
+HARIX_SHARDED_GUILESS_MAIN(DumpSessionTests)
 #include "test_dump_session.moc"

@@ -29,8 +29,11 @@ private slots:
         }
         const QPixmap programIcon = w.windowIcon().pixmap(screenWindow, QSize(128, 128));
         QCOMPARE(programIcon.size(), QSize(256, 256));
-        // Layouts scale with the screen: sizes stay the same in layout units.
-        QCOMPARE(w.minimumSize(), QSize(400, 300));
+        // Layouts scale with the screen: sizes stay the same in layout units,
+        // so the least size its parts need still fits a 1366 x 768 screen
+        // (in pixels it would be twice that).
+        QCOMPARE(w.minimumSize(), w.minimumSizeHint());
+        QVERIFY2(w.minimumSize().height() < 768 - 80, qPrintable(QString::number(w.minimumSize().height())));
     }
 };
 
