@@ -143,12 +143,28 @@ int openForReading(const char *path, bool &direct)
     return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
+// Whether an open file is a regular file. Its type never changes while it
+// is open, so the attributes the kernel got with the open tell it: a file
+// system that serves fresh attributes only from its server (FUSE, a network
+// share) is not asked again, one round trip less per device access.
+bool isRegularOpenFile(int fd)
+{
+#ifdef STATX_TYPE
+    struct statx known;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &known) == 0)
+        return (known.stx_mask & STATX_TYPE) != 0 && S_ISREG(known.stx_mode);
+    if (errno != ENOSYS)
+        return false;
+#endif
+    struct stat info;
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // Only a regular file is a device file; the open was non-blocking so that a
 // FIFO or device could be told apart at all, and reads block again now.
 bool keepRegularOnly(int fd)
 {
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (!isRegularOpenFile(fd))
         return false;
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
