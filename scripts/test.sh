@@ -4,6 +4,10 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" tests
+# New build folders of every step use Ninja, which keeps both cores busy
+# across targets where make waits for each target's code generation; a
+# folder made earlier keeps its own generator.
+export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=address,undefined -DHARIX_WERROR=ON >/dev/null
 cmake --build "$build" -j2
