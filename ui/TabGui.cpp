@@ -337,7 +337,10 @@ void TabGui::showDumperStatus(DumperWatch::State state, const QString &label, co
     // The drive's own texts are shown as they stand, never as markup.
     switch (state) {
     case DumperWatch::Found:
-        dumperStatus->setText(tr("Dumper attached: %1, firmware %2").arg(visibleText(label), visibleText(firmware)));
+        // A drive may have no volume label: no empty name then.
+        dumperStatus->setText(label.isEmpty() ? tr("Dumper attached, firmware %1").arg(visibleText(firmware))
+                                              : tr("Dumper attached: %1, firmware %2")
+                                                    .arg(visibleText(label), visibleText(firmware)));
         break;
     case DumperWatch::InUse:
         dumperStatus->setText(tr("Dumper in use by another program: %1").arg(visibleText(label)));

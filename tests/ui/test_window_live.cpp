@@ -119,6 +119,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page.dumperStatusLabel()->text(), kNoDumper, kStatusWaitMs);
     }
 
+    // A drive without a volume label (a FAT drive that no udev names, a
+    // drive under Wine) is told without an empty name.
+    void statusOfADumperWithoutALabel()
+    {
+        TabGui page;
+        page.dumperWatch()->pause();
+        emit page.dumperWatch()->seen(DumperWatch::Found, QString(), QStringLiteral("HX-FW 2.10"));
+        QCOMPARE(page.dumperStatusLabel()->text(), QStringLiteral("Dumper attached, firmware HX-FW 2.10"));
+        emit page.dumperWatch()->seen(DumperWatch::Found, QStringLiteral("HARIX"), QStringLiteral("HX-FW 2.10"));
+        QCOMPARE(page.dumperStatusLabel()->text(), kAttached);
+    }
+
     // A dumper that stops answering while the window is idle is told, and
     // so is its answering again; the window never waits on it.
     void statusTellsADumperThatStopsAnswering()
