@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the Debian packages from a Release build (no sanitizers, no
-# benchmarks, prefix /usr, and no flags of its own: the hardening flags
+# benchmarks, GCC's warnings as errors, prefix /usr, and no flags of its
+# own: the hardening flags
 # come from the build itself, as they do for any release build): one
 # package per CPack component, harix-dumper (the window program),
 # harix-dump (the command line) and harix-emu (the emulated dumper and
@@ -100,7 +101,7 @@ export SOURCE_DATE_EPOCH
 # everything else first (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY), so cpack
 # packages what was built here and builds no tests.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHARIX_SANITIZE= -DHARIX_BENCH=OFF \
-  -DHARIX_WERROR=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+  -DHARIX_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$build" -j2 --target harix-dumper harix-dump harix-dump-completion harix-emu harix-mkcart
 
 desktop=$root/packaging/$app_id.desktop

@@ -15,7 +15,7 @@
 #include "EmulatedDumper.h"
 #include "core/DumpSession.h"
 
-class ConsoleProfile;
+struct ConsoleProfile;
 
 // Thrown to main(), so that every emulated dumper on the way is unmounted.
 struct Failure : std::runtime_error {

@@ -9,7 +9,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # folder made earlier keeps its own generator.
 export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 build="$root/build-test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=address,undefined -DHARIX_WERROR=ON >/dev/null
+# Clang builds the sanitized code in about half of GCC's time; GCC's
+# warnings stay at zero through the Debian package's build and the Windows
+# build (both with -Werror).
+cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=address,undefined -DHARIX_WERROR=ON >/dev/null
 cmake --build "$build" -j2
 # The Windows build under Wine (the device link; with the shared Qt for
 # Windows also both programs against the emulated dumper of the build

@@ -810,12 +810,12 @@ private slots:
         QFETCH(bool, sms);
         REQUIRE_FUSE();
         Rig rig;
-        const int ramBytes = 8192;
+        constexpr int ramBytes = 8192;
         QByteArray earlier(ramBytes, '\0');
         for (int i = 0; i < ramBytes; ++i)
             earlier[i] = char(i * 13 + 1);
         QVERIFY(writeBytes(rig.path("sram.bin"), earlier));
-        rig.adjust = [&rig, ramBytes](EmulatorOptions &o) {
+        rig.adjust = [&rig](EmulatorOptions &o) {
             o.sramBytes = ramBytes;
             o.sramPath = rig.path("sram.bin").toStdString();
         };

@@ -14,6 +14,9 @@
 #include "cli/CliEnding.h"
 #include "cli/JsonReport.h"
 
+// A way to spoil a valid report, as a data column.
+Q_DECLARE_METATYPE(std::function<void(QJsonObject &)>)
+
 namespace {
 QJsonObject loadSchema()
 {
@@ -129,7 +132,6 @@ private:
     QJsonObject schema_;
 };
 
-Q_DECLARE_METATYPE(std::function<void(QJsonObject &)>)
 
 QTEST_GUILESS_MAIN(JsonContractTests)
 #include "test_json_contract.moc"
