@@ -42,8 +42,10 @@ bool parseHex(const std::string &text, size_t digits, uint64_t &value)
 
 std::string formatRecordLine(SectorStatus status, const uint8_t *sector)
 {
-    const DecodedSector fields = decodeSector(sector);
-    std::string line = statusName(status);
+    const DecodedSector fields = sectorFields(sector);
+    std::string line;
+    line.reserve(32 + 2 * kCommandSectorSize);
+    line += statusName(status);
     line += ' ';
     appendHex(line, fields.word, 4);
     line += ' ';

@@ -49,14 +49,19 @@ bool statusFromName(const std::string &name, SectorStatus &status)
     return false;
 }
 
+DecodedSector sectorFields(const uint8_t *sector)
+{
+    DecodedSector fields;
+    fields.word = le16(sector + 1);
+    fields.busAddress = le32(sector + 3);
+    fields.count = sector[7];
+    fields.value = le16(sector + 9);
+    return fields;
+}
+
 DecodedSector decodeSector(const uint8_t *sector)
 {
-    DecodedSector decoded;
-    decoded.word = le16(sector + 1);
-    decoded.busAddress = le32(sector + 3);
-    decoded.count = sector[7];
-    decoded.value = le16(sector + 9);
-
+    DecodedSector decoded = sectorFields(sector);
     const uint16_t trailer = static_cast<uint16_t>((sector[510] << 8) | sector[511]);
     if (sector[0] != kSectorMarker)
         decoded.status = SectorStatus::BadMarker;

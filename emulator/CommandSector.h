@@ -39,4 +39,7 @@ struct DecodedSector {
 // command word, in that order.
 DecodedSector decodeSector(const uint8_t *sector);
 
+// The fields alone, unchecked (status Ok): for a sector already checked.
+DecodedSector sectorFields(const uint8_t *sector);
+
 }  // namespace emu

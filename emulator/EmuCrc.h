@@ -8,7 +8,8 @@
 namespace emu {
 
 // CRC-16/XMODEM (polynomial 0x1021, preset 0, no reflection, no final XOR),
-// bit by bit: slow, but short and obviously right for 510-byte sectors.
+// a byte at a time through steps worked out bit by bit from the polynomial:
+// every command sector is checked, thousands of them for one EEPROM save.
 uint16_t crc16Xmodem(const uint8_t *data, size_t length);
 
 // Standard CRC-32 (IEEE 802.3, zlib's).

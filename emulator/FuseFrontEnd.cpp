@@ -47,7 +47,10 @@ void *emuInit(fuse_conn_info *, fuse_config *cfg)
     cfg->auto_cache = 0;
     // CMD.CMD changes size behind the kernel's back; never trust old sizes.
     cfg->attr_timeout = 0;
-    cfg->entry_timeout = 0;
+    // The drive's names never change while it is mounted: the kernel may
+    // keep them, so that each open of a device file is not a lookup first.
+    // A name that is not there is asked for again every time.
+    cfg->entry_timeout = 1.0;
     cfg->negative_timeout = 0;
     return fuse_get_context()->private_data;
 }
