@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-DeviceRecord CurrentDevice;
+DeviceRecord &CurrentDevice = *new DeviceRecord;
 
 const char *const kDriverFileName = "H-DRIVER.DMP";
 const char *const kDumpFileName = "DUMP.ROM";

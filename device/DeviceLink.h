@@ -29,7 +29,10 @@ struct DeviceRecord {
     // always reads as a text of at most 16 characters.
     char identity[256] = {};
 };
-extern DeviceRecord CurrentDevice;
+// Never destroyed: a worker still stuck in a device call when the process
+// ends (it is kept, not waited for) may come back and read it while the
+// program's statics go.
+extern DeviceRecord &CurrentDevice;
 
 constexpr uint32_t kAlignUnit = 1024;    // unbuffered reads keep to this
 constexpr uint32_t kBounceSize = 2048;   // block for reads shorter than kAlignUnit
