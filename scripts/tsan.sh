@@ -17,7 +17,10 @@ set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$root/build-tsan}"
 targets="chunk_hasher_tests dump_tab_tests window_end_to_end_tests dumper_hazard_tests window_live_tests"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=thread -DHARIX_WERROR=ON -DHARIX_BENCH=OFF >/dev/null
+# Line tables only (-g1): a report still names every function, file and
+# line, and the build takes about two thirds of the time of full debug data.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DHARIX_SANITIZE=thread -DHARIX_WERROR=ON -DHARIX_BENCH=OFF >/dev/null
 cmake --build "$build" -j2 --target $targets
 TSAN_OPTIONS="suppressions=$root/tests/tsan.supp" \
   ctest --test-dir "$build" --output-on-failure -j2 -R "^($(echo $targets | tr ' ' '|'))\$"
