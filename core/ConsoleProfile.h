@@ -95,6 +95,7 @@ struct ConsoleProfile {
     // `port` without any paging command; empty for the plain one.
     QString (*mapperAsked)(MapperPort &port) = nullptr;
 
+    // The console's workers, each made for this profile (makeWorkerOf below).
     std::unique_ptr<InfoWorker> (*makeInfoWorker)(const ConsoleProfile &profile) = nullptr;
     std::unique_ptr<DumpWorker> (*makeDumpWorker)(const ConsoleProfile &profile) = nullptr;
     std::unique_ptr<SaveRamWorker> (*makeSaveRamWorker)(const ConsoleProfile &profile) = nullptr;
@@ -111,6 +112,15 @@ struct ConsoleProfile {
 
 // The session names a console by its profile in its signals.
 Q_DECLARE_METATYPE(const ConsoleProfile *)
+
+// A profile's worker factory: `Worker`, made for the profile, handed out as
+// its `Base` (InfoWorker, DumpWorker or SaveRamWorker). Used where Worker is
+// a complete type, in the console's own folder.
+template <class Base, class Worker>
+std::unique_ptr<Base> makeWorkerOf(const ConsoleProfile &profile)
+{
+    return std::unique_ptr<Base>(new Worker(profile));
+}
 
 // Called by each console's folder (through registerConsoles()); a second
 // profile of the same key is ignored.

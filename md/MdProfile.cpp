@@ -80,15 +80,9 @@ ConsoleProfile makeProfile()
     p.knownDumps = &mdBuiltInKnownDumps;
     p.mappers = mdMappers();
     p.mapperAsked = mdMapperAsked;
-    p.makeInfoWorker = [](const ConsoleProfile &profile) {
-        return std::unique_ptr<InfoWorker>(new mdThreadInfo(profile));
-    };
-    p.makeDumpWorker = [](const ConsoleProfile &profile) {
-        return std::unique_ptr<DumpWorker>(new mdThreadDump(profile));
-    };
-    p.makeSaveRamWorker = [](const ConsoleProfile &profile) {
-        return std::unique_ptr<SaveRamWorker>(new mdThreadSaveRam(profile));
-    };
+    p.makeInfoWorker = makeWorkerOf<InfoWorker, mdThreadInfo>;
+    p.makeDumpWorker = makeWorkerOf<DumpWorker, mdThreadDump>;
+    p.makeSaveRamWorker = makeWorkerOf<SaveRamWorker, mdThreadSaveRam>;
     return p;
 }
 }   // namespace

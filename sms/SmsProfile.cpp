@@ -75,15 +75,9 @@ ConsoleProfile makeProfile()
     p.knownDumps = &smsBuiltInKnownDumps;
     p.mappers = smsMappers();
     p.mapperAsked = smsMapperAsked;
-    p.makeInfoWorker = [](const ConsoleProfile &profile) {
-        return std::unique_ptr<InfoWorker>(new smsThreadInfo(profile));
-    };
-    p.makeDumpWorker = [](const ConsoleProfile &profile) {
-        return std::unique_ptr<DumpWorker>(new smsThreadDump(profile));
-    };
-    p.makeSaveRamWorker = [](const ConsoleProfile &profile) {
-        return std::unique_ptr<SaveRamWorker>(new smsThreadSaveRam(profile));
-    };
+    p.makeInfoWorker = makeWorkerOf<InfoWorker, smsThreadInfo>;
+    p.makeDumpWorker = makeWorkerOf<DumpWorker, smsThreadDump>;
+    p.makeSaveRamWorker = makeWorkerOf<SaveRamWorker, smsThreadSaveRam>;
     return p;
 }
 }   // namespace
