@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cartridge/ByteOrder.h"
+
 namespace {
 
 constexpr size_t kHeaderEnd = 0x200;
@@ -9,17 +11,6 @@ constexpr size_t kHeaderEnd = 0x200;
 std::string field(const uint8_t *rom, size_t offset, size_t size)
 {
     return std::string(reinterpret_cast<const char *>(rom + offset), size);
-}
-
-uint16_t bigEndian16(const uint8_t *p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-uint32_t bigEndian32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16
-        | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 }   // namespace

@@ -1,13 +1,10 @@
 #include "cartridge/MegaDriveSaveRam.h"
 
+#include "cartridge/ByteOrder.h"
+
 namespace {
 constexpr size_t kFieldEnd = 0x1BC;
 constexpr uint32_t kAddressSpace = 0x400000;   // the cartridge's part of the bus
-
-uint32_t bigEndian32(const uint8_t *at)
-{
-    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
-}
 }   // namespace
 
 uint32_t MegaDriveSaveRam::bytes() const

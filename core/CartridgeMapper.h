@@ -11,6 +11,9 @@
 
 #include "core/MapperPort.h"
 
+// The Master System's bank: the 16 KiB that its mappers page at a time.
+constexpr uint32_t kSmsBank = 0x4000;
+
 class CartridgeMapper {
 public:
     explicit CartridgeMapper(MapperPort &port) : port_(port) {}

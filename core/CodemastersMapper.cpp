@@ -6,20 +6,19 @@
 #include "core/CartridgeMapper.h"
 
 namespace {
-constexpr uint32_t kBank = 0x4000;
 constexpr uint32_t kSlot1 = 0x4000;
 
 class CodemastersMapper : public CartridgeMapper {
 public:
     using CartridgeMapper::CartridgeMapper;
 
-    uint32_t blockSize() const override { return kBank; }
-    uint32_t reach() const override { return 0x100 * kBank; }
+    uint32_t blockSize() const override { return kSmsBank; }
+    uint32_t reach() const override { return 0x100 * kSmsBank; }
 
     bool read(uint32_t offset, uint8_t *into, uint32_t length) override
     {
         selectionFailed_ = false;
-        const int bank = int(offset / kBank);
+        const int bank = int(offset / kSmsBank);
         if (bank != slot1_) {
             // Unknown until a selection is known to have gone out.
             slot1_ = -1;
@@ -28,13 +27,13 @@ public:
                 return false;
             slot1_ = bank;
         }
-        return port_.readLane(kSlot1 + offset % kBank, into, length);
+        return port_.readLane(kSlot1 + offset % kSmsBank, into, length);
     }
 
     bool restore() override
     {
         slot1_ = -1;
-        const BusWrite powerOn[] = {{0, 0}, {2 * kSlot1, 1}, {2 * 2 * kBank, 0}};
+        const BusWrite powerOn[] = {{0, 0}, {2 * kSlot1, 1}, {2 * 2 * kSmsBank, 0}};
         if (!port_.write(powerOn, 3))
             return false;
         slot1_ = 1;

@@ -9,7 +9,6 @@
 #include <initializer_list>
 
 namespace {
-constexpr uint32_t kBank = 0x4000;
 constexpr uint32_t kWindow = 0x4000;
 constexpr uint32_t kBankRegister = 0xFFFF;
 
@@ -17,13 +16,13 @@ class SegaMapper : public CartridgeMapper {
 public:
     using CartridgeMapper::CartridgeMapper;
 
-    uint32_t blockSize() const override { return kBank; }
-    uint32_t reach() const override { return 0x100 * kBank; }
+    uint32_t blockSize() const override { return kSmsBank; }
+    uint32_t reach() const override { return 0x100 * kSmsBank; }
 
     bool read(uint32_t offset, uint8_t *into, uint32_t length) override
     {
-        const BusWrite page{2 * kBankRegister, static_cast<uint16_t>(offset / kBank)};
-        return select(&page, 1) && port_.readLane(kWindow + offset % kBank, into, length);
+        const BusWrite page{2 * kBankRegister, static_cast<uint16_t>(offset / kSmsBank)};
+        return select(&page, 1) && port_.readLane(kWindow + offset % kSmsBank, into, length);
     }
 
     // A lost command shows only in what is read after it: the read goes on.

@@ -6,11 +6,10 @@
 
 #include "emulator/DumperModel.h"
 #include "emulator/SyntheticCartridge.h"
+#include "tests/emulator/ModelCommands.h"
 #include "tests/emulator/SectorBuilder.h"
 
 namespace {
-
-constexpr uint32_t kBank = 0x4000;
 
 emu::DumperModel smsModel(const std::vector<uint8_t> &image, bool openBusPastImage = false)
 {
@@ -19,13 +18,6 @@ emu::DumperModel smsModel(const std::vector<uint8_t> &image, bool openBusPastIma
     config.image = image;
     config.openBusPastImage = openBusPastImage;
     return emu::DumperModel(config);
-}
-
-void sendCommand(emu::DumperModel &model, const Sector &sector)
-{
-    const uint64_t handle = model.openCommandFile(true);
-    ASSERT_EQ(model.writeCommandFile(handle, 0, sector.data(), sector.size()), 512);
-    model.releaseCommandFile(handle);
 }
 
 // Cartridge bytes at addresses [address, address + length) through the byte

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulator/SyntheticCartridge.h"
+#include "tests/emulator/ImageBytes.h"
 #include "tests/emulator/TempFile.h"
 
 extern char **environ;
@@ -37,12 +38,6 @@ int runMakeCartridge(std::vector<std::string> arguments, const std::string &outp
     if (waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-uint32_t be32At(const std::vector<uint8_t> &image, size_t offset)
-{
-    return static_cast<uint32_t>(image[offset]) << 24 | image[offset + 1] << 16 | image[offset + 2] << 8 |
-           image[offset + 3];
 }
 
 TEST(EmuMakeCartridge, RamFieldOptions)

@@ -9,6 +9,7 @@
 
 #include "emulator/DumperModel.h"
 #include "emulator/SyntheticCartridge.h"
+#include "tests/emulator/ModelCommands.h"
 #include "tests/emulator/SectorBuilder.h"
 
 namespace {

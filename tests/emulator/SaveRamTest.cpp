@@ -14,6 +14,7 @@
 #include "emulator/MegaDriveRamWiring.h"
 #include "emulator/SaveRam.h"
 #include "emulator/SyntheticCartridge.h"
+#include "tests/emulator/ModelCommands.h"
 #include "tests/emulator/SectorBuilder.h"
 #include "tests/emulator/TempFile.h"
 
@@ -29,13 +30,6 @@ std::vector<uint8_t> ramPattern(size_t size)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 24 ^ (i >> 8) ^ 0x5A);
     return bytes;
-}
-
-void sendCommand(emu::DumperModel &model, const Sector &sector)
-{
-    const uint64_t handle = model.openCommandFile(true);
-    ASSERT_EQ(model.writeCommandFile(handle, 0, sector.data(), sector.size()), 512);
-    model.releaseCommandFile(handle);
 }
 
 // ---- The RAM and its file -------------------------------------------------

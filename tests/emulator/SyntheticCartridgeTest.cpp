@@ -8,18 +8,13 @@
 #include <zlib.h>
 
 #include "emulator/SyntheticCartridge.h"
+#include "tests/emulator/ImageBytes.h"
 
 namespace {
 
 uint32_t zlibCrc(const std::vector<uint8_t> &image, size_t length)
 {
     return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), image.data(), static_cast<uInt>(length)));
-}
-
-uint32_t be32At(const std::vector<uint8_t> &image, size_t offset)
-{
-    return static_cast<uint32_t>(image[offset]) << 24 | image[offset + 1] << 16 |
-           image[offset + 2] << 8 | image[offset + 3];
 }
 
 // Count of equal bytes between two 16 KiB banks, lane-swapped or not.
