@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kBank = 0x4000;
 constexpr uint32_t kPage = 0x80000;
 constexpr uint32_t kBus = 4u << 20;
 
