@@ -6,7 +6,7 @@
 #                            scripts/windows-screenshot.sh needs
 set -e
 client="cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools zlib1g-dev libfuse3-dev fuse3 libgtest-dev"
-tests="$client ninja-build googletest e2fsprogs wine64 wine gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 libz-mingw-w64-dev clang libclang-rt-14-dev llvm desktop-file-utils appstream dpkg-dev fakeroot man-db file lintian nsis zip unzip fonts-dejavu-core zsh fish"
+tests="$client ninja-build googletest e2fsprogs wine64 wine gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 libz-mingw-w64-dev clang libclang-rt-14-dev llvm lld desktop-file-utils appstream dpkg-dev fakeroot man-db file lintian nsis zip unzip fonts-dejavu-core zsh fish"
 case "${1:-client}" in
   client) wanted=$client ;;
   tests) wanted=$tests ;;

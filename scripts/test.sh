@@ -11,8 +11,10 @@ export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 build="$root/build-test"
 # Clang builds the sanitized code in about half of GCC's time; GCC's
 # warnings stay at zero through the Debian package's build and the Windows
-# build (both with -Werror).
+# build (both with -Werror). LLVM's linker links its 61 programs in a third
+# of the time of the default one.
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_BUILD_TYPE=Debug -DHARIX_SANITIZE=address,undefined -DHARIX_WERROR=ON >/dev/null
 cmake --build "$build" -j2
 # The Windows build under Wine (the device link; with the shared Qt for
