@@ -42,25 +42,37 @@ void SaveRamWorker::logFailure(const QString &line)
 // a save is neither saved nor kept as a backup before a write.
 bool SaveRamWorker::romReadsSound()
 {
-    QByteArray rom(int(kRomCheckBytes), '\0');
-    auto *bytes = reinterpret_cast<uint8_t *>(rom.data());
+    // Data lines are the same at every address: a sample that shows each
+    // at both levels clears them all. Otherwise the check's whole part of
+    // the ROM is read and judged.
+    QByteArray rom;
     bool read;
     {
         DeviceCall call(*this);
-        read = readRomStart(bytes, kRomCheckBytes);
+        read = readRomSample(rom);
+    }
+    const auto sample = [&rom] { return reinterpret_cast<const uint8_t *>(rom.constData()); };
+    if (read && !rom.isEmpty() && stuckLinesOf(sample(), size_t(rom.size()), profile().bus, size_t(rom.size())).isEmpty())
+        return true;
+    if (read) {
+        rom = QByteArray(int(kRomCheckBytes), '\0');
+        DeviceCall call(*this);
+        read = readRomStart(reinterpret_cast<uint8_t *>(rom.data()), kRomCheckBytes);
     }
     if (!read) {
         logFailure(tr("The cartridge's ROM could not be read; nothing was read from or written to its save RAM."));
         return false;
     }
+    const uint8_t *bytes = sample();
+    const size_t size = kRomCheckBytes;
     // Every line at one level is no line at fault: no cartridge answers.
-    if (isBlankImage(bytes, kRomCheckBytes)) {
+    if (isBlankImage(bytes, size)) {
         logFailure(tr("The cartridge's ROM reads 0x%1 in every byte: no cartridge answers. Nothing was read from "
                       "or written to its save RAM.")
                        .arg(QLatin1String(bytes[0] == 0xFF ? "FF" : "00")));
         return false;
     }
-    const QStringList lines = stuckLinesOf(bytes, kRomCheckBytes, profile().bus, kRomCheckBytes);
+    const QStringList lines = stuckLinesOf(bytes, size, profile().bus, size);
     if (lines.isEmpty())
         return true;
     emit log(tr("A data line reads at one level in every byte of the cartridge's ROM, and would read the save "

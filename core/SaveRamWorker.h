@@ -45,7 +45,9 @@ public:
     static constexpr uint32_t kMaxRamBytes = 65536;
     // The part of the ROM read for stuck data lines before the RAM is
     // touched: two banks of a Master System cartridge, 16 KiB on each lane
-    // of a Mega Drive's.
+    // of a Mega Drive's. A sample of the ROM is looked at first
+    // (readRomSample); the part is read only when some line has not shown
+    // both levels in the sample.
     static constexpr uint32_t kRomCheckBytes = 32768;
 
 signals:
@@ -66,6 +68,11 @@ protected:
     // Reads the first `bytes` of the cartridge's ROM as the data lines carry
     // them, by reads alone, with the RAM not mapped over that part.
     virtual bool readRomStart(uint8_t *into, uint32_t bytes) = 0;
+    // A first sample of the ROM, by reads alone (nothing is sent to a
+    // cartridge before its lines are cleared): on a sound cartridge every
+    // data line shows both levels within it. A console keeps what it can
+    // use of it for findRam and checkRamAnswered.
+    virtual bool readRomSample(QByteArray &sample) = 0;
     // Bus writes that make the RAM visible, and that map the ROM back.
     virtual bool mapRam() = 0;
     virtual bool unmapRam() = 0;
@@ -73,7 +80,8 @@ protected:
     // read failed or the run was cancelled.
     virtual bool readRam(uint32_t offset, uint8_t *into, uint32_t bytes) = 0;
     // After the first read: whether RAM answered at all, not the ROM it
-    // would replace; the refusal when it did not. Reads only.
+    // would replace; the refusal when it did not. Reads, and may map the
+    // ROM in for a moment to read more of it; the RAM is mapped again after.
     virtual QString checkRamAnswered(const uint8_t *, uint32_t) { return {}; }
     // Writes `bytes` of `data` to the RAM, reporting each byte written
     // through byteWritten(); false when a write failed or the run was cancelled.

@@ -18,17 +18,21 @@ constexpr uint32_t kUpperHalf = 2 * 1024 * 1024;    // where the RAM usually sta
 constexpr uint32_t kMapRegister = 0xA130F0;         // bit 0 of 0xA130F1: the RAM over the ROM
 constexpr uint32_t kDefaultFirst = 0x200001;        // where RAM sits when the header names none
 constexpr uint32_t kCartridgeArea = 4 * 1024 * 1024; // the cartridge's part of the address space
-constexpr uint32_t kBesideBytes = 4096;             // what is read beside the RAM's range
+constexpr uint32_t kBesideBytes = 4096;             // what is read beside the RAM's range, at most
+constexpr uint32_t kFirstBesideBytes = 1024;        // ... at first: one aligned unit
+constexpr uint32_t kUnit = 1024;                    // the window is read in whole aligned units
+constexpr uint32_t kFirstCompareBytes = 512;        // of the RAM, compared before the rest is read
 }   // namespace
 
 SaveRamWorker::Layout mdThreadSaveRam::findRam(uint32_t askedBytes)
 {
     eeprom_.reset();
-    AlignedBuffer header(kHeaderBytes);
-    if (!header.valid() || readDumpFile(0, header.data(), kHeaderBytes) < int(kHeaderBytes))
+    // The check of the data lines has read the header.
+    if (header_.size() != int(kHeaderBytes))
         return {0, tr("The cartridge's header could not be read.")};
-    std::optional<MegaDriveSaveRam> field = parseMegaDriveSaveRam(header.data(), kHeaderBytes);
-    const std::optional<MegaDriveHeader> rom = parseMegaDriveHeader(header.data(), kHeaderBytes);
+    const auto *header = reinterpret_cast<const uint8_t *>(header_.constData());
+    std::optional<MegaDriveSaveRam> field = parseMegaDriveSaveRam(header, kHeaderBytes);
+    const std::optional<MegaDriveHeader> rom = parseMegaDriveHeader(header, kHeaderBytes);
     const std::optional<EepromPlace> known = rom ? knownEepromCartridge(rom->serial) : std::nullopt;
     // A wiring the user names is used as given, with the size given or the
     // one the table knows for this cartridge on that wiring.
@@ -115,6 +119,8 @@ I2cMaster::Result mdThreadSaveRam::eepromTransfer(bool write, const std::functio
 // left mapped or RAM that always shows would answer): neither the ROM 2 MiB
 // below, which a smaller ROM repeats there through the address lines it
 // leaves unwired, nor open bus. Nothing readable there is no ROM either.
+// The first sector beside tells both apart: it differs from the one below,
+// or it repeats it; only when it reads blank are the next ones read too.
 bool mdThreadSaveRam::showsRomAboveTwoMiB()
 {
     const uint32_t past = (ram_.last / kBesideBytes + 1) * kBesideBytes;
@@ -124,10 +130,40 @@ bool mdThreadSaveRam::showsRomAboveTwoMiB()
         return false;
     AlignedBuffer above(kBesideBytes);
     AlignedBuffer below(kBesideBytes);
-    if (!above.valid() || !below.valid() || readDumpFile(beside, above.data(), kBesideBytes) < int(kBesideBytes) ||
-        readDumpFile(beside - kUpperHalf, below.data(), kBesideBytes) < int(kBesideBytes))
+    if (!above.valid() || !below.valid())
         return false;
-    return !isBlankImage(above.data(), kBesideBytes) && std::memcmp(above.data(), below.data(), kBesideBytes) != 0;
+    for (uint32_t bytes = kFirstBesideBytes;; bytes = kBesideBytes) {
+        if (readDumpFile(beside, above.data(), bytes) < int(bytes) ||
+            readRomWindow(beside - kUpperHalf, below.data(), bytes) < int(bytes))
+            return false;
+        if (!isBlankImage(above.data(), bytes))
+            return std::memcmp(above.data(), below.data(), bytes) != 0;
+        if (bytes == kBesideBytes)
+            return false;
+    }
+}
+
+// The ROM's window at `offset`: from the ROM's first KiB already read where
+// it lies there, from the device otherwise. Only for ROM that the RAM never overlays.
+int mdThreadSaveRam::readRomWindow(uint32_t offset, uint8_t *into, uint32_t bytes)
+{
+    if (uint64_t(offset) + bytes <= uint64_t(header_.size())) {
+        std::memcpy(into, header_.constData() + offset, bytes);
+        return int(bytes);
+    }
+    return readDumpFile(offset, into, bytes);
+}
+
+// The ROM's first KiB, which holds the header findRam reads.
+bool mdThreadSaveRam::readRomSample(QByteArray &sample)
+{
+    header_.clear();
+    AlignedBuffer start(kHeaderBytes);
+    if (!start.valid() || readDumpFile(0, start.data(), kHeaderBytes) != int(kHeaderBytes))
+        return false;
+    header_ = QByteArray(reinterpret_cast<const char *>(start.data()), int(kHeaderBytes));
+    sample = header_;
+    return true;
 }
 
 bool mdThreadSaveRam::readRomStart(uint8_t *into, uint32_t bytes)
@@ -139,14 +175,22 @@ bool mdThreadSaveRam::readRomStart(uint8_t *into, uint32_t bytes)
 // Bit 0 of 0xA130F1 brings the RAM in over a ROM larger than 2 MiB. What
 // the RAM's range shows with the ROM mapped is read first (the register
 // cleared, as at power-on), to be told apart from what shows with the RAM
-// mapped (checkRamAnswered). A smaller cartridge shows its RAM as it is.
+// mapped (checkRamAnswered): its start now, the rest only when needed. A
+// smaller cartridge shows its RAM as it is.
 bool mdThreadSaveRam::mapRam()
 {
     if (eeprom_ || !overlay_)
         return true;
-    romShown_ = QByteArray(int(ram_.bytes()), '\0');
+    romShown_ = QByteArray(int(std::min(ram_.bytes(), kFirstCompareBytes)), '\0');
+    return readRomShown(0);
+}
+
+bool mdThreadSaveRam::readRomShown(uint32_t from)
+{
+    const uint32_t step = ram_.lanes == MegaDriveSaveRam::Lanes::Both ? 1 : 2;
     return writeBusWord(kMapRegister, 0) != 0 &&
-           readRange(ram_.first, reinterpret_cast<uint8_t *>(romShown_.data()), ram_.bytes()) &&
+           readRange(ram_.first + step * from, reinterpret_cast<uint8_t *>(romShown_.data()) + from,
+                     uint32_t(romShown_.size()) - from) &&
            writeBusWord(kMapRegister, 1) != 0;
 }
 
@@ -167,13 +211,25 @@ bool mdThreadSaveRam::readRam(uint32_t offset, uint8_t *into, uint32_t bytes)
 
 bool mdThreadSaveRam::readRange(uint32_t first, uint8_t *into, uint32_t bytes)
 {
-    // The window is read in whole 1 KiB units around the range, on the RAM's lanes.
+    return readRangeFrom(first, into, bytes, readDumpFile);
+}
+
+bool mdThreadSaveRam::readRomRange(uint32_t first, uint8_t *into, uint32_t bytes)
+{
+    return readRangeFrom(first, into, bytes,
+                         [this](uint32_t offset, uint8_t *to, uint32_t length) { return readRomWindow(offset, to, length); });
+}
+
+bool mdThreadSaveRam::readRangeFrom(uint32_t first, uint8_t *into, uint32_t bytes,
+                                    const std::function<int(uint32_t, uint8_t *, uint32_t)> &read)
+{
+    // The window is read in whole aligned units around the range, on the RAM's lanes.
     const uint32_t step = ram_.lanes == MegaDriveSaveRam::Lanes::Both ? 1 : 2;
     const uint32_t last = first + step * (bytes - 1);
-    const uint32_t from = first / 1024 * 1024;
-    const uint32_t span = (last + 1 - from + 1023) / 1024 * 1024;
+    const uint32_t from = first / kUnit * kUnit;
+    const uint32_t span = (last + 1 - from + kUnit - 1) / kUnit * kUnit;
     AlignedBuffer window(span);
-    if (bytes == 0 || !window.valid() || readDumpFile(from, window.data(), span) < int(span))
+    if (bytes == 0 || !window.valid() || read(from, window.data(), span) < int(span))
         return false;
     const uint8_t *at = window.data() + (first - from);
     for (uint32_t i = 0; i < bytes; ++i)
@@ -182,14 +238,24 @@ bool mdThreadSaveRam::readRange(uint32_t first, uint8_t *into, uint32_t bytes)
 }
 
 // What shows with the RAM mapped must not be the ROM it would replace: a
-// header may declare RAM that is not on the board. Told by reads alone.
+// header may declare RAM that is not on the board. Told by reads alone: a
+// RAM differs from that ROM in its first bytes almost always, so the rest
+// of the ROM is read to compare only when those are the same.
 QString mdThreadSaveRam::checkRamAnswered(const uint8_t *ram, uint32_t bytes)
 {
     if (eeprom_)
         return {};   // a chip that is not there acknowledges nothing
+    const uint32_t first = std::min(bytes, kFirstCompareBytes);
     if (overlay_) {
         // The register brought other bytes in: the RAM, over the ROM.
-        if (std::memcmp(ram, romShown_.constData(), bytes) != 0)
+        bool same = std::memcmp(ram, romShown_.constData(), first) == 0;
+        if (same && first < bytes) {
+            romShown_.resize(int(bytes));
+            if (!readRomShown(first))
+                return tr("The cartridge could not be read at 0x%1.").arg(ram_.first, 0, 16);
+            same = std::memcmp(ram, romShown_.constData(), bytes) == 0;
+        }
+        if (!same)
             return {};
         // The same bytes with the register set or cleared, where the header
         // promises ROM: that ROM, and no RAM.
@@ -200,10 +266,19 @@ QString mdThreadSaveRam::checkRamAnswered(const uint8_t *ram, uint32_t bytes)
     // A ROM of up to 2 MiB whose upper address lines are not wired repeats
     // above 2 MiB, where no RAM answers.
     if (ram_.first >= kUpperHalf) {
-        QByteArray below(int(bytes), '\0');
-        if (!readRange(ram_.first - kUpperHalf, reinterpret_cast<uint8_t *>(below.data()), bytes))
-            return tr("The cartridge could not be read at 0x%1.").arg(ram_.first - kUpperHalf, 0, 16);
-        if (std::memcmp(ram, below.constData(), bytes) == 0)
+        const uint32_t step = ram_.lanes == MegaDriveSaveRam::Lanes::Both ? 1 : 2;
+        const uint32_t below = ram_.first - kUpperHalf;
+        QByteArray rom(int(bytes), '\0');
+        auto *into = reinterpret_cast<uint8_t *>(rom.data());
+        bool read = readRomRange(below, into, first);
+        bool same = read && std::memcmp(ram, into, first) == 0;
+        if (same && first < bytes) {
+            read = readRomRange(below + step * first, into + first, bytes - first);
+            same = read && std::memcmp(ram, into, bytes) == 0;
+        }
+        if (!read)
+            return tr("The cartridge could not be read at 0x%1.").arg(below, 0, 16);
+        if (same)
             return tr("This cartridge has no save RAM: its range reads as the ROM 2 MiB below it, repeated.");
     }
     // Open bus reads as a RAM that holds nothing yet: saved as it reads,

@@ -55,6 +55,7 @@ public:
 protected:
     Layout findRam(uint32_t askedBytes) override;
     bool readRomStart(uint8_t *into, uint32_t bytes) override;
+    bool readRomSample(QByteArray &sample) override;
     bool mapRam() override;
     bool unmapRam() override;
     bool readRam(uint32_t offset, uint8_t *into, uint32_t bytes) override;
@@ -64,6 +65,13 @@ protected:
 private:
     // Reads `bytes` on the RAM's lanes from byte address `first`.
     bool readRange(uint32_t first, uint8_t *into, uint32_t bytes);
+    // The same, of ROM the RAM never overlays: from the ROM's start already read where it lies there.
+    bool readRomRange(uint32_t first, uint8_t *into, uint32_t bytes);
+    bool readRangeFrom(uint32_t first, uint8_t *into, uint32_t bytes,
+                       const std::function<int(uint32_t, uint8_t *, uint32_t)> &read);
+    int readRomWindow(uint32_t offset, uint8_t *into, uint32_t bytes);
+    // Maps the ROM in, reads romShown_ on from its byte `from`, maps the RAM in.
+    bool readRomShown(uint32_t from);
     bool showsRomAboveTwoMiB();
     Layout placeEeprom(const EepromPlace &place);
     // Runs a read or a write of the EEPROM through a master on the dumper.
@@ -72,6 +80,7 @@ private:
     MegaDriveSaveRam ram_;
     bool romUnderRam_ = false;   // the header promises ROM where the RAM answers
     bool overlay_ = false;       // the RAM shows over ROM, through 0xA130F1
+    QByteArray header_;          // the ROM's first KiB, with the header
     QByteArray romShown_;        // the RAM's range as it reads with the ROM mapped
     std::optional<EepromPlace> eeprom_;   // the save is in a serial EEPROM, not on the bus
     EepromChip chip_;

@@ -13,6 +13,8 @@ constexpr int kSecondHalf = 0x04;   // bit 2: its second 16 KiB
 constexpr uint32_t kRamWindow = 0x8000;
 constexpr uint32_t kHalf = 16384;
 constexpr uint32_t kDefaultBytes = 8192;
+constexpr uint32_t kFirstCompareBytes = 512;   // one aligned 1 KiB read of the window, on the byte lane
+constexpr uint32_t kSampleBytes = 512;         // the same
 }   // namespace
 
 SaveRamWorker::Layout smsThreadSaveRam::findRam(uint32_t askedBytes)
@@ -20,13 +22,27 @@ SaveRamWorker::Layout smsThreadSaveRam::findRam(uint32_t askedBytes)
     const uint32_t bytes = askedBytes ? askedBytes : kDefaultBytes;
     if (bytes != 8192 && bytes != 16384 && bytes != 32768)
         return {0, tr("A Master System cartridge's save RAM holds 8, 16 or 32 KiB, not %1 bytes.").arg(bytes)};
-    // What the RAM window shows with the ROM there, to tell RAM from ROM.
-    romThere_ = QByteArray(int(std::min(bytes, kHalf)), '\0');
-    if (!writeByteLane(kControlRegister, 0) ||
-        readByteLane(kRamWindow, reinterpret_cast<uint8_t *>(romThere_.data()), uint32_t(romThere_.size())) !=
-            romThere_.size())
+    // What the RAM window shows with the ROM there, to tell RAM from ROM:
+    // its start now, the rest only if the RAM's start reads the same.
+    romThereBytes_ = std::min(bytes, kHalf);
+    romThere_ = QByteArray(int(kFirstCompareBytes), '\0');
+    if (!readRomThere(0))
         return {0, tr("The cartridge could not be read at 0x8000.")};
     return {bytes, QString()};
+}
+
+bool smsThreadSaveRam::readRomThere(uint32_t from)
+{
+    return writeByteLane(kControlRegister, 0) &&
+           readByteLane(kRamWindow + from, reinterpret_cast<uint8_t *>(romThere_.data()) + from,
+                        uint32_t(romThere_.size()) - from) == romThere_.size() - int(from);
+}
+
+// The ROM's first bytes, below 0x8000 where the RAM never shows: no command needed.
+bool smsThreadSaveRam::readRomSample(QByteArray &sample)
+{
+    sample = QByteArray(int(kSampleBytes), '\0');
+    return readRomStart(reinterpret_cast<uint8_t *>(sample.data()), kSampleBytes);
 }
 
 bool smsThreadSaveRam::readRomStart(uint8_t *into, uint32_t bytes)
@@ -67,10 +83,18 @@ bool smsThreadSaveRam::readRam(uint32_t offset, uint8_t *into, uint32_t bytes)
     return true;
 }
 
-// A cartridge without RAM shows its ROM at 0x8000 whatever 0xFFFC says.
+// A cartridge without RAM shows its ROM at 0x8000 whatever 0xFFFC says. A
+// RAM differs from that ROM in its first bytes almost always; only when
+// those are the same is the rest of the ROM there read to compare.
 QString smsThreadSaveRam::checkRamAnswered(const uint8_t *ram, uint32_t)
 {
-    if (std::memcmp(ram, romThere_.constData(), size_t(romThere_.size())) == 0)
+    if (std::memcmp(ram, romThere_.constData(), kFirstCompareBytes) != 0)
+        return {};
+    const uint32_t read = uint32_t(romThere_.size());
+    romThere_.resize(int(romThereBytes_));
+    if (!readRomThere(read) || !mapRam())
+        return tr("The cartridge could not be read at 0x8000.");
+    if (std::memcmp(ram, romThere_.constData(), romThereBytes_) == 0)
         return tr("This cartridge has no save RAM: the RAM window reads as the ROM it would replace.");
     return {};
 }

@@ -53,6 +53,7 @@ public:
 protected:
     Layout findRam(uint32_t askedBytes) override;
     bool readRomStart(uint8_t *into, uint32_t bytes) override;
+    bool readRomSample(QByteArray &sample) override;
     bool mapRam() override;
     bool unmapRam() override;
     bool readRam(uint32_t offset, uint8_t *into, uint32_t bytes) override;
@@ -60,5 +61,9 @@ protected:
     bool writeRam(const uint8_t *data, uint32_t bytes) override;
 
 private:
-    QByteArray romThere_;   // what 0x8000 shows with the ROM mapped
+    // Maps the ROM in at 0x8000 and reads romThere_ on from its byte `from`.
+    bool readRomThere(uint32_t from);
+
+    QByteArray romThere_;         // what 0x8000 shows with the ROM mapped, as far as read
+    uint32_t romThereBytes_ = 0;  // how much of it a full comparison takes
 };

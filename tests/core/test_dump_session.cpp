@@ -1804,6 +1804,58 @@ private slots:
         }
     }
 
+    // RAM is told from the ROM it would replace, and the ROM's lines are
+    // checked, on a first part of each before the rest is read: a save that
+    // starts as that ROM does, and a ROM whose first part leaves a data line
+    // at one level, are read whole all the same.
+    void saveRamLikeTheRomAtFirst_data()
+    {
+        QTest::addColumn<Console>("console");
+        QTest::addColumn<int>("romSize");
+        QTest::addColumn<uint32_t>("like");   // the ROM's byte address the save's first 512 bytes copy (0: none)
+        QTest::addColumn<bool>("lowD7");      // D7 is low in the ROM's first 512 bytes
+        QTest::newRow("SMS, the save starts as the ROM at 0x8000") << Console::MasterSystem << 262144 << 0x8000u << false;
+        QTest::newRow("SMS, D7 low in the ROM's first 512 bytes") << Console::MasterSystem << 262144 << 0u << true;
+        QTest::newRow("MD 4 MiB, the save starts as the ROM under it")
+            << Console::MegaDrive << 4194304 << 0x200001u << false;
+        QTest::newRow("MD 1 MiB, the save starts as the ROM 2 MiB below it")
+            << Console::MegaDrive << 1048576 << 0x000001u << false;
+    }
+
+    void saveRamLikeTheRomAtFirst()
+    {
+        QFETCH(Console, console);
+        QFETCH(int, romSize);
+        QFETCH(uint32_t, like);
+        QFETCH(bool, lowD7);
+        REQUIRE_FUSE();
+        const bool md = console == Console::MegaDrive;
+        std::vector<uint8_t> image = testCartridge(console, size_t(romSize));
+        if (md)
+            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
+        for (size_t i = 0; lowD7 && i < 512; ++i)
+            image[i] &= 0x7F;
+        QByteArray save = savePattern(8192, 5);
+        // The Mega Drive's save is on the odd bytes: it copies the ROM's odd bytes.
+        for (int i = 0; like != 0 && i < 512; ++i)
+            save[i] = char(image[like + (md ? 2 * size_t(i) : size_t(i))]);
+        QTemporaryDir files;
+        QVERIFY(writeBytes(files.filePath("sram.bin"), save));
+        EmulatorOptions options = emulatorOptions(console);
+        options.sramBytes = 8192;
+        options.sramPath = files.filePath("sram.bin").toStdString();
+        EmulatedDumper dumper;
+        std::string error;
+        QVERIFY2(dumper.start(image, options, &error), error.c_str());
+        DumpSession session;
+        DumpSession::Request request = saveRamRequest(console, false, dumper.path("game.srm"));
+        request.ramSize = md ? 0 : 8192;
+        const Run read = runRequest(session, request);
+        QVERIFY2(read.result.outcome == Outcome::Done, qPrintable(read.lines.join('|')));
+        QCOMPARE(fileBytes(dumper.path("game.srm")), save);
+        QVERIFY(romMappedBack(dumper.emulator, console));
+    }
+
     // The stall watchdog times each command, not the whole write: a write
     // that runs longer than the stall timeout while the dumper answers every
     // command is never called stalled, and a Cancel ends it through the
