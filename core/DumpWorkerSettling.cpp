@@ -15,8 +15,11 @@
 #include "device/DeviceLink.h"
 
 namespace {
-// The start of the ROM read again before saving, to catch a swapped cartridge.
-constexpr uint32_t kFirstBlock = 16384;
+// The start of the ROM read again before saving, to catch a swapped
+// cartridge: as many bytes on the bus on every console (an 8-bit
+// cartridge's byte lane moves two for each of its bytes), and at least the
+// first KiBs that tell one game from another.
+constexpr uint32_t kFirstBlockOnTheBus = 16384;
 }   // namespace
 
 DumpWorker::ReadOutcome DumpWorker::readAgainAndSettle(uint8_t *image, size_t size)
@@ -162,8 +165,9 @@ DumpWorker::ReadOutcome DumpWorker::checkUnchangedSinceStart(uint8_t *image, siz
         tellFailure(tr("The cartridge or the dumper changed during the dump."));
         return ReadOutcome::Failed;
     }
-    const uint32_t length = static_cast<uint32_t>(std::min<size_t>(size, kFirstBlock));
-    AlignedBuffer block(std::max<size_t>(kFirstBlock, bufferSize()));
+    const uint32_t firstBlock = profile().bus == CartridgeBus::EightBit ? kFirstBlockOnTheBus / 2 : kFirstBlockOnTheBus;
+    const uint32_t length = static_cast<uint32_t>(std::min<size_t>(size, firstBlock));
+    AlignedBuffer block(std::max<size_t>(kFirstBlockOnTheBus, bufferSize()));
     bool same = block.valid() && sameDumperAsFound();
     if (same) {
         DeviceCall call(*this);

@@ -40,10 +40,10 @@ DumpWorker::ReadOutcome smsThreadDump::readCartridge(uint8_t *image)
     return ReadOutcome::Complete;
 }
 
-// The first block is bank 0, whatever `length` (at most a bank) asks for.
-bool smsThreadDump::rereadStart(uint8_t *block, uint32_t)
+// The first `length` bytes (at most a bank) of bank 0.
+bool smsThreadDump::rereadStart(uint8_t *block, uint32_t length)
 {
-    return mapper().read(0, block, kSmsBankSize);
+    return mapper().read(0, block, length);
 }
 
 uint32_t smsThreadDump::settleBlockSize() const
