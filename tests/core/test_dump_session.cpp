@@ -1246,17 +1246,29 @@ private slots:
 
     // Read SRAM and Write SRAM on both consoles: the save comes out and goes
     // back byte for byte, the cartridge's own save is kept first, and a ROM
-    // dump right after is exact, so the ROM was mapped back.
+    // dump right after is exact, so the ROM was mapped back. RAM is told
+    // from the ROM it would replace, and the ROM's lines are checked, on a
+    // first part of each before the rest is read: a save that starts as that
+    // ROM does, and a ROM whose first part leaves a data line at one level,
+    // go through all the same.
     void saveRam_data()
     {
         QTest::addColumn<Console>("console");
         QTest::addColumn<int>("romSize");
         QTest::addColumn<int>("ramBytes");
         QTest::addColumn<int>("askedBytes");   // what the user gives (0: the cartridge tells)
-        QTest::newRow("MD 8 KiB, odd bytes") << Console::MegaDrive << 1048576 << 8192 << 0;
-        QTest::newRow("MD 32 KiB, ROM above 2 MiB") << Console::MegaDrive << 4194304 << 32768 << 0;
-        QTest::newRow("SMS 8 KiB") << Console::MasterSystem << 262144 << 8192 << 0;
-        QTest::newRow("SMS 32 KiB") << Console::MasterSystem << 262144 << 32768 << 32768;
+        QTest::addColumn<uint>("like");        // the ROM's byte address the save's first 512 bytes copy (0: none)
+        QTest::addColumn<bool>("lowD7");       // D7 is low in the ROM's first 512 bytes
+        const Console md = Console::MegaDrive;
+        const Console sms = Console::MasterSystem;
+        QTest::newRow("MD 8 KiB, odd bytes") << md << 1048576 << 8192 << 0 << 0u << false;
+        QTest::newRow("MD 32 KiB, ROM above 2 MiB") << md << 4194304 << 32768 << 0 << 0u << false;
+        QTest::newRow("SMS 8 KiB") << sms << 262144 << 8192 << 0 << 0u << false;
+        QTest::newRow("SMS 32 KiB") << sms << 262144 << 32768 << 32768 << 0u << false;
+        QTest::newRow("MD, the save starts as the ROM 2 MiB below it") << md << 1048576 << 8192 << 0 << 0x000001u << false;
+        QTest::newRow("MD, the save starts as the ROM under it") << md << 4194304 << 8192 << 0 << 0x200001u << false;
+        QTest::newRow("SMS, the save starts as the ROM at 0x8000") << sms << 262144 << 8192 << 0 << 0x8000u << false;
+        QTest::newRow("SMS, D7 low in the ROM's first 512 bytes") << sms << 262144 << 8192 << 0 << 0u << true;
     }
 
     void saveRam()
@@ -1265,15 +1277,22 @@ private slots:
         QFETCH(int, romSize);
         QFETCH(int, ramBytes);
         QFETCH(int, askedBytes);
+        QFETCH(uint, like);
+        QFETCH(bool, lowD7);
         REQUIRE_FUSE();
         const bool md = console == Console::MegaDrive;
         std::vector<uint8_t> image = testCartridge(console, size_t(romSize));
         if (md)
             QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x200001 + 2 * uint32_t(ramBytes) - 2));
+        for (size_t i = 0; lowD7 && i < 512; ++i)
+            image[i] &= 0x7F;
         QTemporaryDir files;
         QByteArray earlier(ramBytes, '\0');
         for (int i = 0; i < ramBytes; ++i)
             earlier[i] = char((i * 7 + 3) ^ (i >> 8));
+        // The Mega Drive's save is on the odd bytes: it copies the ROM's odd bytes.
+        for (int i = 0; like != 0 && i < 512; ++i)
+            earlier[i] = char(image[like + (md ? 2 * size_t(i) : size_t(i))]);
         const QString sramFile = files.filePath("sram.bin");
         QVERIFY(writeBytes(sramFile, earlier));
         EmulatorOptions options = emulatorOptions(console);
@@ -1802,58 +1821,6 @@ private slots:
                 QVERIFY(write.lines.filter("Backed up").isEmpty());
             }
         }
-    }
-
-    // RAM is told from the ROM it would replace, and the ROM's lines are
-    // checked, on a first part of each before the rest is read: a save that
-    // starts as that ROM does, and a ROM whose first part leaves a data line
-    // at one level, are read whole all the same.
-    void saveRamLikeTheRomAtFirst_data()
-    {
-        QTest::addColumn<Console>("console");
-        QTest::addColumn<int>("romSize");
-        QTest::addColumn<uint32_t>("like");   // the ROM's byte address the save's first 512 bytes copy (0: none)
-        QTest::addColumn<bool>("lowD7");      // D7 is low in the ROM's first 512 bytes
-        QTest::newRow("SMS, the save starts as the ROM at 0x8000") << Console::MasterSystem << 262144 << 0x8000u << false;
-        QTest::newRow("SMS, D7 low in the ROM's first 512 bytes") << Console::MasterSystem << 262144 << 0u << true;
-        QTest::newRow("MD 4 MiB, the save starts as the ROM under it")
-            << Console::MegaDrive << 4194304 << 0x200001u << false;
-        QTest::newRow("MD 1 MiB, the save starts as the ROM 2 MiB below it")
-            << Console::MegaDrive << 1048576 << 0x000001u << false;
-    }
-
-    void saveRamLikeTheRomAtFirst()
-    {
-        QFETCH(Console, console);
-        QFETCH(int, romSize);
-        QFETCH(uint32_t, like);
-        QFETCH(bool, lowD7);
-        REQUIRE_FUSE();
-        const bool md = console == Console::MegaDrive;
-        std::vector<uint8_t> image = testCartridge(console, size_t(romSize));
-        if (md)
-            QVERIFY(setMegaDriveRamField(image, 0xF8, 0x200001, 0x203FFF));
-        for (size_t i = 0; lowD7 && i < 512; ++i)
-            image[i] &= 0x7F;
-        QByteArray save = savePattern(8192, 5);
-        // The Mega Drive's save is on the odd bytes: it copies the ROM's odd bytes.
-        for (int i = 0; like != 0 && i < 512; ++i)
-            save[i] = char(image[like + (md ? 2 * size_t(i) : size_t(i))]);
-        QTemporaryDir files;
-        QVERIFY(writeBytes(files.filePath("sram.bin"), save));
-        EmulatorOptions options = emulatorOptions(console);
-        options.sramBytes = 8192;
-        options.sramPath = files.filePath("sram.bin").toStdString();
-        EmulatedDumper dumper;
-        std::string error;
-        QVERIFY2(dumper.start(image, options, &error), error.c_str());
-        DumpSession session;
-        DumpSession::Request request = saveRamRequest(console, false, dumper.path("game.srm"));
-        request.ramSize = md ? 0 : 8192;
-        const Run read = runRequest(session, request);
-        QVERIFY2(read.result.outcome == Outcome::Done, qPrintable(read.lines.join('|')));
-        QCOMPARE(fileBytes(dumper.path("game.srm")), save);
-        QVERIFY(romMappedBack(dumper.emulator, console));
     }
 
     // The stall watchdog times each command, not the whole write: a write
