@@ -51,8 +51,11 @@ bool SaveRamWorker::romReadsSound()
         DeviceCall call(*this);
         read = readRomSample(rom);
     }
-    const auto sample = [&rom] { return reinterpret_cast<const uint8_t *>(rom.constData()); };
-    if (read && !rom.isEmpty() && stuckLinesOf(sample(), size_t(rom.size()), profile().bus, size_t(rom.size())).isEmpty())
+    const auto stuckLinesIn = [this](const QByteArray &bytes) {
+        const size_t size = size_t(bytes.size());
+        return stuckLinesOf(reinterpret_cast<const uint8_t *>(bytes.constData()), size, profile().bus, size);
+    };
+    if (read && !rom.isEmpty() && stuckLinesIn(rom).isEmpty())
         return true;
     if (read) {
         rom = QByteArray(int(kRomCheckBytes), '\0');
@@ -63,16 +66,15 @@ bool SaveRamWorker::romReadsSound()
         logFailure(tr("The cartridge's ROM could not be read; nothing was read from or written to its save RAM."));
         return false;
     }
-    const uint8_t *bytes = sample();
-    const size_t size = kRomCheckBytes;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(rom.constData());
     // Every line at one level is no line at fault: no cartridge answers.
-    if (isBlankImage(bytes, size)) {
+    if (isBlankImage(bytes, kRomCheckBytes)) {
         logFailure(tr("The cartridge's ROM reads 0x%1 in every byte: no cartridge answers. Nothing was read from "
                       "or written to its save RAM.")
                        .arg(QLatin1String(bytes[0] == 0xFF ? "FF" : "00")));
         return false;
     }
-    const QStringList lines = stuckLinesOf(bytes, size, profile().bus, size);
+    const QStringList lines = stuckLinesIn(rom);
     if (lines.isEmpty())
         return true;
     emit log(tr("A data line reads at one level in every byte of the cartridge's ROM, and would read the save "

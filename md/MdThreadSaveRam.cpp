@@ -119,8 +119,8 @@ I2cMaster::Result mdThreadSaveRam::eepromTransfer(bool write, const std::functio
 // left mapped or RAM that always shows would answer): neither the ROM 2 MiB
 // below, which a smaller ROM repeats there through the address lines it
 // leaves unwired, nor open bus. Nothing readable there is no ROM either.
-// The first sector beside tells both apart: it differs from the one below,
-// or it repeats it; only when it reads blank are the next ones read too.
+// The first KiB beside tells both apart: it differs from the KiB below, or
+// repeats it; only when it reads blank are the next KiBs read too.
 bool mdThreadSaveRam::showsRomAboveTwoMiB()
 {
     const uint32_t past = (ram_.last / kBesideBytes + 1) * kBesideBytes;
@@ -224,12 +224,14 @@ bool mdThreadSaveRam::readRangeFrom(uint32_t first, uint8_t *into, uint32_t byte
                                     const std::function<int(uint32_t, uint8_t *, uint32_t)> &read)
 {
     // The window is read in whole aligned units around the range, on the RAM's lanes.
+    if (bytes == 0)
+        return false;
     const uint32_t step = ram_.lanes == MegaDriveSaveRam::Lanes::Both ? 1 : 2;
     const uint32_t last = first + step * (bytes - 1);
     const uint32_t from = first / kUnit * kUnit;
     const uint32_t span = (last + 1 - from + kUnit - 1) / kUnit * kUnit;
     AlignedBuffer window(span);
-    if (bytes == 0 || !window.valid() || read(from, window.data(), span) < int(span))
+    if (!window.valid() || read(from, window.data(), span) < int(span))
         return false;
     const uint8_t *at = window.data() + (first - from);
     for (uint32_t i = 0; i < bytes; ++i)

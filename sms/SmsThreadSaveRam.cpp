@@ -14,7 +14,7 @@ constexpr uint32_t kRamWindow = 0x8000;
 constexpr uint32_t kHalf = 16384;
 constexpr uint32_t kDefaultBytes = 8192;
 constexpr uint32_t kFirstCompareBytes = 512;   // one aligned 1 KiB read of the window, on the byte lane
-constexpr uint32_t kSampleBytes = 512;         // the same
+constexpr uint32_t kSampleBytes = 512;         // the ROM's first bytes for the line check: one such read too
 }   // namespace
 
 SaveRamWorker::Layout smsThreadSaveRam::findRam(uint32_t askedBytes)
