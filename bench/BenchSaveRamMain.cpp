@@ -256,7 +256,8 @@ void readSave(const SaveCase &c, int runs, double rate)
                 c.label, smallest(times) * 1e3, largest(times) * 1e3, median(times) / allReads,
                 median(saving) * 1e3);
     printRow({std::string("6. Read SRAM at device speed, ") + c.label, formatNumber(median(times) * 1e3, 1) + " ms",
-              formatNumber(deviceTime * 1e3, 1) + " ms (2 reads / rate)", formatNumber(ratio, 2), "-", "-"});
+              formatNumber(deviceTime * 1e3, 1) + " ms (2 reads / rate)", formatNumber(ratio, 2), "<= 1.10",
+              verdict(ratio <= 1.10)});
 }
 
 void writeSave(const SaveCase &c, int runs)
@@ -347,7 +348,8 @@ void writeSave(const SaveCase &c, int runs)
                 c.label, smallest(client) * 1e3, largest(client) * 1e3, smallest(floor) * 1e3, largest(floor) * 1e3,
                 smallest(ratios), largest(ratios), smallest(floor) / smallest(client));
     printRow({std::string("6. Write SRAM, ") + c.label, formatNumber(count / median(client), 0) + " cmd/s",
-              formatNumber(count / median(floor), 0) + " cmd/s (floor)", formatNumber(median(ratios), 3), "-", "-"});
+              formatNumber(count / median(floor), 0) + " cmd/s (floor)", formatNumber(median(ratios), 3), ">= 0.95",
+              verdict(median(ratios) >= 0.95)});
 }
 
 // A serial EEPROM's save: the I2C master sends a command sector per group

@@ -135,9 +135,10 @@ int main(int argc, char **argv)
               formatNumber(median(idleStalls), 1) + " ms (idle window)", "-", "< 16 ms", verdict(stall < 16.0)});
     const double clientStart = median(clientTimes);
     const double emptyStart = median(emptyTimes);
+    const double startRatio = clientStart / emptyStart;
     printRow({"4. Start-up to window shown", formatNumber(clientStart * 1e3, 1) + " ms",
-              formatNumber(emptyStart * 1e3, 1) + " ms (empty Qt)", formatNumber(clientStart / emptyStart, 2), "-",
-              "-"});
+              formatNumber(emptyStart * 1e3, 1) + " ms (empty Qt)", formatNumber(startRatio, 2), "<= 1.5",
+              verdict(startRatio <= 1.5)});
     std::printf("# peak memory at start-up: client %.1f MiB, empty %.1f MiB\n", median(clientPeaks) / 1024.0,
                 median(emptyPeaks) / 1024.0);
     const double clientPeak = median(peaks) / 1024.0;
