@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "emulator/SyntheticCartridge.h"
-#include "tests/emulator/ImageBytes.h"
+#include "cartridge/ByteOrder.h"
 #include "tests/emulator/TempFile.h"
 
 extern char **environ;
@@ -88,8 +88,8 @@ TEST(EmuMakeCartridge, RamFieldOptions)
         if (c.field) {
             EXPECT_EQ(image[0x1B2], c.type);
             EXPECT_EQ(image[0x1B3], c.second);
-            EXPECT_EQ(be32At(image, 0x1B4), c.first);
-            EXPECT_EQ(be32At(image, 0x1B8), c.last);
+            EXPECT_EQ(bigEndian32(image.data() + 0x1B4), c.first);
+            EXPECT_EQ(bigEndian32(image.data() + 0x1B8), c.last);
         }
     }
 }
@@ -124,7 +124,7 @@ TEST(EmuMakeCartridge, MapperOptions)
         if (c.arguments[1] == "md") {
             EXPECT_EQ(std::string(image.begin() + 0x100, image.begin() + 0x110), "SEGA SSF        ");
             EXPECT_TRUE(megaDriveChecksumValid(image));
-            EXPECT_EQ(be32At(image, 0x1A4), 0x4FFFFFu);
+            EXPECT_EQ(bigEndian32(image.data() + 0x1A4), 0x4FFFFFu);
             continue;
         }
         EXPECT_EQ(image[0x7FE0], 16);

@@ -8,7 +8,7 @@
 #include <zlib.h>
 
 #include "emulator/SyntheticCartridge.h"
-#include "tests/emulator/ImageBytes.h"
+#include "cartridge/ByteOrder.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ TEST(EmuSyntheticCartridge, MegaDriveHeader)
         const std::vector<uint8_t> image = makeMegaDriveImage(size, 3);
         ASSERT_EQ(image.size(), size);
         EXPECT_EQ(std::string(image.begin() + 0x100, image.begin() + 0x110), "SEGA MEGA DRIVE ");
-        EXPECT_EQ(be32At(image, 0x1A0), 0u);
-        EXPECT_EQ(be32At(image, 0x1A4), size - 1);
+        EXPECT_EQ(bigEndian32(image.data() + 0x1A0), 0u);
+        EXPECT_EQ(bigEndian32(image.data() + 0x1A4), size - 1);
         // The stored sum, recomputed here from the words themselves.
         uint16_t sum = 0;
         for (size_t i = 0x200; i < size; i += 2)
@@ -147,8 +147,8 @@ TEST(EmuSyntheticCartridge, MegaDriveRamField)
         EXPECT_EQ(image[0x1B1], 'A');
         EXPECT_EQ(image[0x1B2], c.type);
         EXPECT_EQ(image[0x1B3], c.second);
-        EXPECT_EQ(be32At(image, 0x1B4), c.first);
-        EXPECT_EQ(be32At(image, 0x1B8), c.last);
+        EXPECT_EQ(bigEndian32(image.data() + 0x1B4), c.first);
+        EXPECT_EQ(bigEndian32(image.data() + 0x1B8), c.last);
         EXPECT_TRUE(megaDriveChecksumValid(image));
         for (size_t i = 0; i < image.size(); ++i) {
             if (i < 0x1B0 || i >= 0x1BC) {
